@@ -1,0 +1,87 @@
+// A scene object: name, tag, own active flag, parent and children, transform and components.
+// It is active in the scene when it and all its ancestors are active.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/transform.h"
+
+namespace ny {
+
+class World;
+class Component;
+
+class GameObject {
+public:
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  Obj handle() const { return self_; }
+  const std::string& name() const { return name_; }
+  void set_name(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string t) { tag_ = std::move(t); }
+  bool compare_tag(std::string_view t) const { return tag_ == t; }
+
+  bool active_self() const { return active_self_; }
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
+  void set_active(bool on);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  // Re-parents keeping the world placement (or the local one when keep_world is false).
+  void set_parent(GameObject* new_parent, bool keep_world = true);
+  // A direct child by name, or a path of names separated by '/'; sees inactive objects too.
+  GameObject* find_child(std::string_view name_or_path) const;
+  // Path from the scene root, names joined by '/'.
+  std::string path() const;
+
+  template <class T, class... Args>
+  T& add_component(Args&&... args);
+  template <class T>
+  T* get_component() const;
+  template <class T>
+  T* get_component_in_children(bool include_inactive = false) const;
+  template <class T>
+  std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+  Component* get_component_by_class(std::string_view class_name) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  std::uint32_t scene_id() const { return scene_id_; }
+  bool pending_destroy() const { return pending_destroy_; }
+  World& world() const { return *world_; }
+
+private:
+  friend class World;
+  friend class Component;
+  GameObject(World& w, std::string name);
+  void refresh_active(bool parent_active, std::vector<GameObject*>& changed);
+  Component& attach(std::unique_ptr<Component> c);
+
+  World* world_;
+  Obj self_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = false;  // true once live in a scene and every ancestor is active
+  bool live_ = false;                 // built and announced to the world (created callbacks due)
+  bool pending_destroy_ = false;
+  bool dead_ = false;  // destroyed: handles read empty, memory goes at the end of the frame
+  std::uint32_t scene_id_ = 0;
+  std::uint64_t serial_ = 0;  // creation order, for stable finds
+  Transform transform_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace ny

@@ -1,0 +1,311 @@
+// The world: every scene object, the frame order, game time, routines and delayed calls,
+// spawning and destruction, and the scene being replaced at the end of a frame.
+//
+// A frame (run_frame):
+//   1. platform events (hook)            5. every component's per-frame callback
+//   2. the main-thread queue             6. routines and delayed calls that are due
+//   3. first-run callbacks that are due  7. end of frame: destructions, then a scene switch
+//   4. physics steps (hooks)             8. render (hook)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/time.h"
+
+namespace ny {
+
+// Something that can build a copy of itself into the world (level data's object templates).
+class ObjectTemplate {
+public:
+  virtual ~ObjectTemplate() = default;
+  virtual const std::string& template_name() const = 0;
+  // Builds the objects (not yet live) and returns the root; the world then makes it live.
+  virtual GameObject* build(World& world) const = 0;
+};
+
+struct RoutineState {
+  Component* owner = nullptr;
+  std::coroutine_handle<> root;  // owns the coroutine chain
+  std::coroutine_handle<> leaf;  // innermost routine, resumed when the wait is over
+  WaitKind wait = WaitKind::None;
+  double wake_at = 0;            // game or real seconds
+  long armed_frame = 0;          // frame in which the wait was registered
+  bool running = false;
+  bool cancelled = false;
+  bool finished = false;
+};
+
+struct FrameHooks {
+  std::function<void()> platform_events;                 // step 1
+  std::function<void(float fixed_step)> physics_world;   // step 4: step the physics world
+  std::function<void()> physics_events;                  // step 4: deliver trigger callbacks
+  std::vector<std::function<void()>> end_of_frame;       // after step 7 (store commit, ...)
+  std::function<void()> render;                          // step 8
+};
+
+class World {
+public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world game code reaches through the free functions below (the newest one alive).
+  static World& current();
+  static World* current_or_null();
+
+  // ---- objects ----
+  // Creates a live object in the current scene (created callbacks run as components are added).
+  GameObject& create_object(std::string name, GameObject* parent = nullptr);
+  // Creates an object that is not live yet: level loading builds whole trees this way, then
+  // calls make_live on the root so that every created callback runs after the tree is complete.
+  GameObject& create_detached(std::string name, GameObject* parent = nullptr);
+  void make_live(GameObject& root);
+  // Spawns a copy of a template: created callbacks run inside this call.
+  GameObject* spawn(const ObjectTemplate& tmpl, glm::vec3 position, glm::quat rotation,
+                    GameObject* parent = nullptr);
+
+  void destroy(GameObject& obj);                 // at the end of this frame
+  void destroy_after(Obj obj, double seconds);   // after a delay of game time
+  void destroy_now(GameObject& obj);             // handles read empty at once
+  void destroy_component(Component& c);          // at the end of this frame
+
+  GameObject* resolve(Obj h) const;
+  Component* resolve(ComponentHandle h) const;
+
+  // Finding sees active objects only, in creation order.
+  GameObject* find_by_name(std::string_view name) const;
+  GameObject* find_by_tag(std::string_view tag) const;
+  std::vector<GameObject*> find_all_by_tag(std::string_view tag) const;
+  // A path of names from the scene root ("Canvas/Pause/Resume"); sees inactive objects too.
+  GameObject* find_path(std::string_view path) const;
+  template <class T>
+  T* find_component() const;  // first on an active object
+  template <class T>
+  std::vector<T*> find_components(bool include_inactive = false) const;
+  std::vector<GameObject*> roots() const;  // current scene's and kept roots, in creation order
+  std::vector<GameObject*> all_objects() const;
+
+  // Keeps a root object (and its children) across scene loads.
+  void keep_across_loads(GameObject& obj);
+
+  // ---- scenes ----
+  const std::string& scene_name() const { return scene_name_; }
+  std::uint32_t scene_id() const { return scene_id_; }
+  // Asks for the current scene to be replaced at the end of the frame: every object that is not
+  // kept is destroyed, then `build` creates the new scene's objects (detached) and returns its
+  // roots, which are made live together.
+  using SceneBuilder = std::function<bool(World&)>;
+  void request_scene(std::string name, SceneBuilder build);
+  bool scene_switch_pending() const { return static_cast<bool>(pending_scene_build_); }
+  // Replaces the scene at once (program start, tests).
+  bool load_scene_now(std::string name, const SceneBuilder& build);
+  std::vector<std::function<void(const std::string&)>> scene_loaded_listeners;
+  void set_fixed_step(float s) { time_.fixed_step = s; }
+
+  // ---- time ----
+  const FrameTime& time() const { return time_; }
+  float time_scale() const { return time_.scale; }
+  void set_time_scale(float s) { time_.scale = s < 0 ? 0 : s; }
+
+  // ---- frames ----
+  FrameHooks hooks;
+  void run_frame(float real_delta);
+  // Runs one callback of a component under the engine's guard: an EngineError (or any
+  // exception) ends it with one error line naming the class and the callback.
+  template <class F>
+  bool guarded(Component* c, const char* callback, F&& f);
+  // The same for work with no owner (main-thread queue items, hooks).
+  template <class F>
+  bool guarded(const char* where, F&& f);
+  void broadcast_app_pause(bool paused);
+  // The components that take part in per-frame and physics passes; handy for the physics glue.
+  bool is_runnable(const Component& c) const { return c.runnable_; }
+
+  // ---- routines and delayed calls (used through Component) ----
+  void start_routine(Component& owner, Routine r);
+  void stop_routines(Component& owner);
+  int routine_count(const Component& owner) const;
+  std::uint64_t add_call(Component* owner, double first, double period, std::function<void()> fn);
+  void cancel_call(std::uint64_t id);
+  void cancel_calls(Component& owner);
+
+  // Statistics for tests and the frame overlay.
+  std::size_t object_count() const;
+  std::size_t update_list_size() const { return update_list_.size(); }
+
+private:
+  friend class GameObject;
+  friend class Component;
+  friend void routine_wait(RoutineState*, std::coroutine_handle<>, WaitKind, double);
+
+  struct Slot {
+    std::unique_ptr<GameObject> obj;
+    std::uint32_t gen = 1;
+  };
+  struct CompSlot {
+    Component* comp = nullptr;
+    std::uint32_t gen = 1;
+  };
+  struct Call {
+    std::uint64_t id;
+    Component* owner;  // null: engine-owned (timed destruction)
+    double due;
+    double period;  // 0 = once
+    long armed_frame;
+    std::function<void()> fn;
+    bool dead = false;
+  };
+
+  GameObject& new_object(std::string name, GameObject* parent);
+  void register_component(GameObject& obj, Component& c, const ComponentClass& cls);
+  void on_became_active(GameObject& obj);   // refreshes runnable flags, runs created callbacks
+  void on_became_inactive(GameObject& obj);
+  void run_created(GameObject& obj);
+  void queue_first_run(Component& c);
+  void mark_dead(GameObject& obj);
+  void mark_component_dead(Component& c);
+  void run_first_runs();
+  void run_physics_steps();
+  void run_updates();
+  void run_routines_and_calls();
+  void end_of_frame();
+  void free_dead();
+  void resume_routine(RoutineState& st);
+  void destroy_routine(RoutineState& st);
+  void switch_scene();
+  void compact_lists();
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_slots_;
+  std::vector<CompSlot> comp_slots_;
+  std::vector<std::uint32_t> free_comp_slots_;
+  std::vector<GameObject*> ordered_;  // live and detached objects, creation order
+  std::uint64_t next_serial_ = 1;
+
+  std::vector<Component*> update_list_;
+  std::vector<Component*> physics_list_;
+  std::vector<Component*> added_update_;   // join the pass after the one running
+  std::vector<Component*> added_physics_;
+  std::vector<Component*> first_run_queue_;
+  bool in_update_pass_ = false;
+  bool in_physics_pass_ = false;
+  bool lists_dirty_ = false;
+
+  std::vector<std::unique_ptr<RoutineState>> routines_;
+  std::vector<std::unique_ptr<RoutineState>> new_routines_;
+  bool in_routine_pass_ = false;
+  std::vector<Call> calls_;
+  std::vector<Call> new_calls_;
+  std::uint64_t next_call_id_ = 1;
+
+  std::vector<GameObject*> dead_objects_;
+  std::vector<Component*> dead_components_;
+  std::vector<GameObject*> destroy_requests_;
+  std::vector<Component*> component_destroy_requests_;
+
+  FrameTime time_;
+  double accumulator_ = 0;
+  std::string scene_name_;
+  std::uint32_t scene_id_ = 1;
+  std::string pending_scene_name_;
+  SceneBuilder pending_scene_build_;
+
+  World* previous_current_ = nullptr;
+};
+
+// ---- the game's shortcuts to the current world ----
+inline World& world() { return World::current(); }
+inline const FrameTime& frame_time() { return World::current().time(); }
+
+// ---- template definitions ----
+
+void log_callback_error(const char* class_name, const char* callback, const char* what);
+
+template <class F>
+bool World::guarded(Component* c, const char* callback, F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    log_callback_error(c ? c->class_name() : "engine", callback, e.what());
+  } catch (...) {
+    log_callback_error(c ? c->class_name() : "engine", callback, "unknown failure");
+  }
+  return false;
+}
+
+template <class F>
+bool World::guarded(const char* where, F&& f) {
+  return guarded(static_cast<Component*>(nullptr), where, std::forward<F>(f));
+}
+
+template <class T, class... Args>
+T& GameObject::add_component(Args&&... args) {
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *c;
+  c->class_ = &component_class_of<T>();
+  attach(std::move(c));
+  return ref;
+}
+
+template <class T>
+T* GameObject::get_component() const {
+  for (const auto& c : components_)
+    if (!c->dead_)
+      if (auto* p = dynamic_cast<T*>(c.get())) return p;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy_ && live_) return nullptr;
+  if (auto* p = get_component<T>()) return p;
+  for (auto* ch : children_)
+    if (include_inactive || ch->active_self())
+      if (auto* p = ch->get_component_in_children<T>(include_inactive)) return p;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components_in_children(bool include_inactive) const {
+  std::vector<T*> out;
+  if (!include_inactive && !active_self_) return out;
+  for (const auto& c : components_)
+    if (!c->dead_)
+      if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+  for (auto* ch : children_) {
+    auto sub = ch->get_components_in_children<T>(include_inactive);
+    out.insert(out.end(), sub.begin(), sub.end());
+  }
+  return out;
+}
+
+template <class T>
+T* World::find_component() const {
+  for (GameObject* o : ordered_)
+    if (o->active_in_hierarchy() && !o->pending_destroy())
+      if (auto* p = o->get_component<T>()) return p;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::find_components(bool include_inactive) const {
+  std::vector<T*> out;
+  for (GameObject* o : ordered_)
+    if (o->live_ && (include_inactive || o->active_in_hierarchy()) && !o->pending_destroy())
+      for (const auto& c : o->components())
+        if (!c->dead_)
+          if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
+  return out;
+}
+
+}  // namespace ny
