@@ -28,6 +28,8 @@ public:
   const std::string& tag() const { return tag_; }
   void set_tag(std::string t) { tag_ = std::move(t); }
   bool compare_tag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }  // physics layer, 0..31
+  void set_layer(int l) { layer_ = l < 0 ? 0 : (l > 31 ? 31 : l); }
 
   bool active_self() const { return active_self_; }
   bool active_in_hierarchy() const { return active_in_hierarchy_; }
@@ -71,6 +73,7 @@ private:
   Obj self_;
   std::string name_;
   std::string tag_ = "Untagged";
+  int layer_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;  // true once live in a scene and every ancestor is active
   bool live_ = false;                 // built and announced to the world (created callbacks due)

@@ -452,7 +452,7 @@ GameObject* World::find_path(std::string_view path) const {
   const auto slash = path.find('/');
   const std::string_view first = path.substr(0, slash);
   for (GameObject* o : ordered_) {
-    if (o->parent_ || o->dead_ || !o->live_ || o->name_ != first) continue;
+    if (o->parent_ || o->dead_ || o->name_ != first) continue;
     if (slash == std::string_view::npos) return o;
     if (GameObject* c = o->find_child(path.substr(slash + 1))) return c;
   }

@@ -1,0 +1,369 @@
+#include "platform/level/library.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/level/registry.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace ny {
+
+namespace {
+
+std::string escape_pointer(const std::string& key) {
+  std::string out;
+  for (char ch : key) {
+    if (ch == '~') out += "~0";
+    else if (ch == '/') out += "~1";
+    else out += ch;
+  }
+  return out;
+}
+
+std::string clean_json_error(const std::string& what) {
+  // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> after the tag.
+  const auto close = what.find("] ");
+  return close == std::string::npos ? what : what.substr(close + 2);
+}
+
+const char* const kObjectKeys[] = {"name",     "tag",   "active",     "layer",    "position",
+                                   "rotation", "scale", "components", "children", "template",
+                                   "set",      "comment"};
+
+}  // namespace
+
+std::optional<json> read_json_file(const std::string& path, const std::string& shown,
+                                   std::vector<std::string>& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors.push_back(shown + ": /: cannot be read");
+    return std::nullopt;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    return json::parse(ss.str());
+  } catch (const json::exception& e) {
+    errors.push_back(shown + ": /: invalid JSON: " + clean_json_error(e.what()));
+    return std::nullopt;
+  }
+}
+
+Library::Library(std::string data_dir) : dir_(std::move(data_dir)) {
+  const std::string order_file = path_of("scenes/scenes.json");
+  if (auto j = read_json_file(order_file, order_file, errors_)) {
+    const json* list = j->is_object() && j->contains("order") ? &(*j)["order"] : nullptr;
+    if (!list || !list->is_array()) {
+      errors_.push_back(order_file + ": /order: expected an array of scene names");
+    } else {
+      for (std::size_t i = 0; i < list->size(); ++i) {
+        if (!(*list)[i].is_string()) {
+          errors_.push_back(order_file + ": /order/" + std::to_string(i) +
+                            ": expected a scene name, found " + json_kind((*list)[i]));
+          continue;
+        }
+        order_.push_back((*list)[i].get<std::string>());
+      }
+    }
+  }
+  std::error_code ec;
+  const fs::path tdir = fs::path(dir_) / "templates";
+  if (fs::is_directory(tdir, ec)) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(tdir, ec))
+      if (e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      const std::string shown = f.string();
+      auto j = read_json_file(f.string(), shown, errors_);
+      if (!j) continue;
+      if (!j->is_object()) {
+        errors_.push_back(shown + ": /: expected an object description, found " + json_kind(*j));
+        continue;
+      }
+      const std::string name = f.stem().string();
+      templates_[name] = std::make_unique<JsonTemplate>(*this, name, shown, std::move(*j));
+    }
+  }
+}
+
+std::string Library::path_of(const std::string& relative) const {
+  return (fs::path(dir_) / relative).string();
+}
+
+std::string Library::scene_file(const std::string& scene) const {
+  return path_of("scenes/" + scene + ".json");
+}
+
+bool Library::has_scene(const std::string& scene) const {
+  std::error_code ec;
+  return std::find(order_.begin(), order_.end(), scene) != order_.end() ||
+         fs::exists(scene_file(scene), ec);
+}
+
+const JsonTemplate* Library::find_template(std::string_view name) const {
+  auto it = templates_.find(name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+std::optional<json> Library::read_scene(const std::string& scene,
+                                        std::vector<std::string>& errors) const {
+  if (scene.find('/') != std::string::npos || scene.find("..") != std::string::npos) {
+    errors.push_back("scene \"" + scene + "\": not a scene name");
+    return std::nullopt;
+  }
+  const std::string shown = scene_file(scene);
+  return read_json_file(shown, shown, errors);
+}
+
+bool Library::build_scene(World& world, const json& scene, const std::string& file,
+                          std::vector<std::string>& errors) const {
+  const std::size_t before = errors.size();
+  LoadContext ctx;
+  ctx.file = file;
+  ctx.world = &world;
+  ctx.library = this;
+  ctx.errors = &errors;
+  if (!scene.is_object()) {
+    ctx.error("/", "expected a scene object, found " + json_kind(scene));
+    return false;
+  }
+  for (auto it = scene.begin(); it != scene.end(); ++it) {
+    const std::string& k = it.key();
+    if (k == "objects" || k == "scene" || k == "comment") continue;
+    if (k == "fixed_step") {
+      if (!it->is_number() || it->get<double>() <= 0)
+        ctx.error("/fixed_step", "expected a positive number of seconds");
+      else world.set_fixed_step(it->get<float>());
+      continue;
+    }
+    ctx.error("/" + escape_pointer(k), "unknown key \"" + k + "\"");
+  }
+  if (!scene.contains("objects") || !scene["objects"].is_array()) {
+    ctx.error("/objects", "expected an array of objects");
+    return false;
+  }
+  const json& objects = scene["objects"];
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    build_object(world, objects[i], nullptr, ctx, "/objects/" + std::to_string(i));
+  for (auto& d : ctx.deferred) d();
+  return errors.size() == before;
+}
+
+GameObject* Library::build_object(World& world, const json& j, GameObject* parent,
+                                  LoadContext& ctx, const std::string& ptr) const {
+  if (!j.is_object()) {
+    ctx.error(ptr, "expected an object description, found " + json_kind(j));
+    return nullptr;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& k = it.key();
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), k) == std::end(kObjectKeys))
+      ctx.error(ptr + "/" + escape_pointer(k), "unknown key \"" + k + "\"");
+  }
+  GameObject* o = nullptr;
+  if (j.contains("template")) {
+    const json& t = j["template"];
+    const JsonTemplate* tmpl = t.is_string() ? find_template(t.get<std::string>()) : nullptr;
+    if (!tmpl) {
+      ctx.error(ptr + "/template", t.is_string()
+                                       ? "no object template named \"" + t.get<std::string>() + "\""
+                                       : "expected a template name, found " + json_kind(t));
+      return nullptr;
+    }
+    // The template's own references resolve inside the copy, in a context of their own.
+    LoadContext tctx;
+    tctx.file = tmpl->file();
+    tctx.template_file = true;
+    tctx.world = &world;
+    tctx.library = this;
+    tctx.errors = ctx.errors;
+    o = build_object(world, tmpl->json(), parent, tctx, "");
+    for (auto& d : tctx.deferred) d();
+    if (!o) return nullptr;
+    if (j.contains("name")) {
+      if (j["name"].is_string()) o->set_name(j["name"].get<std::string>());
+      else ctx.error(ptr + "/name", "expected a string, found " + json_kind(j["name"]));
+    }
+  } else {
+    if (!j.contains("name") || !j["name"].is_string()) {
+      ctx.error(ptr + "/name", "every object needs a name (a string)");
+      return nullptr;
+    }
+    o = &world.create_detached(j["name"].get<std::string>(), parent);
+  }
+  GameObject* saved_root = ctx.template_root;
+  if (!saved_root && ctx.template_file) ctx.template_root = o;
+
+  if (j.contains("tag")) {
+    if (j["tag"].is_string()) o->set_tag(j["tag"].get<std::string>());
+    else ctx.error(ptr + "/tag", "expected a string, found " + json_kind(j["tag"]));
+  }
+  if (j.contains("active")) {
+    bool a = true;
+    if (FieldIO<bool>::read(a, j["active"], ctx, ptr + "/active")) o->set_active(a);
+  }
+  if (j.contains("layer")) {
+    int l = 0;
+    if (FieldIO<int>::read(l, j["layer"], ctx, ptr + "/layer")) {
+      if (l < 0 || l > 31) ctx.error(ptr + "/layer", "a layer is 0 to 31");
+      else o->set_layer(l);
+    }
+  }
+  if (j.contains("position")) {
+    glm::vec3 p;
+    if (FieldIO<glm::vec3>::read(p, j["position"], ctx, ptr + "/position"))
+      o->transform().set_local_position(p);
+  }
+  if (j.contains("rotation")) {
+    glm::quat q;
+    if (FieldIO<glm::quat>::read(q, j["rotation"], ctx, ptr + "/rotation"))
+      o->transform().set_local_rotation(q);
+  }
+  if (j.contains("scale")) {
+    const json& s = j["scale"];
+    if (s.is_number()) {
+      const float f = s.get<float>();
+      o->transform().set_local_scale({f, f, f});
+    } else {
+      glm::vec3 sc;
+      if (FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale")) o->transform().set_local_scale(sc);
+    }
+  }
+
+  auto read_fields = [&](Component& c, const ClassInfo& info, const json& fields,
+                         const std::string& fptr, bool skip_reserved) {
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      const std::string& k = it.key();
+      if (skip_reserved && (k == "class" || k == "enabled" || k == "comment")) continue;
+      const std::string p = fptr + "/" + escape_pointer(k);
+      const FieldInfo* f = info.field(k);
+      if (!f) {
+        ctx.error(p, info.name + " has no field \"" + k + "\"");
+        continue;
+      }
+      f->read(c, *it, ctx, p);
+    }
+  };
+
+  if (j.contains("components")) {
+    const json& comps = j["components"];
+    if (!comps.is_array()) {
+      ctx.error(ptr + "/components", "expected an array, found " + json_kind(comps));
+    } else {
+      for (std::size_t i = 0; i < comps.size(); ++i) {
+        const std::string cptr = ptr + "/components/" + std::to_string(i);
+        const json& cj = comps[i];
+        if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string()) {
+          ctx.error(cptr, "a component is an object with a \"class\" name");
+          continue;
+        }
+        const std::string cls = cj["class"].get<std::string>();
+        const ClassInfo* info = Registry::instance().find(cls);
+        if (!info) {
+          ctx.error(cptr + "/class", "unknown component class \"" + cls + "\"");
+          continue;
+        }
+        Component& c = info->add(*o);
+        if (cj.contains("enabled")) {
+          bool e = true;
+          if (FieldIO<bool>::read(e, cj["enabled"], ctx, cptr + "/enabled")) c.set_enabled(e);
+        }
+        read_fields(c, *info, cj, cptr, true);
+      }
+    }
+  }
+  if (j.contains("set")) {
+    const json& set = j["set"];
+    if (!set.is_object()) {
+      ctx.error(ptr + "/set", "expected an object of component classes, found " + json_kind(set));
+    } else {
+      for (auto it = set.begin(); it != set.end(); ++it) {
+        const std::string sptr = ptr + "/set/" + escape_pointer(it.key());
+        Component* c = o->get_component_by_class(it.key());
+        const ClassInfo* info = Registry::instance().find(it.key());
+        if (!c || !info) {
+          ctx.error(sptr, "the object has no component \"" + it.key() + "\"");
+          continue;
+        }
+        if (!it->is_object()) {
+          ctx.error(sptr, "expected an object of fields, found " + json_kind(*it));
+          continue;
+        }
+        if (it->contains("enabled")) {
+          bool e = true;
+          if (FieldIO<bool>::read(e, (*it)["enabled"], ctx, sptr + "/enabled")) c->set_enabled(e);
+        }
+        read_fields(*c, *info, *it, sptr, true);
+      }
+    }
+  }
+  if (j.contains("children")) {
+    const json& ch = j["children"];
+    if (!ch.is_array()) {
+      ctx.error(ptr + "/children", "expected an array, found " + json_kind(ch));
+    } else {
+      for (std::size_t i = 0; i < ch.size(); ++i)
+        build_object(world, ch[i], o, ctx, ptr + "/children/" + std::to_string(i));
+    }
+  }
+  ctx.template_root = saved_root;
+  return o;
+}
+
+GameObject* JsonTemplate::build(World& world) const {
+  std::vector<std::string> errors;
+  LoadContext ctx;
+  ctx.file = file_;
+  ctx.template_file = true;
+  ctx.world = &world;
+  ctx.library = &lib_;
+  ctx.errors = &errors;
+  GameObject* root = lib_.build_object(world, json_, nullptr, ctx, "");
+  for (auto& d : ctx.deferred) d();
+  for (const auto& e : errors) log_error(e);
+  return root;
+}
+
+std::vector<std::string> Library::check_all() const {
+  std::vector<std::string> errors = errors_;
+  std::error_code ec;
+  std::vector<std::string> scenes;
+  const fs::path sdir = fs::path(dir_) / "scenes";
+  if (!fs::is_directory(sdir, ec)) {
+    errors.push_back(sdir.string() + ": /: the folder is missing");
+  } else {
+    for (const auto& e : fs::directory_iterator(sdir, ec))
+      if (e.path().extension() == ".json" && e.path().filename() != "scenes.json")
+        scenes.push_back(e.path().stem().string());
+    std::sort(scenes.begin(), scenes.end());
+  }
+  for (std::size_t i = 0; i < order_.size(); ++i)
+    if (std::find(scenes.begin(), scenes.end(), order_[i]) == scenes.end())
+      errors.push_back(path_of("scenes/scenes.json") + ": /order/" + std::to_string(i) +
+                       ": no scene file \"" + scene_file(order_[i]) + "\"");
+  for (const auto& s : scenes) {
+    World scratch;
+    auto j = read_scene(s, errors);
+    if (j) build_scene(scratch, *j, scene_file(s), errors);
+  }
+  for (const auto& [name, t] : templates_) {
+    World scratch;
+    LoadContext ctx;
+    ctx.file = t->file();
+    ctx.template_file = true;
+    ctx.world = &scratch;
+    ctx.library = this;
+    ctx.errors = &errors;
+    build_object(scratch, t->json(), nullptr, ctx, "");
+    for (auto& d : ctx.deferred) d();
+  }
+  return errors;
+}
+
+}  // namespace ny
