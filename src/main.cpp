@@ -1,1 +1,88 @@
-int main() { return 0; }
+// nightyard: plays in a window, or runs headless for tests, bots and benchmarks.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/app/app.h"
+#include "platform/app/app_info.h"
+#include "platform/app/settings.h"
+#include "platform/core/log.h"
+#include "platform/level/library.h"
+#include "window_main.h"
+
+namespace {
+
+int check_data(const std::string& data_dir) {
+  const std::string dir = ny::find_data_dir(data_dir);
+  std::vector<std::string> errors;
+  ny::Settings::load((std::filesystem::path(dir) / "settings.json").string(), {}, errors);
+  ny::Library lib(dir);
+  for (auto& e : lib.check_all()) errors.push_back(std::move(e));
+  for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (errors.empty()) {
+    std::printf("level data in %s: no faults\n", dir.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "level data in %s: %zu fault%s\n", dir.c_str(), errors.size(),
+               errors.size() == 1 ? "" : "s");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Night Yard: a first-person survival-horror game in a night-time railway yard"};
+  ny::AppOptions opt;
+  bool headless = false, version = false, check = false;
+  std::string log_level = "info", screenshot;
+  std::uint64_t seed = 0;
+  cli.add_flag("--headless", headless, "Run without window or sound");
+  cli.add_option("--frames", opt.frames, "Stop after N frames");
+  cli.add_option("--frame-time", opt.frame_time, "Real seconds per headless frame (default 1/60)")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--scene", opt.scene, "Start in this scene instead of \"Menu\"");
+  auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw");
+  cli.add_option("--script", opt.script, "Drive the run with a script file");
+  cli.add_option("--store", opt.store_path, "Keep the saved state in this file");
+  cli.add_option("--data", opt.data_dir, "Level data folder");
+  cli.add_option("--settings", opt.settings_file, "Settings laid over data/settings.json");
+  cli.add_option("--dump-scene", opt.dump_scene, "Write the scene as JSON at exit");
+  cli.add_option("--log-level", log_level, "info, warning or error")
+      ->check(CLI::IsMember({"info", "warning", "error"}));
+  cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG");
+  cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
+  cli.add_flag("--check-data", check, "Check all level data and exit");
+  cli.add_flag("--version", version, "Print the version and exit");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  if (version) {
+    std::printf("nightyard %s\n", ny::app::version().c_str());
+    return 0;
+  }
+  ny::LogLevel level = ny::LogLevel::Info;
+  ny::parse_log_level(log_level, level);
+  ny::set_log_level(level);
+  if (check) return check_data(opt.data_dir);
+  if (*seed_opt) opt.seed = seed;
+
+  if (headless && !screenshot.empty()) {
+    std::fprintf(stderr, "--screenshot needs a window; leave out --headless\n");
+    return 2;
+  }
+  if (headless) {
+    opt.headless = true;
+    ny::app::set_link_opener([](const std::string& url) {
+      ny::log_info("link not opened in a headless run: " + url);
+      return false;
+    });
+    ny::App app(opt);
+    if (!app.start()) return 1;
+    return app.run_headless();
+  }
+  opt.headless = false;
+  return ny::run_window(opt, screenshot);
+}

@@ -1,0 +1,124 @@
+#include "platform/app/scene_manager.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+
+namespace ny {
+
+namespace {
+SceneManager* g_scenes = nullptr;
+}
+
+SceneManager::SceneManager(World& world, const Library& library) : world_(world), library_(library) {
+  previous_ = g_scenes;
+  g_scenes = this;
+}
+
+SceneManager::~SceneManager() {
+  for (auto& l : loads_)
+    if (l->parsed_.valid()) l->parsed_.wait();
+  g_scenes = previous_;
+}
+
+SceneManager& SceneManager::current() {
+  if (!g_scenes) raise_missing("no scene manager is running");
+  return *g_scenes;
+}
+
+SceneManager* SceneManager::current_or_null() { return g_scenes; }
+
+World::SceneBuilder SceneManager::builder_for(const std::string& name, nlohmann::json parsed) {
+  auto shared = std::make_shared<nlohmann::json>(std::move(parsed));
+  const Library* lib = &library_;
+  return [shared, lib, name](World& w) {
+    std::vector<std::string> errors;
+    const bool ok = lib->build_scene(w, *shared, lib->scene_file(name), errors);
+    for (const auto& e : errors) log_error(e);
+    return ok;
+  };
+}
+
+bool SceneManager::load(const std::string& name) {
+  std::vector<std::string> errors;
+  auto parsed = library_.has_scene(name) ? library_.read_scene(name, errors) : std::nullopt;
+  if (!parsed) {
+    log_error("scene \"" + name + "\" cannot be loaded" + (errors.empty() ? "" : ": " + errors[0]));
+    return false;
+  }
+  world_.request_scene(name, builder_for(name, std::move(*parsed)));
+  return true;
+}
+
+bool SceneManager::load(int index) {
+  const auto& order = library_.scene_order();
+  if (index < 0 || index >= static_cast<int>(order.size())) {
+    log_error("no scene with index " + std::to_string(index));
+    return false;
+  }
+  return load(order[static_cast<std::size_t>(index)]);
+}
+
+void SceneManager::reload() { load(world_.scene_name()); }
+
+bool SceneManager::load_now(const std::string& name) {
+  std::vector<std::string> errors;
+  auto parsed = library_.has_scene(name) ? library_.read_scene(name, errors) : std::nullopt;
+  if (!parsed) {
+    log_error("scene \"" + name + "\" cannot be loaded" + (errors.empty() ? "" : ": " + errors[0]));
+    return false;
+  }
+  return world_.load_scene_now(name, builder_for(name, std::move(*parsed)));
+}
+
+int SceneManager::active_index() const {
+  const auto& order = library_.scene_order();
+  auto it = std::find(order.begin(), order.end(), world_.scene_name());
+  return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
+  auto load = std::make_shared<SceneLoad>();
+  load->scene_ = name;
+  if (!library_.has_scene(name)) {
+    log_error("scene \"" + name + "\" cannot be loaded: no such scene");
+    load->failed_ = true;
+    return load;
+  }
+  const Library* lib = &library_;
+  SceneLoad* raw = load.get();
+  // Reading and parsing the file happen on a worker; building the objects must wait for the
+  // main thread at the end of a frame.
+  load->parsed_ = std::async(std::launch::async, [lib, name, raw]() -> std::optional<nlohmann::json> {
+    raw->progress_ = 0.1f;
+    auto j = lib->read_scene(name, raw->errors_);
+    raw->progress_ = 0.9f;
+    return j;
+  });
+  loads_.push_back(load);
+  return load;
+}
+
+void SceneManager::poll() {
+  for (auto& l : loads_) {
+    if (l->switch_asked_ || l->failed_ || !l->parsed_.valid()) continue;
+    if (l->parsed_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    auto parsed = l->parsed_.get();
+    if (!parsed) {
+      for (const auto& e : l->errors_) log_error(e);
+      l->failed_ = true;
+      continue;
+    }
+    l->switch_asked_ = true;
+    std::weak_ptr<SceneLoad> weak = l;
+    auto build = builder_for(l->scene_, std::move(*parsed));
+    world_.request_scene(l->scene_, [build, weak](World& w) {
+      const bool ok = build(w);
+      if (auto s = weak.lock()) s->done_ = true;
+      return ok;
+    });
+  }
+  std::erase_if(loads_, [](const auto& l) { return l->done_ || l->failed_; });
+}
+
+}  // namespace ny

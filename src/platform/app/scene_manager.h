@@ -1,0 +1,72 @@
+// Scenes by name or by index (the order in data/scenes/scenes.json): load, reload, load in the
+// background with a progress value. The switch itself happens at the end of a frame.
+#pragma once
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/level/library.h"
+
+namespace ny {
+
+// A background load. progress() goes from 0 to 0.9 while the scene file is read and checked;
+// the switch then happens at the end of the frame and done() turns true.
+class SceneLoad {
+public:
+  float progress() const { return progress_.load(); }
+  bool done() const { return done_.load(); }
+  bool failed() const { return failed_.load(); }
+  const std::string& scene() const { return scene_; }
+
+private:
+  friend class SceneManager;
+  std::string scene_;
+  std::atomic<float> progress_{0};
+  std::atomic<bool> done_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> switch_asked_{false};
+  std::future<std::optional<nlohmann::json>> parsed_;
+  std::vector<std::string> errors_;
+};
+
+class SceneManager {
+public:
+  SceneManager(World& world, const Library& library);
+  ~SceneManager();
+
+  static SceneManager& current();
+  static SceneManager* current_or_null();
+
+  // Replaces the scene at the end of this frame. False (with an error line) for an unknown scene.
+  bool load(const std::string& name);
+  bool load(int index);
+  void reload();
+  std::shared_ptr<SceneLoad> load_async(const std::string& name);
+  // Loads at once (program start).
+  bool load_now(const std::string& name);
+
+  const std::string& active_name() const { return world_.scene_name(); }
+  int active_index() const;
+  int scene_count() const { return static_cast<int>(library_.scene_order().size()); }
+  const Library& library() const { return library_; }
+
+  // Moves background loads along; the frame loop calls it once a frame.
+  void poll();
+
+private:
+  World::SceneBuilder builder_for(const std::string& name, nlohmann::json parsed);
+  World& world_;
+  const Library& library_;
+  std::vector<std::shared_ptr<SceneLoad>> loads_;
+  SceneManager* previous_ = nullptr;
+};
+
+inline SceneManager& scenes() { return SceneManager::current(); }
+
+}  // namespace ny

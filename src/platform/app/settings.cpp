@@ -1,0 +1,117 @@
+#include "platform/app/settings.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace ny {
+
+void merge_json(nlohmann::json& base, const nlohmann::json& over) {
+  if (!base.is_object() || !over.is_object()) {
+    base = over;
+    return;
+  }
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    if (base.contains(it.key())) merge_json(base[it.key()], *it);
+    else base[it.key()] = *it;
+  }
+}
+
+namespace {
+bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::string>& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors.push_back(path + ": /: cannot be read");
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    out = nlohmann::json::parse(ss.str());
+  } catch (const nlohmann::json::exception& e) {
+    std::string w = e.what();
+    const auto close = w.find("] ");
+    errors.push_back(path + ": /: invalid JSON: " + (close == std::string::npos ? w : w.substr(close + 2)));
+    return false;
+  }
+  if (!out.is_object()) {
+    errors.push_back(path + ": /: expected an object of settings");
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+Settings Settings::load(const std::string& base, const std::string& overlay,
+                        std::vector<std::string>& errors) {
+  nlohmann::json j = nlohmann::json::object();
+  if (!base.empty()) {
+    nlohmann::json b;
+    if (read_file(base, b, errors)) j = std::move(b);
+  }
+  if (!overlay.empty()) {
+    nlohmann::json o;
+    if (read_file(overlay, o, errors)) merge_json(j, o);
+  }
+  return Settings(std::move(j));
+}
+
+const nlohmann::json* Settings::find(std::string_view dotted) const {
+  const nlohmann::json* cur = &json_;
+  while (!dotted.empty()) {
+    const auto dot = dotted.find('.');
+    const std::string key(dotted.substr(0, dot));
+    if (!cur->is_object()) return nullptr;
+    auto it = cur->find(key);
+    if (it == cur->end()) return nullptr;
+    cur = &*it;
+    dotted = dot == std::string_view::npos ? std::string_view{} : dotted.substr(dot + 1);
+  }
+  return cur;
+}
+
+std::string Settings::get_string(std::string_view d, const std::string& fallback) const {
+  const auto* j = find(d);
+  return j && j->is_string() ? j->get<std::string>() : fallback;
+}
+
+int Settings::get_int(std::string_view d, int fallback) const {
+  const auto* j = find(d);
+  return j && j->is_number_integer() ? j->get<int>() : fallback;
+}
+
+double Settings::get_number(std::string_view d, double fallback) const {
+  const auto* j = find(d);
+  return j && j->is_number() ? j->get<double>() : fallback;
+}
+
+bool Settings::get_bool(std::string_view d, bool fallback) const {
+  const auto* j = find(d);
+  return j && j->is_boolean() ? j->get<bool>() : fallback;
+}
+
+void Settings::set(std::string_view dotted, nlohmann::json value) {
+  nlohmann::json* cur = &json_;
+  while (true) {
+    const auto dot = dotted.find('.');
+    const std::string key(dotted.substr(0, dot));
+    if (!cur->is_object()) *cur = nlohmann::json::object();
+    if (dot == std::string_view::npos) {
+      (*cur)[key] = std::move(value);
+      return;
+    }
+    cur = &(*cur)[key];
+    dotted = dotted.substr(dot + 1);
+  }
+}
+
+namespace {
+Settings& storage() {
+  static Settings s;
+  return s;
+}
+}  // namespace
+
+Settings& Settings::current() { return storage(); }
+void Settings::set_current(Settings s) { storage() = std::move(s); }
+
+}  // namespace ny

@@ -1,0 +1,105 @@
+// Per-frame keyboard, mouse and touch state. Event sources (the SDL window, a script) feed it
+// between begin_frame() calls; game code reads edges ("went down this frame"), held state,
+// pointer positions and touches. Positions are window pixels with the origin at the top left.
+#pragma once
+
+#include <array>
+#include <glm/vec2.hpp>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/key.h"
+
+namespace ny {
+
+enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended, Canceled };
+
+std::string_view touch_phase_name(TouchPhase phase);
+
+struct Touch {
+  int id = -1;
+  glm::vec2 position{0.0f};
+  glm::vec2 delta{0.0f};  // movement since the previous frame
+  TouchPhase phase = TouchPhase::Canceled;
+};
+
+class Input {
+ public:
+  // --- queries -------------------------------------------------------------------------------
+  bool key_down(Key k) const { return keys_[index(k)].went_down; }
+  bool key(Key k) const { return keys_[index(k)].held; }
+  bool key_up(Key k) const { return keys_[index(k)].went_up; }
+
+  bool mouse_button_down(MouseButton b) const { return buttons_[index(b)].went_down; }
+  bool mouse_button(MouseButton b) const { return buttons_[index(b)].held; }
+  bool mouse_button_up(MouseButton b) const { return buttons_[index(b)].went_up; }
+
+  glm::vec2 mouse_position() const { return mouse_position_; }
+  glm::vec2 mouse_delta() const { return mouse_delta_; }  // summed over this frame's motion
+  glm::vec2 scroll() const { return scroll_; }            // summed over this frame
+
+  // Touches of this frame in the order they began: live ones and those that ended or were
+  // cancelled this frame (they are gone the frame after).
+  int touch_count() const { return static_cast<int>(touches_.size()); }
+  // An index outside 0..touch_count()-1 gives an empty touch (id -1, phase Canceled).
+  const Touch& touch(int i) const;
+  std::span<const Touch> touches() const { return touches_; }
+  // The touch with this id: the live one if there is one, else one that ended this frame.
+  const Touch* find_touch(int id) const;
+
+  // --- feeding -------------------------------------------------------------------------------
+  // Starts a frame: clears edges, deltas and scroll, drops touches that ended last frame and
+  // delivers what was held back from the previous frame (see on_key and on_touch).
+  void begin_frame();
+  // Repeated downs of a held key are ignored. A key that goes down and up within one frame
+  // reads as down (and held) for this frame and goes up at the next begin_frame, so a quick
+  // tap is never lost.
+  void on_key(Key k, bool down);
+  void on_mouse_button(MouseButton b, bool down);
+  // Absolute position and relative motion are both given: with a locked cursor the position
+  // stays put while the motion keeps coming.
+  void on_mouse_motion(float x, float y, float dx, float dy);
+  void on_scroll(float dx, float dy);
+  // Began adds a touch (for an id already down it counts as a move); Moved and Stationary
+  // move it; Ended and Canceled end it. Events for an id that is not down are ignored. A touch
+  // reports Began for the whole frame it went down in: a move or end in that same frame is held
+  // back and reported at the next begin_frame, so the down position and the tap survive.
+  void on_touch(int id, TouchPhase phase, float x, float y);
+  // Releases every held key and button and cancels every touch, so nothing sticks down while
+  // the window is away (alt-tab). Edges still report, like ordinary releases.
+  void on_focus_lost();
+
+ private:
+  struct Button {
+    bool held = false;
+    bool went_down = false;
+    bool went_up = false;
+    bool release_pending = false;  // went down and up within one frame
+
+    void press();
+    void release();
+    void next_frame();
+  };
+  struct TouchState {
+    glm::vec2 latest{0.0f};                 // last position fed, maybe not yet reported
+    std::optional<TouchPhase> pending_end;  // ended in the frame it began in
+  };
+
+  static std::size_t index(Key k) { return static_cast<std::size_t>(k) % kKeyCount; }
+  static std::size_t index(MouseButton b) {
+    return static_cast<std::size_t>(b) % kMouseButtonCount;
+  }
+  int find_live(int id) const;
+
+  std::array<Button, kKeyCount> keys_{};
+  std::array<Button, kMouseButtonCount> buttons_{};
+  glm::vec2 mouse_position_{0.0f};
+  glm::vec2 mouse_delta_{0.0f};
+  glm::vec2 scroll_{0.0f};
+  std::vector<Touch> touches_;     // reported state
+  std::vector<TouchState> extra_;  // parallel to touches_
+};
+
+}  // namespace ny

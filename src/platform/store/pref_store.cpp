@@ -1,0 +1,535 @@
+#include "platform/store/pref_store.h"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "platform/core/log.h"
+
+namespace ny {
+
+static_assert(sizeof(int) == 4, "stored ints are 32-bit");
+static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559, "floats are IEEE 754");
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
+    "('int','float','string')), value)";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
+
+std::uint32_t float_bits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+float bits_float(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+bool same_value(const std::variant<int, float, std::string>& a,
+                const std::variant<int, float, std::string>& b) {
+  if (a.index() != b.index()) return false;
+  // Floats compare by bits: -0.0 is not 0.0 and a NaN equals only the same NaN.
+  if (const float* fa = std::get_if<float>(&a))
+    return float_bits(*fa) == float_bits(std::get<float>(b));
+  return a == b;
+}
+
+// NOTADB and CORRUPT mean the file itself is bad; every other failure (no permission, read-only
+// folder, disk full, locked by another program) is the machine's and may pass.
+bool file_is_bad(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+
+std::string utc_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  std::array<char, 32> buf{};
+  std::strftime(buf.data(), buf.size(), "%Y%m%dT%H%M%SZ", &tm);
+  return buf.data();
+}
+
+// A row as the file holds it; nullopt when the value does not fit its kind (hand-edited file).
+std::optional<std::variant<int, float, std::string>> decode(std::string_view kind,
+                                                            sqlite3_stmt* row, int col) {
+  const int type = sqlite3_column_type(row, col);
+  if (kind == "int") {
+    if (type != SQLITE_INTEGER) return std::nullopt;
+    const sqlite3_int64 v = sqlite3_column_int64(row, col);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+      return std::nullopt;
+    }
+    return static_cast<int>(v);
+  }
+  if (kind == "float") {
+    if (type == SQLITE_FLOAT) {
+      const double d = sqlite3_column_double(row, col);
+      if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX)) return std::nullopt;
+      return static_cast<float>(d);
+    }
+    if (type == SQLITE_INTEGER) return static_cast<float>(sqlite3_column_int64(row, col));
+    if (type == SQLITE_BLOB && sqlite3_column_bytes(row, col) == 4) {
+      const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(row, col));
+      const std::uint32_t bits = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                 (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+      return bits_float(bits);
+    }
+    return std::nullopt;
+  }
+  if (kind == "string") {
+    if (type != SQLITE_TEXT) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
+    const int size = sqlite3_column_bytes(row, col);
+    return std::string(text ? text : "", static_cast<std::size_t>(size));
+  }
+  return std::nullopt;
+}
+
+std::string column_string(sqlite3_stmt* row, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
+  const int size = sqlite3_column_bytes(row, col);
+  return std::string(text ? text : "", static_cast<std::size_t>(size));
+}
+
+// Runs one statement that needs no parameters, keeping the first column of its first row.
+int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return rc;
+  }
+  bool seen = false;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (first && !seen) *first = column_string(stmt, 0);
+    seen = true;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+PrefStore* g_current = nullptr;
+
+}  // namespace
+
+PrefStore::PrefStore(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) return;
+  open_file();
+}
+
+PrefStore::~PrefStore() {
+  // A save that was asked for is a promise; unsaved changes stay unsaved, as documented.
+  if (save_pending_) commit();
+  close_file();
+}
+
+bool PrefStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+int PrefStore::get_int(std::string_view key, int def) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const int* v = std::get_if<int>(&it->second);
+  return v ? *v : def;
+}
+
+float PrefStore::get_float(std::string_view key, float def) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const float* v = std::get_if<float>(&it->second);
+  return v ? *v : def;
+}
+
+std::string PrefStore::get_string(std::string_view key, std::string def) const {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const std::string* v = std::get_if<std::string>(&it->second);
+  return v ? *v : def;
+}
+
+void PrefStore::set_int(std::string_view key, int value) { set_value(key, value); }
+void PrefStore::set_float(std::string_view key, float value) { set_value(key, value); }
+void PrefStore::set_string(std::string_view key, std::string_view value) {
+  set_value(key, std::string(value));
+}
+
+void PrefStore::set_value(std::string_view key, Value value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    it = values_.emplace(std::string(key), std::move(value)).first;
+  } else if (same_value(it->second, value)) {
+    return;  // the file already has it, or it is already waiting to be written
+  } else {
+    it->second = std::move(value);
+  }
+  dirty_.insert(it->first);
+}
+
+void PrefStore::delete_key(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return;
+  dirty_.insert(it->first);
+  values_.erase(it);
+}
+
+void PrefStore::delete_all() {
+  values_.clear();
+  dirty_.clear();
+  wipe_pending_ = true;
+}
+
+void PrefStore::save() { save_pending_ = true; }
+
+void PrefStore::end_frame() {
+  if (!save_pending_) return;
+  save_pending_ = false;
+  commit();
+}
+
+void PrefStore::commit_now() {
+  save_pending_ = false;
+  commit();
+}
+
+bool PrefStore::commit() {
+  if (path_.empty()) {
+    dirty_.clear();
+    wipe_pending_ = rewrite_all_ = false;
+    return true;
+  }
+  if (!db_ && !open_file()) {
+    ++failed_attempts_;
+    return false;
+  }
+  if (has_unwritten_changes() && !write_changes()) {
+    ++failed_attempts_;
+    // Drop the connection: a folder made writable again, or a file replaced, is seen afresh by
+    // the next attempt.
+    close_file();
+    return false;
+  }
+  dirty_.clear();
+  wipe_pending_ = rewrite_all_ = false;
+  if (failing_) {
+    log_info("store: wrote " + in_quotes(path_) + " again after " +
+             std::to_string(failed_attempts_) + " failed attempt(s)");
+    failing_ = false;
+  }
+  failed_attempts_ = 0;
+  return true;
+}
+
+bool PrefStore::write_changes() {
+  auto fail = [this](const char* during) {
+    const std::string why = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    report_failure("cannot write " + in_quotes(path_) + " (" + during + ": " + why +
+                   "); keeping the changes in memory and trying again at the next save");
+    return false;
+  };
+  auto write = [this](const std::string& key, const Value& value) {
+    sqlite3_stmt* s = upsert_;
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    std::array<unsigned char, 4> nan_bits{};
+    if (const int* i = std::get_if<int>(&value)) {
+      sqlite3_bind_text(s, 2, "int", 3, SQLITE_STATIC);
+      sqlite3_bind_int(s, 3, *i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+      sqlite3_bind_text(s, 2, "float", 5, SQLITE_STATIC);
+      if (std::isnan(*f)) {
+        const std::uint32_t bits = float_bits(*f);
+        nan_bits = {static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
+                    static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+        sqlite3_bind_blob(s, 3, nan_bits.data(), 4, SQLITE_STATIC);
+      } else {
+        sqlite3_bind_double(s, 3, static_cast<double>(*f));
+      }
+    } else {
+      const std::string& str = std::get<std::string>(value);
+      sqlite3_bind_text(s, 2, "string", 6, SQLITE_STATIC);
+      sqlite3_bind_text(s, 3, str.data(), static_cast<int>(str.size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
+  };
+
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return fail("begin");
+  }
+  if (wipe_pending_ || rewrite_all_) {
+    if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return fail("delete all");
+    }
+    for (const auto& [key, value] : values_) {
+      if (!write(key, value)) return fail("write");
+    }
+  } else {
+    for (const std::string& key : dirty_) {
+      const auto it = values_.find(key);
+      if (it != values_.end()) {
+        if (!write(key, it->second)) return fail("write");
+      } else {
+        sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(delete_);
+        sqlite3_reset(delete_);
+        sqlite3_clear_bindings(delete_);
+        if (rc != SQLITE_DONE) return fail("delete");
+      }
+    }
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
+  return true;
+}
+
+bool PrefStore::open_file() {
+  std::string why;
+  OpenResult result = try_open(why);
+  if (result == OpenResult::Unusable) {
+    close_file();
+    std::string aside, move_why;
+    if (!move_aside(aside, move_why)) {
+      report_failure(in_quotes(path_) + " is not a usable store (" + why +
+                     ") and could not be moved aside (" + move_why +
+                     "); keeping values in memory and trying again at the next save");
+      return false;
+    }
+    log_error("store: " + in_quotes(path_) + " is not a usable store (" + why + "); moved it to " +
+              in_quotes(aside) + " and started a fresh store");
+    result = try_open(why);
+    if (result == OpenResult::Unusable) result = OpenResult::Failed;
+  }
+  if (result == OpenResult::Failed) {
+    close_file();
+    report_failure("cannot open " + in_quotes(path_) + " (" + why +
+                   "); keeping values in memory and trying again at the next save");
+    return false;
+  }
+  return true;
+}
+
+PrefStore::OpenResult PrefStore::try_open(std::string& why) {
+  std::error_code ec;
+  const fs::path file(path_);
+  const fs::file_status status = fs::status(file, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    why = "not a regular file";
+    return OpenResult::Unusable;
+  }
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+      why = "cannot make folder " + in_quotes(file.parent_path().string()) + ": " + ec.message();
+      return OpenResult::Failed;
+    }
+  }
+
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto outcome = [&](int code, const std::string& during) {
+    why = during + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    return file_is_bad(code) ? OpenResult::Unusable : OpenResult::Failed;
+  };
+  if (rc != SQLITE_OK) return outcome(rc, "open");
+  sqlite3_extended_result_codes(db_, 1);
+  // A lock held by another program must not stall a frame: fail now and retry at the next save.
+  sqlite3_busy_timeout(db_, 0);
+
+  // Until the file has passed every check, closing must not fold its log into it or delete the
+  // log: a bad file is kept as found.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  std::string check;
+  rc = run(db_, "PRAGMA quick_check", &check);
+  if (rc != SQLITE_OK) return outcome(rc, "quick check");
+  if (check != "ok") {
+    why = "quick check: " + check;
+    return OpenResult::Unusable;
+  }
+
+  // The table must be ours: a view, another program's database or an older shape is not written.
+  std::string type;
+  rc = run(db_, "SELECT type FROM sqlite_master WHERE name = 'prefs'", &type);
+  if (rc != SQLITE_OK) return outcome(rc, "schema");
+  if (type.empty()) {
+    std::string others;
+    rc = run(db_, "SELECT count(*) FROM sqlite_master", &others);
+    if (rc != SQLITE_OK) return outcome(rc, "schema");
+    if (others != "0") {
+      why = "a database without a prefs table";
+      return OpenResult::Unusable;
+    }
+  } else {
+    if (type != "table") {
+      why = "prefs is a " + type + ", not a table";
+      return OpenResult::Unusable;
+    }
+    sqlite3_stmt* info = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(prefs)", -1, &info, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(info);
+      return outcome(rc, "schema");
+    }
+    // Columns: cid, name, type, notnull, default, pk.
+    std::string shape;
+    while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+      shape += column_string(info, 1) + " " + column_string(info, 2) + " " +
+               column_string(info, 3) + " " + column_string(info, 5) + ";";
+    }
+    sqlite3_finalize(info);
+    if (rc != SQLITE_DONE) return outcome(rc, "schema");
+    if (shape != "key TEXT 0 1;kind TEXT 1 0;value  0 0;") {
+      why = "prefs table of another shape";
+      return OpenResult::Unusable;
+    }
+  }
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  std::string mode;
+  rc = run(db_, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return outcome(rc, "journal mode");
+  if (mode != "wal" && !sqlite3_db_readonly(db_, "main")) {
+    log_warning("store: " + in_quotes(path_) + " stays in journal mode " + in_quotes(mode) +
+                " (no write-ahead log on this file system)");
+  }
+  rc = run(db_, "PRAGMA synchronous=FULL");
+  if (rc != SQLITE_OK) return outcome(rc, "synchronous");
+  if (type.empty()) {
+    rc = run(db_, kCreateTable);
+    if (rc != SQLITE_OK) return outcome(rc, "create table");
+    if (!values_.empty()) rewrite_all_ = true;
+  }
+
+  rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v3(db_, kDelete, -1, SQLITE_PREPARE_PERSISTENT, &delete_, nullptr);
+  }
+  if (rc != SQLITE_OK) return outcome(rc, "prepare");
+
+  sqlite3_stmt* rows = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &rows, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(rows);
+    return outcome(rc, "read");
+  }
+  // Rows join memory only where memory knows nothing newer: a key set or deleted since, or a
+  // delete_all, wins over what the file still says.
+  while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+    std::string key = column_string(rows, 0);
+    const std::string kind = column_string(rows, 1);
+    auto value = decode(kind, rows, 2);
+    if (!value) {
+      log_warning("store: " + in_quotes(path_) + ": ignoring key " + in_quotes(key) +
+                  ", whose value does not fit its kind " + in_quotes(kind));
+      continue;
+    }
+    if (wipe_pending_ || dirty_.count(key) || values_.count(key)) continue;
+    values_.emplace(std::move(key), std::move(*value));
+  }
+  sqlite3_finalize(rows);
+  if (rc != SQLITE_DONE) return outcome(rc, "read");
+  return OpenResult::Ok;
+}
+
+bool PrefStore::move_aside(std::string& aside, std::string& why) {
+  const std::string stem = path_ + ".corrupt-" + utc_stamp();
+  std::error_code ec;
+  aside = stem;
+  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)) || fs::exists(aside + "-wal", ec);
+       ++n) {
+    if (n > 1000) {
+      why = "no free name beside it";
+      return false;
+    }
+    aside = stem + "-" + std::to_string(n);
+  }
+  fs::rename(path_, aside, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  // The log and its index belong to the old file: left behind, the log would be replayed into
+  // the fresh one.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string from = path_ + suffix;
+    if (!fs::exists(fs::symlink_status(from, ec))) continue;
+    fs::rename(from, aside + suffix, ec);
+    if (ec) {
+      log_warning("store: could not move " + in_quotes(from) + " beside " + in_quotes(aside) +
+                  ": " + ec.message());
+    }
+  }
+  return true;
+}
+
+void PrefStore::close_file() {
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(delete_);
+  upsert_ = delete_ = nullptr;
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+void PrefStore::report_failure(const std::string& what) {
+  if (failing_) return;
+  failing_ = true;
+  log_error("store: " + what);
+}
+
+std::string PrefStore::default_path() {
+  // Relative XDG paths are to be ignored, so only an absolute one counts.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  fs::path base;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !home[0]) {
+      const passwd* pw = getpwuid(getuid());
+      home = pw && pw->pw_dir ? pw->pw_dir : nullptr;
+    }
+    base = home && home[0] ? fs::path(home) / ".local" / "share" : fs::path(".");
+  }
+  return (base / "nightyard" / "prefs.sqlite").string();
+}
+
+PrefStore& prefs() {
+  if (g_current) return *g_current;
+  static PrefStore stand_in{std::string()};
+  static bool warned = false;
+  if (!warned) {
+    warned = true;
+    log_warning("store: no store set; keeping values in memory only");
+  }
+  return stand_in;
+}
+
+PrefStore* set_prefs(PrefStore* store) { return std::exchange(g_current, store); }
+
+}  // namespace ny

@@ -1,0 +1,113 @@
+// PrefStore: the game's persistent key-value store of 32-bit ints, floats and strings, kept in one
+// SQLite file. Reads come from memory; saves asked for during a frame reach disk in one
+// transaction.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ny {
+
+// How values sit in the file, table prefs(key, kind, value):
+//   kind 'int'    value INTEGER (32-bit signed range)
+//   kind 'string' value TEXT (the bytes as given)
+//   kind 'float'  value REAL for every non-NaN float: float -> double is exact and so is the way
+//                 back, so -0.0, denormals, FLT_MAX and infinities keep their bits and the sqlite3
+//                 shell shows them as ordinary numbers. SQLite turns a NaN REAL into NULL, so a
+//                 NaN is kept as a 4-byte BLOB holding its bit pattern, most significant byte
+//                 first (the shell shows X'7FC00001'), which keeps the payload and the sign.
+//
+// When things reach disk: set_*, delete_key and delete_all change memory only. save() asks for a
+// commit at the end of the frame (end_frame()); commit_now() commits at once. Every commit writes
+// all changes made since the last successful one, saved or not, and only those keys. So a
+// delete_all with no save after it (the debug wipe) stays in memory until the next commit: the
+// next save, a commit_now on quit or focus loss, or the destructor when a save is still pending.
+//
+// Faults never reach the caller. A file that is not a usable store (not a database, fails its
+// quick check, holds something other than our table) is renamed to
+// "<path>.corrupt-<UTC time>" (with its -wal and -shm beside it) and a fresh store starts there. A
+// file or folder that cannot be opened or written leaves the store working in memory; every later
+// save tries again, and a failed commit keeps its changes for the next one. Each fault is one
+// [error] line in the log, not one per retry.
+//
+// Main thread only.
+class PrefStore {
+ public:
+  // `path` is the SQLite file; its folders are made as needed. An empty path keeps the store in
+  // memory only (tests and tools that must not touch the player's data).
+  explicit PrefStore(std::string path);
+  ~PrefStore();
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  bool has_key(std::string_view key) const;
+  // A key that is absent, or holds another kind of value, gives `def`.
+  int get_int(std::string_view key, int def = 0) const;
+  float get_float(std::string_view key, float def = 0.f) const;
+  std::string get_string(std::string_view key, std::string def = {}) const;
+
+  void set_int(std::string_view key, int value);
+  void set_float(std::string_view key, float value);
+  void set_string(std::string_view key, std::string_view value);
+  void delete_key(std::string_view key);
+  void delete_all();
+
+  // Asks for a commit at the end of the current frame.
+  void save();
+  // Called by the frame loop once per frame: commits if a save was asked for.
+  void end_frame();
+  // Commits every change now, asked for or not (quit, focus loss).
+  void commit_now();
+
+  const std::string& path() const { return path_; }
+  bool save_pending() const { return save_pending_; }
+  // True while memory holds changes that the file does not have yet.
+  bool has_unwritten_changes() const { return wipe_pending_ || rewrite_all_ || !dirty_.empty(); }
+  // True when the file is open; false for a memory-only store and while opening keeps failing.
+  bool file_open() const { return db_ != nullptr; }
+  std::size_t size() const { return values_.size(); }
+
+  // $XDG_DATA_HOME/nightyard/prefs.sqlite, or ~/.local/share/nightyard/prefs.sqlite.
+  static std::string default_path();
+
+ private:
+  using Value = std::variant<int, float, std::string>;
+  enum class OpenResult { Ok, Unusable, Failed };
+
+  void set_value(std::string_view key, Value value);
+  bool commit();
+  bool write_changes();
+  // Opens the file, moving an unusable one aside, and adds the rows memory knows nothing about.
+  bool open_file();
+  OpenResult try_open(std::string& why);
+  bool move_aside(std::string& aside, std::string& why);
+  void close_file();
+  void report_failure(const std::string& what);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  std::map<std::string, Value, std::less<>> values_;
+  std::set<std::string, std::less<>> dirty_;  // keys set or deleted since the last commit
+  bool wipe_pending_ = false;                 // delete_all since the last commit
+  bool rewrite_all_ = false;                  // the file is new: it needs every value
+  bool save_pending_ = false;
+  bool failing_ = false;  // a fault has been logged and not yet cleared by a good commit
+  int failed_attempts_ = 0;
+};
+
+// The store the game's components reach. Without one set, a memory-only store stands in (and a
+// warning says so once) so that game code never meets a missing store.
+PrefStore& prefs();
+// Makes `store` the current one (nullptr clears it); returns the previous one. The caller keeps
+// ownership.
+PrefStore* set_prefs(PrefStore* store);
+
+}  // namespace ny

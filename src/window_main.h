@@ -1,0 +1,14 @@
+// The windowed program: the App driven by a real window, its renderer, sound and live input.
+#pragma once
+
+#include <string>
+
+#include "platform/app/app.h"
+
+namespace ny {
+
+// Plays in a window; with a screenshot path, renders options.frames frames (default 30), saves
+// the last one as PNG and exits. Returns the exit code (1 when no display can be opened).
+int run_window(AppOptions options, const std::string& screenshot);
+
+}  // namespace ny

@@ -1,0 +1,365 @@
+// The store meets bad files and places it cannot write: it keeps the old file, keeps the player's
+// values in memory, logs one error and writes again once it can.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/store/pref_store.h"
+#include "platform/store/store_test_support.h"
+
+namespace ny {
+namespace {
+
+using store_test::permissions_ignored;
+using store_test::Probe;
+using store_test::read_bytes;
+using store_test::StoreDirTest;
+using store_test::write_bytes;
+namespace fs = std::filesystem;
+
+constexpr const char* kTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
+    "('int','float','string')), value);";
+
+std::string garbage(std::size_t n, unsigned seed) {
+  std::string out(n, '\0');
+  for (char& c : out) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return out;
+}
+
+// Puts something that is not a usable store at `path`.
+struct UnusableCase {
+  const char* name;
+  void (*make)(const std::string& path);
+  bool with_log;  // a -wal file lies beside it
+};
+
+const UnusableCase kUnusable[] = {
+    {"garbage_bytes", [](const std::string& p) { write_bytes(p, garbage(5000, 1)); }, false},
+    {"sqlite_header_then_garbage",
+     [](const std::string& p) {
+       write_bytes(p, std::string("SQLite format 3\0", 16) + garbage(4080, 2));
+     },
+     false},
+    {"damaged_pages",
+     [](const std::string& p) {
+       {
+         Probe db(p);
+         db.exec(std::string("PRAGMA journal_mode=DELETE;") + kTable);
+         db.exec(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+             "INSERT INTO prefs SELECT 'key' || i, 'string', printf('%.200c', 'x') FROM n");
+       }
+       std::string bytes = read_bytes(p);
+       for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = '\x5a';
+       write_bytes(p, bytes);
+     },
+     false},
+    {"another_programs_database",
+     [](const std::string& p) {
+       Probe db(p);
+       db.exec("CREATE TABLE scores(name TEXT, points INT); INSERT INTO scores VALUES('a', 1)");
+     },
+     false},
+    {"prefs_of_another_shape",
+     [](const std::string& p) {
+       Probe db(p);
+       db.exec(
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('Day', 3)");
+     },
+     false},
+    {"prefs_is_a_view",
+     [](const std::string& p) {
+       Probe db(p);
+       db.exec("CREATE VIEW prefs AS SELECT 'Day' AS key, 'int' AS kind, 3 AS value");
+     },
+     false},
+    {"a_folder", [](const std::string& p) { fs::create_directory(p); }, false},
+    {"garbage_with_a_log_beside_it",
+     [](const std::string& p) {
+       write_bytes(p, garbage(8192, 3));
+       write_bytes(p + "-wal", garbage(4000, 4));
+     },
+     true},
+};
+
+class UnusableFileTest : public StoreDirTest, public testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableFileTest, IsMovedAsideWhole_AndAFreshStoreWorks) {
+  const std::string path = file();
+  GetParam().make(path);
+  const bool is_dir = fs::is_directory(path);
+  const std::string bytes = is_dir ? std::string() : read_bytes(path);
+  const std::string log_bytes = GetParam().with_log ? read_bytes(path + "-wal") : std::string();
+
+  LogCapture log;
+  {
+    PrefStore s(path);
+    EXPECT_TRUE(s.file_open());
+    EXPECT_EQ(s.size(), 0u);
+    s.set_int("Day", 2);
+    s.set_float("looksens", 12.5f);
+    s.save();
+    s.end_frame();
+  }
+
+  // Sorted names: the old file comes first, its -wal (and the -shm index SQLite made) after it.
+  const auto aside = entries_starting("prefs.sqlite.corrupt-");
+  ASSERT_FALSE(aside.empty());
+  const fs::path& old = aside.front();
+  for (const fs::path& p : aside) {
+    EXPECT_TRUE(p == old || p.string() == old.string() + "-wal" ||
+                p.string() == old.string() + "-shm")
+        << p;
+  }
+  if (is_dir) {
+    EXPECT_TRUE(fs::is_directory(old));
+  } else {
+    EXPECT_TRUE(read_bytes(old) == bytes) << "the old file must be kept as it was";
+  }
+  if (GetParam().with_log) {
+    EXPECT_TRUE(read_bytes(old.string() + "-wal") == log_bytes) << "its log goes with it";
+  }
+
+  const auto errors = log.lines(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(old.string()), std::string::npos) << errors[0];
+
+  PrefStore again(path);
+  EXPECT_EQ(again.get_int("Day"), 2);
+  EXPECT_EQ(again.get_float("looksens"), 12.5f);
+  EXPECT_EQ(log.lines(LogLevel::Error).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileTest, testing::ValuesIn(kUnusable),
+                         [](const testing::TestParamInfo<UnusableCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+using StoreFaultTest = StoreDirTest;
+
+TEST_F(StoreFaultTest, APlaceThatCannotBeMadeKeepsValuesInMemoryAndIsTriedAgainAtEachSave) {
+  const fs::path blocker = dir_ / "data";
+  write_bytes(blocker, "a file where the folder should be");
+  const std::string path = (blocker / "prefs.sqlite").string();
+
+  LogCapture log;
+  PrefStore s(path);
+  EXPECT_FALSE(s.file_open());
+  for (int frame = 0; frame < 3; ++frame) {
+    s.set_int("Day", frame + 1);
+    s.save();
+    s.end_frame();
+  }
+  s.commit_now();
+  EXPECT_EQ(s.get_int("Day"), 3);
+  EXPECT_TRUE(s.has_unwritten_changes());
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 1) << "one error, not one per retry";
+  EXPECT_EQ(log.count(LogLevel::Error, path), 1);
+
+  fs::remove(blocker);
+  s.save();
+  s.end_frame();
+  EXPECT_TRUE(s.file_open());
+  EXPECT_FALSE(s.has_unwritten_changes());
+  EXPECT_EQ(log.count(LogLevel::Info, "again"), 1);
+
+  PrefStore again(path);
+  EXPECT_EQ(again.get_int("Day"), 3);
+}
+
+// Changes made while another program holds the write lock, and what the file holds once the
+// lock is gone and the next save has run.
+struct OutageCase {
+  const char* name;
+  void (*change)(PrefStore&);
+  bool commit_now;  // the retry comes from commit_now instead of a save at the frame end
+  std::vector<std::string> rows;
+};
+
+const OutageCase kOutages[] = {
+    {"set", [](PrefStore& s) { s.set_int("Day", 4); }, false, {"Day|4", "Sound|1", "gone|1"}},
+    {"set_retried_by_commit_now",
+     [](PrefStore& s) { s.set_int("Day", 4); },
+     true,
+     {"Day|4", "Sound|1", "gone|1"}},
+    {"delete_key_stays_deleted",
+     [](PrefStore& s) { s.delete_key("gone"); },
+     false,
+     {"Day|3", "Sound|1"}},
+    {"delete_all_and_write_back",
+     [](PrefStore& s) {
+       s.delete_all();
+       s.set_int("Sound", 0);
+     },
+     false,
+     {"Sound|0"}},
+};
+
+class StoreOutageTest : public StoreDirTest, public testing::WithParamInterface<OutageCase> {};
+
+TEST_P(StoreOutageTest, AFailedCommitKeepsItsChangesForTheNextSave) {
+  const OutageCase& c = GetParam();
+  const std::string path = file();
+  PrefStore s(path);
+  s.set_int("Day", 3);
+  s.set_int("Sound", 1);
+  s.set_int("gone", 1);
+  s.save();
+  s.end_frame();
+
+  LogCapture log;
+  Probe other(path);
+  other.exec("BEGIN IMMEDIATE");
+  c.change(s);
+  s.save();
+  s.end_frame();
+  s.save();
+  s.end_frame();  // still locked: a second failure, not a second error line
+  EXPECT_TRUE(s.has_unwritten_changes());
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+  EXPECT_EQ(log.count(LogLevel::Error, "locked"), 1);
+  other.exec("ROLLBACK");
+  EXPECT_EQ(other.rows("SELECT key, value FROM prefs ORDER BY key"),
+            (std::vector<std::string>{"Day|3", "Sound|1", "gone|1"}));
+
+  if (c.commit_now) {
+    s.commit_now();
+  } else {
+    s.save();
+    s.end_frame();
+  }
+  EXPECT_FALSE(s.has_unwritten_changes());
+  EXPECT_EQ(other.rows("SELECT key, value FROM prefs ORDER BY key"), c.rows);
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+
+  PrefStore again(path);
+  EXPECT_EQ(again.size(), c.rows.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoreOutageTest, testing::ValuesIn(kOutages),
+                         [](const testing::TestParamInfo<OutageCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST_F(StoreFaultTest, HandEditedRowsThatDoNotFitTheirKindAreIgnored) {
+  {
+    Probe db(file());
+    db.exec(kTable);
+    db.exec(
+        "INSERT INTO prefs VALUES('looksens', 'float', 30);"  // typed in the shell as 30
+        "INSERT INTO prefs VALUES('Sound', 'int', 1);"
+        "INSERT INTO prefs VALUES('too big', 'int', 4294967296);"
+        "INSERT INTO prefs VALUES('text int', 'int', 'one');"
+        "INSERT INTO prefs VALUES('null float', 'float', NULL);"
+        "INSERT INTO prefs VALUES('huge float', 'float', 1e300);"
+        "INSERT INTO prefs VALUES('short blob', 'float', x'7fc0');"
+        "INSERT INTO prefs VALUES('number string', 'string', 5);");
+  }
+  LogCapture log;
+  PrefStore s(file());
+  EXPECT_EQ(s.size(), 2u);
+  EXPECT_EQ(s.get_float("looksens"), 30.f);
+  EXPECT_EQ(s.get_int("Sound"), 1);
+  EXPECT_EQ(log.count(LogLevel::Warning, "ignoring key"), 6);
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 0);
+  EXPECT_TRUE(entries_starting("prefs.sqlite.corrupt-").empty());
+}
+
+// Folders and files the user cannot write. Root writes through any mode, so there these cases
+// cannot be made with permissions; the blocked-folder case above covers the same path for root.
+class ReadOnlyTest : public StoreDirTest {
+ protected:
+  void SetUp() override {
+    StoreDirTest::SetUp();
+    if (permissions_ignored(dir_)) {
+      GTEST_SKIP() << "this process writes through file modes (root); a read-only place cannot "
+                      "be made with chmod here";
+    }
+  }
+};
+
+TEST_F(ReadOnlyTest, AReadOnlyFolderKeepsValuesInMemoryUntilItCanBeWritten) {
+  const fs::path folder = dir_ / "ro";
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 0555);
+  const std::string path = (folder / "prefs.sqlite").string();
+
+  LogCapture log;
+  PrefStore s(path);
+  s.set_float("looksens", 40.f);
+  s.save();
+  s.end_frame();
+  s.save();
+  s.end_frame();
+  EXPECT_EQ(s.get_float("looksens"), 40.f);
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+
+  ::chmod(folder.c_str(), 0755);
+  s.save();
+  s.end_frame();
+  EXPECT_FALSE(s.has_unwritten_changes());
+  PrefStore again(path);
+  EXPECT_EQ(again.get_float("looksens"), 40.f);
+}
+
+TEST_F(ReadOnlyTest, AReadOnlyFileIsReadAndWrittenOnceItIsWritableAgain) {
+  const std::string path = file();
+  {
+    PrefStore s(path);
+    s.set_int("Day", 3);
+    s.commit_now();
+  }
+  ::chmod(path.c_str(), 0444);
+
+  LogCapture log;
+  PrefStore s(path);
+  EXPECT_EQ(s.get_int("Day"), 3);
+  s.set_int("Day", 4);
+  s.save();
+  s.end_frame();
+  EXPECT_TRUE(s.has_unwritten_changes());
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+  EXPECT_TRUE(entries_starting("prefs.sqlite.corrupt-").empty()) << "a read-only file is not bad";
+
+  // SQLite made the -wal and -shm beside it with the file's own mode; all of them are freed.
+  for (const fs::path& p : entries_starting("prefs.sqlite")) ::chmod(p.c_str(), 0644);
+  s.save();
+  s.end_frame();
+  EXPECT_FALSE(s.has_unwritten_changes());
+  PrefStore again(path);
+  EXPECT_EQ(again.get_int("Day"), 4);
+}
+
+TEST_F(ReadOnlyTest, ABadFileThatCannotBeMovedIsLeftAloneAndValuesStayInMemory) {
+  const std::string path = file();
+  const std::string bytes = garbage(3000, 9);
+  write_bytes(path, bytes);
+  ::chmod(dir_.c_str(), 0555);
+
+  LogCapture log;
+  PrefStore s(path);
+  s.set_int("Day", 2);
+  s.save();
+  s.end_frame();
+  EXPECT_EQ(s.get_int("Day"), 2);
+  EXPECT_EQ(log.count(LogLevel::Error, "could not be moved aside"), 1);
+  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+  EXPECT_EQ(read_bytes(path), bytes);
+
+  ::chmod(dir_.c_str(), 0755);
+  s.save();
+  s.end_frame();
+  EXPECT_EQ(entries_starting("prefs.sqlite.corrupt-").size(), 1u);
+  PrefStore again(path);
+  EXPECT_EQ(again.get_int("Day"), 2);
+}
+
+}  // namespace
+}  // namespace ny
