@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "program_support.h"
+
+using namespace ny::test;
+namespace fs = std::filesystem;
+
+TEST(Program, AHeadlessRunLoadsTheMenuAndExitsCleanly) {
+  ProgramDir d;
+  const RunResult r = d.run("--headless --frames 120 --data " + quote(data_dir()));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("[info] scene loaded: Menu\n"), std::string::npos) << r.err;
+}
+
+TEST(Program, TheDataCheckPassesOnTheShippedDataAndNamesTheFileAndPointerOfAFault) {
+  ProgramDir d;
+  RunResult ok = d.run("--check-data --data " + quote(data_dir()));
+  EXPECT_EQ(ok.code, 0) << ok.err;
+
+  fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
+  auto menu = nlohmann::json::parse(slurp(d / "data/scenes/Menu.json"));
+  menu["objects"][0]["position"] = "up there";
+  d.write("data/scenes/Menu.json", menu.dump(2));
+  const RunResult bad = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_NE(bad.code, 0);
+  const std::string expected = (d / "data/scenes/Menu.json").string() + ": /objects/0/position: ";
+  EXPECT_NE(bad.err.find(expected), std::string::npos) << bad.err;
+
+  d.write("data/scenes/Menu.json", "{\"objects\": [");
+  const RunResult broken = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_NE(broken.code, 0);
+  EXPECT_NE(broken.err.find("Menu.json: /: invalid JSON"), std::string::npos) << broken.err;
+}
+
+TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {
+  ProgramDir d;
+  const auto dump = d / "dump.json";
+  const RunResult r = d.run("--headless --frames 5 --scene 'GameScene 1' --dump-scene " +
+                            quote(dump.string()) + " --data " + quote(data_dir()));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto j = nlohmann::json::parse(slurp(dump));
+  EXPECT_EQ(j["scene"], "GameScene 1");
+  EXPECT_EQ(j["time_scale"], 1.0);
+  ASSERT_TRUE(j["objects"].is_array());
+  ASSERT_FALSE(j["objects"].empty());
+  for (const auto& o : j["objects"]) {
+    EXPECT_TRUE(o.contains("path") && o.contains("active") && o.contains("position"));
+    EXPECT_TRUE(o["components"].is_array());
+  }
+}
+
+TEST(Program, ABadScriptStopsTheRunWithItsLine) {
+  ProgramDir d;
+  d.write("bad.txt", "wait 3f\njump high\n");
+  const RunResult r = d.run("--headless --script " + quote((d / "bad.txt").string()) +
+                            " --data " + quote(data_dir()));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("bad.txt:2: "), std::string::npos) << r.err;
+}
+
+TEST(Program, AScriptEndsTheRunAndAFailedCommandShowsInTheExitCode) {
+  ProgramDir d;
+  d.write("ok.txt", "wait 10f\npress Escape\nwait 0.1s\n");
+  RunResult r = d.run("--headless --script " + quote((d / "ok.txt").string()) + " --data " +
+                      quote(data_dir()));
+  EXPECT_EQ(r.code, 0) << r.err;
+  d.write("fail.txt", "call Nowhere GameManager Pause\n");
+  r = d.run("--headless --script " + quote((d / "fail.txt").string()) + " --data " +
+            quote(data_dir()));
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_NE(r.err.find("fail.txt:1: "), std::string::npos) << r.err;
+}
+
+TEST(Program, VersionAndUnknownSceneAreReported) {
+  ProgramDir d;
+  RunResult v = d.run("--version");
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.out.rfind("nightyard ", 0), 0u) << v.out;
+  RunResult s = d.run("--headless --frames 1 --scene Nowhere --data " + quote(data_dir()));
+  EXPECT_EQ(s.code, 1);
+  EXPECT_NE(s.err.find("Nowhere"), std::string::npos);
+}
