@@ -755,10 +755,15 @@ void World::run_routines_and_calls() {
     Component* owner = calls_[i].owner;
     if (owner && (owner->dead_ || owner->object_->pending_destroy_)) {
       calls_[i].dead = true;
+      lists_dirty_ = true;
       continue;
     }
-    if (calls_[i].period > 0) calls_[i].due += calls_[i].period;
-    else calls_[i].dead = true;
+    if (calls_[i].period > 0) {
+      calls_[i].due += calls_[i].period;
+    } else {
+      calls_[i].dead = true;
+      lists_dirty_ = true;
+    }
     std::function<void()> fn = calls_[i].fn;  // the call may cancel itself
     guarded(owner, "delayed call", fn);
   }
@@ -767,7 +772,6 @@ void World::run_routines_and_calls() {
     for (auto& c : new_calls_) calls_.push_back(std::move(c));
     new_calls_.clear();
   }
-  lists_dirty_ = true;
 }
 
 void World::end_of_frame() {
