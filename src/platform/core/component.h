@@ -49,6 +49,10 @@ public:
   virtual void controller_hit(const ControllerHit&) {}
   virtual void app_pause(bool /*paused*/) {}
   virtual void destroyed() {}   // the object or component is going away (engine pieces unhook)
+  // After created: each time the component starts or stops being enabled on an active object
+  // (engine pieces use them to start and stop sounds, bodies, ...).
+  virtual void on_enable() {}
+  virtual void on_disable() {}
 
   // ---- engine side ----
   const char* class_name() const { return class_->name; }
@@ -79,6 +83,7 @@ private:
   friend class World;
   friend class GameObject;
   void refresh_runnable();
+  void refresh_live();  // calls on_enable / on_disable on a change
 
   const ComponentClass* class_ = nullptr;
   GameObject* object_ = nullptr;
@@ -89,6 +94,7 @@ private:
   bool first_run_queued_ = false;
   bool dead_ = false;      // destroyed (handles read empty); memory freed at end of frame
   bool runnable_ = false;  // started, enabled, object active, not dead: cached for the passes
+  bool live_enabled_ = false;  // created, enabled, object active, not dead
 };
 
 // Declares the class name the engine, level data and logs use.

@@ -148,6 +148,16 @@ void Component::set_enabled(bool on) {
 void Component::refresh_runnable() {
   runnable_ = started_ && enabled_ && !dead_ && object_->active_in_hierarchy_ &&
               !object_->pending_destroy_;
+  refresh_live();
+}
+
+void Component::refresh_live() {
+  const bool now = created_done_ && enabled_ && !dead_ && object_->active_in_hierarchy_;
+  if (now == live_enabled_) return;
+  live_enabled_ = now;
+  World& w = object_->world();
+  if (now) w.guarded(this, "on_enable", [this] { on_enable(); });
+  else w.guarded(this, "on_disable", [this] { on_disable(); });
 }
 
 void Component::start_routine(Routine r) { object_->world().start_routine(*this, std::move(r)); }
@@ -276,7 +286,10 @@ void World::register_component(GameObject& obj, Component& c, const ComponentCla
   if (obj.live_ && obj.active_in_hierarchy_ && !obj.pending_destroy_) {
     c.created_done_ = true;
     guarded(&c, "created", [&] { c.created(); });
-    if (!c.dead_) queue_first_run(c);
+    if (!c.dead_) {
+      c.refresh_live();
+      queue_first_run(c);
+    }
   }
 }
 
@@ -288,7 +301,10 @@ void World::run_created(GameObject& obj) {
     if (!obj.active_in_hierarchy_ || obj.dead_) return;
     c->created_done_ = true;
     guarded(c, "created", [&] { c->created(); });
-    if (!c->dead_) queue_first_run(*c);
+    if (!c->dead_) {
+      c->refresh_live();
+      queue_first_run(*c);
+    }
   }
 }
 
@@ -336,6 +352,10 @@ void World::destroy_component(Component& c) {
 
 void World::mark_component_dead(Component& c) {
   if (c.dead_) return;
+  if (c.live_enabled_) {
+    c.live_enabled_ = false;
+    guarded(&c, "on_disable", [&] { c.on_disable(); });
+  }
   if (c.created_done_) guarded(&c, "destroyed", [&] { c.destroyed(); });
   c.dead_ = true;
   c.runnable_ = false;

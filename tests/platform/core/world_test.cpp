@@ -431,3 +431,27 @@ TEST_F(WorldTest, AppPauseReachesEnabledComponentsOfActiveObjects) {
   EXPECT_EQ(a.seen, (std::vector<bool>{true, false}));
   EXPECT_TRUE(b.seen.empty());
 }
+
+TEST_F(WorldTest, EnableAndDisableCallbacksFollowTheComponentAndItsObject) {
+  struct Watch : Component {
+    NY_COMPONENT(Watch)
+    std::vector<std::string> seen;
+    void created() override { seen.push_back("created"); }
+    void on_enable() override { seen.push_back("enable"); }
+    void on_disable() override { seen.push_back("disable"); }
+    void destroyed() override { seen.push_back("destroyed"); }
+  };
+  auto& parent = w.create_object("parent");
+  auto& o = w.create_object("o", &parent);
+  auto& c = o.add_component<Watch>();
+  std::vector<std::string> seen_copy;
+  c.set_enabled(false);
+  c.set_enabled(true);
+  parent.set_active(false);
+  c.set_enabled(false);  // hidden already: no second disable
+  parent.set_active(true);
+  c.set_enabled(true);
+  w.destroy_now(o);
+  EXPECT_EQ(c.seen, (std::vector<std::string>{"created", "enable", "disable", "enable", "disable",
+                                              "enable", "disable", "destroyed"}));
+}
