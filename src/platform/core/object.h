@@ -51,6 +51,9 @@ public:
   T& add_component(Args&&... args);
   template <class T>
   T* get_component() const;
+  // The component, or the engine's "missing component" error, which ends the current callback.
+  template <class T>
+  T& require_component() const;
   template <class T>
   T* get_component_in_children(bool include_inactive = false) const;
   template <class T>

@@ -266,6 +266,14 @@ T* GameObject::get_component() const {
 }
 
 template <class T>
+T& GameObject::require_component() const {
+  if (T* p = get_component<T>()) return *p;
+  const std::string what = "missing component " + std::string(T::static_class_name()) + " on '" +
+                           name_ + "'";
+  raise_missing(what.c_str());
+}
+
+template <class T>
 T* GameObject::get_component_in_children(bool include_inactive) const {
   if (!include_inactive && !active_in_hierarchy_ && live_) return nullptr;
   if (auto* p = get_component<T>()) return p;

@@ -1,0 +1,142 @@
+#include "platform/ads_sdk/network_worker.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/core/log.h"
+
+namespace ny::ads_sdk {
+
+struct NetworkWorker::State {
+  std::string name;
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  mutable std::condition_variable idle;
+  // Keyed by due time, then by posting order.
+  std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> tasks;
+  std::uint64_t next_seq = 0;
+  double time_scale = 1.0;
+  bool stopping = false;
+  bool running = false;
+  std::thread::id worker;
+
+  Clock::duration scaled(double seconds) const {
+    const double wall = seconds > 0.0 ? seconds * time_scale : 0.0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall));
+  }
+};
+
+NetworkWorker::NetworkWorker(std::string name, double time_scale)
+    : state_(std::make_shared<State>()) {
+  state_->name = std::move(name);
+  state_->time_scale = time_scale > 0.0 ? time_scale : 0.0;
+  // The thread keeps its own reference, so it can outlive this object if stopped from within.
+  std::shared_ptr<State> state = state_;
+  std::unique_lock lock(state_->mutex);
+  thread_ = std::thread([state] { run_loop(state); });
+  state_->worker = thread_.get_id();
+}
+
+NetworkWorker::~NetworkWorker() { stop(); }
+
+void NetworkWorker::run_loop(const std::shared_ptr<State>& state) {
+  std::unique_lock lock(state->mutex);
+  while (!state->stopping) {
+    if (state->tasks.empty()) {
+      state->wake.wait(lock);
+      continue;
+    }
+    const auto due = state->tasks.begin()->first.first;
+    if (due > Clock::now()) {
+      state->wake.wait_until(lock, due);
+      continue;
+    }
+    std::function<void()> task = std::move(state->tasks.begin()->second);
+    state->tasks.erase(state->tasks.begin());
+    state->running = true;
+    lock.unlock();
+    try {
+      task();
+    } catch (const std::exception& e) {
+      log_error(state->name + " ad network: an event handler threw: " + e.what());
+    } catch (...) {
+      log_error(state->name + " ad network: an event handler threw");
+    }
+    task = nullptr;  // captured objects go before the next task runs
+    lock.lock();
+    state->running = false;
+    state->idle.notify_all();
+  }
+  state->running = false;
+  state->idle.notify_all();
+}
+
+void NetworkWorker::post_after(double seconds, std::function<void()> task) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->stopping) return;
+  const auto due = Clock::now() + state_->scaled(seconds);
+  state_->tasks.emplace(std::make_pair(due, state_->next_seq++), std::move(task));
+  state_->wake.notify_one();
+}
+
+void NetworkWorker::set_time_scale(double scale) {
+  std::lock_guard lock(state_->mutex);
+  state_->time_scale = scale > 0.0 ? scale : 0.0;
+}
+
+double NetworkWorker::time_scale() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->time_scale;
+}
+
+NetworkWorker::Clock::time_point NetworkWorker::due_in(double seconds) const {
+  std::lock_guard lock(state_->mutex);
+  return Clock::now() + state_->scaled(seconds);
+}
+
+double NetworkWorker::seconds_until(Clock::time_point moment) const {
+  double scale;
+  {
+    std::lock_guard lock(state_->mutex);
+    scale = state_->time_scale;
+  }
+  const double wall = std::chrono::duration<double>(moment - Clock::now()).count();
+  if (wall <= 0.0 || scale <= 0.0) return 0.0;
+  return wall / scale;
+}
+
+void NetworkWorker::wait_idle() const {
+  if (on_worker_thread()) return;
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] { return !state_->running; });
+}
+
+bool NetworkWorker::on_worker_thread() const { return std::this_thread::get_id() == thread_id(); }
+
+std::thread::id NetworkWorker::thread_id() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->worker;
+}
+
+void NetworkWorker::stop() {
+  std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> dropped;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+    dropped.swap(state_->tasks);
+    state_->wake.notify_all();
+  }
+  if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id())
+      thread_.detach();
+    else
+      thread_.join();
+  }
+  // The dropped tasks' captures are released here, outside the lock.
+}
+
+}  // namespace ny::ads_sdk

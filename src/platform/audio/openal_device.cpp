@@ -1,0 +1,232 @@
+#include "platform/audio/openal_device.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace ny {
+namespace {
+
+bool g_device_open = false;
+
+// Reads and clears OpenAL's error flag; logs what failed.
+bool al_ok(const char* what) {
+  const ALenum err = alGetError();
+  if (err == AL_NO_ERROR) return true;
+  const ALchar* text = alGetString(err);
+  log_error(std::string("audio: OpenAL ") + what + " failed: " + (text ? text : "unknown error"));
+  return false;
+}
+
+std::string describe(const std::string& device_name) {
+  return device_name.empty() ? std::string("the default sound device")
+                             : "the sound device '" + device_name + "'";
+}
+
+}  // namespace
+
+struct OpenAlDevice::Al {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  std::string name;
+  std::map<AudioBufferId, ALuint> buffers;
+  std::map<ChannelId, ALuint> sources;
+  std::vector<ALuint> spare_sources;  // reused for one-shots rather than made anew each time
+  bool can_tell_disconnect = false;
+  bool told_disconnect = false;
+
+  ALuint source(ChannelId id) const {
+    auto it = sources.find(id);
+    return it == sources.end() ? 0 : it->second;
+  }
+};
+
+std::unique_ptr<OpenAlDevice> OpenAlDevice::open(const std::string& device_name) {
+  if (g_device_open) {
+    log_warning("audio: an OpenAL device is already open; cannot open " + describe(device_name));
+    return nullptr;
+  }
+  ALCdevice* device = alcOpenDevice(device_name.empty() ? nullptr : device_name.c_str());
+  if (!device) {
+    log_warning("audio: cannot open " + describe(device_name) + " (no sound card or server?)");
+    return nullptr;
+  }
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
+    log_warning("audio: cannot start playback on " + describe(device_name));
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  auto al = std::make_unique<Al>();
+  al->device = device;
+  al->context = context;
+  const ALCchar* spec = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  al->name = spec ? spec : device_name;
+  al->can_tell_disconnect = alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE;
+  alGetError();
+  alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  al_ok("distance model");
+  g_device_open = true;
+  log_info("audio: playing through OpenAL on '" + al->name + "'");
+  return std::unique_ptr<OpenAlDevice>(new OpenAlDevice(std::move(al)));
+}
+
+OpenAlDevice::OpenAlDevice(std::unique_ptr<Al> al) : al_(std::move(al)) {}
+
+OpenAlDevice::~OpenAlDevice() {
+  for (auto& [id, source] : al_->sources) al_->spare_sources.push_back(source);
+  for (ALuint source : al_->spare_sources) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+  }
+  for (auto& [id, buffer] : al_->buffers) alDeleteBuffers(1, &buffer);
+  al_ok("release");
+  forget_everything();
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(al_->context);
+  alcCloseDevice(al_->device);
+  g_device_open = false;
+}
+
+const std::string& OpenAlDevice::device_name() const { return al_->name; }
+
+bool OpenAlDevice::backend_create_buffer(AudioBufferId id, const PcmData& pcm) {
+  alGetError();
+  ALuint buffer = 0;
+  alGenBuffers(1, &buffer);
+  if (!al_ok("buffer creation")) return false;
+  const ALenum format = pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+  alBufferData(buffer, format, pcm.samples.data(),
+               static_cast<ALsizei>(pcm.samples.size() * sizeof(std::int16_t)), pcm.sample_rate);
+  if (!al_ok("buffer upload")) {
+    alDeleteBuffers(1, &buffer);
+    alGetError();
+    return false;
+  }
+  al_->buffers[id] = buffer;
+  return true;
+}
+
+void OpenAlDevice::backend_destroy_buffer(AudioBufferId id) {
+  auto it = al_->buffers.find(id);
+  if (it == al_->buffers.end()) return;
+  alDeleteBuffers(1, &it->second);
+  al_ok("buffer release");
+  al_->buffers.erase(it);
+}
+
+bool OpenAlDevice::backend_create_channel(ChannelId id) {
+  ALuint source = 0;
+  if (!al_->spare_sources.empty()) {
+    source = al_->spare_sources.back();
+    al_->spare_sources.pop_back();
+  } else {
+    alGetError();
+    alGenSources(1, &source);
+    if (!al_ok("source creation")) return false;
+  }
+  al_->sources[id] = source;
+  return true;
+}
+
+void OpenAlDevice::backend_destroy_channel(ChannelId id) {
+  auto it = al_->sources.find(id);
+  if (it == al_->sources.end()) return;
+  alSourceStop(it->second);
+  alSourcei(it->second, AL_BUFFER, 0);
+  al_ok("source release");
+  al_->spare_sources.push_back(it->second);
+  al_->sources.erase(it);
+}
+
+void OpenAlDevice::backend_set_buffer(ChannelId id, AudioBufferId buffer) {
+  const ALuint source = al_->source(id);
+  auto it = al_->buffers.find(buffer);
+  const ALuint al_buffer = it == al_->buffers.end() ? 0 : it->second;
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(al_buffer));
+  al_ok("attaching a buffer");
+}
+
+void OpenAlDevice::backend_apply(ChannelId id, const ChannelParams& p) {
+  const ALuint source = al_->source(id);
+  alSourcef(source, AL_GAIN, p.gain);
+  alSourcef(source, AL_PITCH, p.pitch);
+  alSource3f(source, AL_POSITION, p.position.x, p.position.y, p.position.z);
+  alSourcei(source, AL_SOURCE_RELATIVE, p.head_relative ? AL_TRUE : AL_FALSE);
+  alSourcef(source, AL_REFERENCE_DISTANCE, p.reference_distance);
+  alSourcef(source, AL_MAX_DISTANCE, p.max_distance);
+  alSourcei(source, AL_LOOPING, p.looping ? AL_TRUE : AL_FALSE);
+  al_ok("setting voice properties");
+}
+
+void OpenAlDevice::backend_start(ChannelId id, double offset) {
+  const ALuint source = al_->source(id);
+  // An offset set on a stopped source is applied by the play that follows.
+  if (offset > 0.0) alSourcef(source, AL_SEC_OFFSET, static_cast<ALfloat>(offset));
+  alSourcePlay(source);
+  al_ok("play");
+}
+
+void OpenAlDevice::backend_pause(ChannelId id) {
+  alSourcePause(al_->source(id));
+  al_ok("pause");
+}
+
+void OpenAlDevice::backend_resume(ChannelId id) {
+  alSourcePlay(al_->source(id));
+  al_ok("resume");
+}
+
+void OpenAlDevice::backend_stop(ChannelId id) {
+  alSourceStop(al_->source(id));
+  al_ok("stop");
+}
+
+void OpenAlDevice::backend_seek(ChannelId id, double seconds) {
+  alSourcef(al_->source(id), AL_SEC_OFFSET, static_cast<ALfloat>(seconds));
+  al_ok("seek");
+}
+
+double OpenAlDevice::backend_offset(ChannelId id) const {
+  ALfloat seconds = 0.0f;
+  alGetSourcef(al_->source(id), AL_SEC_OFFSET, &seconds);
+  return seconds;
+}
+
+bool OpenAlDevice::backend_finished(ChannelId id) const {
+  ALint state = AL_STOPPED;
+  alGetSourcei(al_->source(id), AL_SOURCE_STATE, &state);
+  return state == AL_STOPPED || state == AL_INITIAL;
+}
+
+void OpenAlDevice::backend_set_listener(const Listener& l) {
+  const ALfloat orientation[6] = {l.forward.x, l.forward.y, l.forward.z, l.up.x, l.up.y, l.up.z};
+  alListener3f(AL_POSITION, l.position.x, l.position.y, l.position.z);
+  alListenerfv(AL_ORIENTATION, orientation);
+  al_ok("placing the listener");
+}
+
+void OpenAlDevice::backend_set_master_gain(float gain) {
+  alListenerf(AL_GAIN, gain);
+  al_ok("master gain");
+}
+
+void OpenAlDevice::backend_update(double) {
+  if (!al_->can_tell_disconnect || al_->told_disconnect) return;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(al_->device, ALC_CONNECTED, 1, &connected);
+  if (connected == ALC_FALSE) {
+    al_->told_disconnect = true;
+    log_error("audio: the sound device '" + al_->name +
+              "' was disconnected; the game goes on without sound");
+  }
+}
+
+}  // namespace ny

@@ -1,0 +1,303 @@
+#include "platform/net/http.h"
+
+#include <curl/curl.h>
+
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/main_queue.h"
+
+namespace ny {
+
+namespace {
+
+// One POST while the worker owns it. The body and URL live here because curl reads them from
+// these buffers until the transfer ends.
+struct Transfer {
+  HttpRequestId id = 0;
+  std::string url;
+  std::string body;
+  std::string response;
+  std::string status_line;  // the last "HTTP/..." line seen, so a 100 Continue is replaced
+  char error[CURL_ERROR_SIZE] = {};
+  CURL* easy = nullptr;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->response.append(data, size * count);
+  return size * count;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+      line.remove_suffix(1);
+    }
+    static_cast<Transfer*>(user)->status_line.assign(line);
+  }
+  return size * count;
+}
+
+bool has_scheme(std::string_view url, std::string_view scheme) {
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme[i]) return false;
+  }
+  return true;
+}
+
+// Why a URL is refused before it reaches curl, or empty. curl reads the URL as a C string, so a
+// NUL would silently post somewhere else; other control bytes and spaces are never valid.
+std::string url_problem(std::string_view url) {
+  if (!has_scheme(url, "http://") && !has_scheme(url, "https://")) {
+    return "URL rejected: only http:// and https:// addresses can be posted to";
+  }
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F) return "URL rejected: it contains a space or a control character";
+  }
+  return {};
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      log_error("http: curl_global_init failed");
+  });
+}
+
+}  // namespace
+
+struct HttpClient::Shared {
+  HttpOptions options;
+
+  mutable std::mutex mutex;  // guards everything below
+  bool closed = false;
+  bool started = false;    // worker thread running, `multi` and `headers` made
+  CURLM* multi = nullptr;  // used by the worker only, but woken from any thread
+  curl_slist* headers = nullptr;
+  HttpRequestId next_id = 1;
+  std::unordered_map<HttpRequestId, Done> callbacks;  // touched on the main side only
+  std::vector<std::unique_ptr<Transfer>> incoming;    // handed to the worker
+
+  // Queues the completion for the main thread. It finds its callback there, so `done` and what
+  // it captures are never touched by the worker, and a client shut down meanwhile runs nothing.
+  static void post_result(const std::shared_ptr<Shared>& self, HttpRequestId id,
+                          HttpResult result) {
+    MainQueue::instance().post([self, id, result = std::move(result)] {
+      Done done;
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->closed) return;
+        auto it = self->callbacks.find(id);
+        if (it == self->callbacks.end()) return;
+        done = std::move(it->second);
+        self->callbacks.erase(it);
+      }
+      // Outside the lock: `done` may well post the next request.
+      if (done) done(result);
+    });
+  }
+
+  static HttpResult failure(std::string error_text, std::string request_body) {
+    HttpResult r;
+    r.error_text = std::move(error_text);
+    r.request_body = std::move(request_body);
+    return r;
+  }
+
+  bool start_transfer(Transfer& t) {
+    t.easy = curl_easy_init();
+    if (!t.easy) return false;
+    CURL* e = t.easy;
+    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connect_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // An aborted transfer still resolving a name must not make shutdown wait for the resolver.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
+    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+      curl_easy_cleanup(e);
+      t.easy = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  static HttpResult finish(Transfer& t, CURLcode code) {
+    HttpResult r;
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    r.status = status;
+    r.response_text = std::move(t.response);
+    r.request_body = std::move(t.body);
+    if (code != CURLE_OK) {
+      r.error_text = t.error[0] != '\0' ? std::string(t.error) : curl_easy_strerror(code);
+    } else if (status >= 400) {
+      r.error_text =
+          t.status_line.empty() ? "HTTP status " + std::to_string(status) : t.status_line;
+    } else {
+      r.success = true;
+    }
+    return r;
+  }
+
+  static void run(const std::shared_ptr<Shared>& self) {
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> live;
+    std::vector<std::unique_ptr<Transfer>> fresh;
+    for (;;) {
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->closed) break;
+        fresh.swap(self->incoming);
+      }
+      for (auto& t : fresh) {
+        if (self->start_transfer(*t)) {
+          CURL* easy = t->easy;
+          live.emplace(easy, std::move(t));
+        } else {
+          post_result(self, t->id,
+                      failure("could not start the HTTP transfer", std::move(t->body)));
+        }
+      }
+      fresh.clear();
+
+      int running = 0;
+      curl_multi_perform(self->multi, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(self->multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        const CURLcode code = msg->data.result;
+        auto it = live.find(easy);
+        if (it == live.end()) continue;
+        HttpResult result = finish(*it->second, code);
+        const HttpRequestId id = it->second->id;
+        curl_multi_remove_handle(self->multi, easy);
+        curl_easy_cleanup(easy);
+        live.erase(it);
+        post_result(self, id, std::move(result));
+      }
+      // Sleeps until a socket is ready, curl's next timeout, or a wakeup from post_form or
+      // shutdown.
+      curl_multi_poll(self->multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [easy, t] : live) {
+      curl_multi_remove_handle(self->multi, easy);
+      curl_easy_cleanup(easy);
+    }
+    if (!live.empty()) {
+      log_info("http: shut down with " + std::to_string(live.size()) + " transfer(s) aborted");
+    }
+  }
+};
+
+HttpClient& HttpClient::instance() {
+  static HttpClient client;
+  return client;
+}
+
+HttpClient::HttpClient() : HttpClient(HttpOptions{}) {}
+
+HttpClient::HttpClient(HttpOptions options) : shared_(std::make_shared<Shared>()) {
+  shared_->options = options;
+  // The queue must outlive this client (the process-wide one is destroyed at exit), so it is
+  // made first.
+  MainQueue::instance();
+  init_curl_once();
+}
+
+HttpClient::~HttpClient() { shutdown(); }
+
+HttpRequestId HttpClient::post_form(std::string url, FormFields fields, Done done) {
+  Shared& s = *shared_;
+  auto t = std::make_unique<Transfer>();
+  t->body = encode_form(fields);
+  std::string problem = url_problem(url);
+  t->url = std::move(url);
+
+  std::unique_lock lock(s.mutex);
+  if (s.closed) {
+    lock.unlock();
+    log_warning("http: request to " + t->url + " not sent: the HTTP client is shut down");
+    return 0;
+  }
+  const HttpRequestId id = s.next_id++;
+  t->id = id;
+  s.callbacks.emplace(id, std::move(done));
+  if (!problem.empty()) {
+    Shared::post_result(shared_, id, Shared::failure(std::move(problem), std::move(t->body)));
+    return id;
+  }
+  if (!s.started) {
+    s.multi = curl_multi_init();
+    if (!s.multi) {
+      Shared::post_result(shared_, id,
+                          Shared::failure("could not start the HTTP worker", std::move(t->body)));
+      return id;
+    }
+    // curl adds "Accept: */*" and, for large bodies, "Expect: 100-continue" on its own; an empty
+    // value removes them so the server sees only what the form needs.
+    s.headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    s.headers = curl_slist_append(s.headers, "Accept:");
+    s.headers = curl_slist_append(s.headers, "Expect:");
+    s.started = true;
+    worker_ = std::thread([self = shared_] { Shared::run(self); });
+  }
+  s.incoming.push_back(std::move(t));
+  // Under the lock, so shutdown cannot free the multi handle in between.
+  curl_multi_wakeup(s.multi);
+  return id;
+}
+
+void HttpClient::shutdown() {
+  std::lock_guard guard(shutdown_mutex_);
+  Shared& s = *shared_;
+  std::unordered_map<HttpRequestId, Done> dropped;
+  std::vector<std::unique_ptr<Transfer>> unstarted;
+  {
+    std::lock_guard lock(s.mutex);
+    s.closed = true;
+    dropped.swap(s.callbacks);
+    unstarted.swap(s.incoming);
+    if (s.started) curl_multi_wakeup(s.multi);
+  }
+  if (worker_.joinable()) worker_.join();
+  if (s.multi) {
+    curl_multi_cleanup(s.multi);
+    s.multi = nullptr;
+  }
+  if (s.headers) {
+    curl_slist_free_all(s.headers);
+    s.headers = nullptr;
+  }
+  // `dropped` goes out of scope here, outside every lock: what the callbacks captured may be
+  // anything.
+}
+
+std::size_t HttpClient::pending() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->callbacks.size();
+}
+
+}  // namespace ny

@@ -1,0 +1,74 @@
+// HTTP form POSTs for the game (telemetry reports). Transfers run on one worker thread; every
+// completion comes back through the main-thread queue, so a request's `done` runs on the main
+// thread while the frame loop drains that queue.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/net/form.h"
+
+namespace ny {
+
+struct HttpResult {
+  bool success = false;       // the answer arrived and its status is below 400
+  long status = 0;            // HTTP status of the answer; 0 when no answer arrived
+  std::string response_text;  // the answer's body, kept on an error status too
+  // Empty on success. A transfer error gives curl's own text ("Failed to connect to ... :
+  // Couldn't connect to server"); a status of 400 or more gives the status line as received
+  // ("HTTP/1.1 500 Internal Server Error").
+  std::string error_text;
+  std::string request_body;  // the encoded form exactly as it was (or would have been) sent
+};
+
+using HttpRequestId = std::uint64_t;  // 0 never names a request
+
+struct HttpOptions {
+  std::chrono::milliseconds connect_timeout{10'000};  // a host that never answers the handshake
+  std::chrono::milliseconds total_timeout{30'000};    // a server that accepts and never replies
+};
+
+class HttpClient {
+ public:
+  using Done = std::function<void(const HttpResult&)>;
+
+  // The instance the game posts through; shut it down when the program quits.
+  static HttpClient& instance();
+
+  HttpClient();
+  explicit HttpClient(HttpOptions options);
+  ~HttpClient();  // shuts down
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends `fields` form-encoded (see encode_form) as the body of a POST to `url`. The request
+  // carries Host, Content-Length and "Content-Type: application/x-www-form-urlencoded" and no
+  // other header, no cookie and nothing added to the URL. Redirects are not followed (a 3xx is
+  // handed back as it came), https certificates are verified. Only http:// and https:// URLs
+  // are accepted; any other fails without touching the network, reported through `done` like
+  // every other failure. `done` runs once, on the main thread, never inside this call.
+  // Safe from any thread. After shutdown() nothing is sent, `done` is never run and 0 is
+  // returned.
+  HttpRequestId post_form(std::string url, FormFields fields, Done done);
+
+  // Aborts every transfer in flight and joins the worker without waiting on any server. No
+  // `done` of this client runs afterwards, not even for a completion already waiting in the
+  // main-thread queue. Idempotent.
+  void shutdown();
+
+  // Requests whose `done` has not run yet (in flight or waiting in the main-thread queue).
+  std::size_t pending() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;  // also held by completions waiting in the main-thread queue
+  std::thread worker_;
+  std::mutex shutdown_mutex_;
+};
+
+}  // namespace ny

@@ -1,0 +1,92 @@
+#include "platform/render/draw_lists.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/mesh_builder.h"
+
+namespace ny {
+
+namespace {
+
+float largest_axis_scale(const glm::mat4& m) {
+  const float sx = glm::dot(glm::vec3(m[0]), glm::vec3(m[0]));
+  const float sy = glm::dot(glm::vec3(m[1]), glm::vec3(m[1]));
+  const float sz = glm::dot(glm::vec3(m[2]), glm::vec3(m[2]));
+  return std::sqrt(std::max({sx, sy, sz}));
+}
+
+bool valid_mesh(MeshKind kind) {
+  return static_cast<int>(kind) < kMeshKindCount;
+}
+
+}  // namespace
+
+void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Frustum& frustum,
+                      DrawLists& out) {
+  out.opaque.clear();
+  out.transparent.clear();
+  out.culled = 0;
+  // View-space depth of each item's centre; larger is farther.
+  std::vector<float> depth(frame.items.size(), 0.f);
+  for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+    const DrawItem& item = frame.items[i];
+    if (!valid_mesh(item.mesh)) {
+      ++out.culled;
+      continue;
+    }
+    const glm::vec3 centre{item.model[3]};
+    const float radius = mesh_bounding_radius(item.mesh) * largest_axis_scale(item.model);
+    if (!frustum.intersects_sphere(centre, radius)) {
+      ++out.culled;
+      continue;
+    }
+    depth[i] = -(view * glm::vec4(centre, 1.f)).z;
+    if (item.material.color.w < 1.f) {
+      out.transparent.push_back(i);
+    } else {
+      out.opaque.push_back(i);
+    }
+  }
+  std::stable_sort(out.opaque.begin(), out.opaque.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return depth[a] < depth[b]; });
+  std::stable_sort(out.transparent.begin(), out.transparent.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
+}
+
+void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out) {
+  out.directional.clear();
+  out.local.clear();
+  out.dropped = 0;
+  // Distance from the camera to the light's reach, then to the light itself.
+  std::vector<float> gap(frame.lights.size(), 0.f);
+  std::vector<float> distance(frame.lights.size(), 0.f);
+  for (std::uint32_t i = 0; i < frame.lights.size(); ++i) {
+    const RenderLight& light = frame.lights[i];
+    if (!(light.intensity > 0.f) || glm::dot(light.color, light.color) <= 0.f) continue;
+    if (light.kind == LightKind::Directional) {
+      out.directional.push_back(i);
+      continue;
+    }
+    if (light.kind != LightKind::Point && light.kind != LightKind::Spot) continue;
+    if (!(light.range > 0.f) || !frustum.intersects_sphere(light.position, light.range)) continue;
+    distance[i] = glm::length(light.position - frame.camera.position);
+    gap[i] = std::max(0.f, distance[i] - light.range);
+    out.local.push_back(i);
+  }
+  if (out.directional.size() > static_cast<std::size_t>(kMaxDirectionalLights)) {
+    out.dropped += static_cast<int>(out.directional.size()) - kMaxDirectionalLights;
+    out.directional.resize(kMaxDirectionalLights);
+  }
+  if (out.local.size() > static_cast<std::size_t>(kMaxLocalLights)) {
+    // A light carried by the camera has gap and distance 0, and so always stays.
+    std::stable_sort(out.local.begin(), out.local.end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (gap[a] != gap[b]) return gap[a] < gap[b];
+      return distance[a] < distance[b];
+    });
+    out.dropped += static_cast<int>(out.local.size()) - kMaxLocalLights;
+    out.local.resize(kMaxLocalLights);
+  }
+}
+
+}  // namespace ny

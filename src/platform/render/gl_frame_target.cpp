@@ -1,0 +1,130 @@
+#include "platform/render/gl_frame_target.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/log.h"
+
+namespace ny {
+
+GlFrameTarget::~GlFrameTarget() { release(); }
+
+void GlFrameTarget::release() {
+  const GLuint fbos[] = {draw_fbo_, resolve_fbo_};
+  const GLuint buffers[] = {draw_color_, depth_, resolve_color_};
+  for (GLuint fbo : fbos) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+  }
+  for (GLuint rb : buffers) {
+    if (rb) glDeleteRenderbuffers(1, &rb);
+  }
+  draw_fbo_ = draw_color_ = depth_ = resolve_fbo_ = resolve_color_ = 0;
+  size_ = glm::ivec2(0);
+  has_frame_ = false;
+}
+
+namespace {
+
+GLuint make_renderbuffer(GLenum format, glm::ivec2 size, int samples) {
+  GLuint rb = 0;
+  glGenRenderbuffers(1, &rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb);
+  if (samples > 1) {
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
+  } else {
+    glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
+  }
+  return rb;
+}
+
+}  // namespace
+
+bool GlFrameTarget::make(glm::ivec2 size, int samples) {
+  release();
+  glGenFramebuffers(1, &resolve_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
+  resolve_color_ = make_renderbuffer(GL_RGBA8, size, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_color_);
+  if (samples > 1) {
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    glGenFramebuffers(1, &draw_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
+    draw_color_ = make_renderbuffer(GL_RGBA8, size, samples);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, draw_color_);
+  }
+  depth_ = make_renderbuffer(GL_DEPTH_COMPONENT24, size, samples);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  if (!complete) return false;
+  size_ = size;
+  samples_ = samples > 1 ? samples : 0;
+  return true;
+}
+
+bool GlFrameTarget::prepare(glm::ivec2 size, int samples, std::string& error) {
+  if (size == size_ && samples == requested_samples_ && resolve_fbo_) return true;
+  requested_samples_ = samples;
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  const int wanted = std::clamp(samples, 0, std::max(0, static_cast<int>(max_samples)));
+  if (make(size, wanted)) return true;
+  if (wanted > 1) {
+    log_warning("render: multisampled framebuffer refused by the driver; drawing without it");
+    if (make(size, 0)) return true;
+  }
+  release();
+  error = "render: cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+          " framebuffer";
+  return false;
+}
+
+void GlFrameTarget::bind_for_scene() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_ ? draw_fbo_ : resolve_fbo_);
+  glViewport(0, 0, size_.x, size_.y);
+}
+
+void GlFrameTarget::resolve_and_bind_for_ui() const {
+  if (draw_fbo_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
+  glViewport(0, 0, size_.x, size_.y);
+}
+
+void GlFrameTarget::present() const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+RgbaImage GlFrameTarget::read() const {
+  RgbaImage image;
+  if (!resolve_fbo_ || !has_frame_) return image;
+  image.width = size_.x;
+  image.height = size_.y;
+  const std::size_t row_bytes = static_cast<std::size_t>(size_.x) * 4;
+  std::vector<std::uint8_t> bottom_up(row_bytes * static_cast<std::size_t>(size_.y));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL counts rows from the bottom; pictures and UI coordinates count from the top.
+  image.pixels.resize(bottom_up.size());
+  for (int y = 0; y < size_.y; ++y) {
+    std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * row_bytes,
+                bottom_up.data() + static_cast<std::size_t>(size_.y - 1 - y) * row_bytes, row_bytes);
+  }
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+}  // namespace ny

@@ -1,0 +1,54 @@
+// The renderer's own framebuffer: frames are drawn here (multisampled when possible), resolved into
+// a plain colour buffer that stays readable after the window swaps, and copied to the window.
+// Internal to the GL renderer.
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/rgba_image.h"
+
+namespace ny {
+
+class GlFrameTarget {
+public:
+  GlFrameTarget() = default;
+  ~GlFrameTarget();
+  GlFrameTarget(const GlFrameTarget&) = delete;
+  GlFrameTarget& operator=(const GlFrameTarget&) = delete;
+
+  // (Re)makes the buffers for this size; `samples` 0 or 1 turns multisampling off. Falls back to
+  // no multisampling if the driver refuses it. False with `error` when nothing works.
+  bool prepare(glm::ivec2 size, int samples, std::string& error);
+  // The 3D goes into the multisampled buffer (if there is one)...
+  void bind_for_scene() const;
+  // ...which is then resolved into the plain one, where the UI is drawn over it: the UI smooths
+  // its own edges and its rects must cover exactly their pixels.
+  void resolve_and_bind_for_ui() const;
+  // Copies the finished frame to the window's back buffer.
+  void present() const;
+  // The last finished frame, rows from the top; alpha is forced opaque like the window's.
+  RgbaImage read() const;
+
+  glm::ivec2 size() const { return size_; }
+  int samples() const { return samples_; }
+  bool has_frame() const { return has_frame_; }
+  void mark_frame() { has_frame_ = true; }
+
+private:
+  void release();
+  bool make(glm::ivec2 size, int samples);
+
+  glm::ivec2 size_{0};
+  int samples_ = 0;
+  int requested_samples_ = -1;
+  bool has_frame_ = false;
+  unsigned draw_fbo_ = 0;     // multisampled; 0 when drawing straight into the resolve buffer
+  unsigned draw_color_ = 0;
+  unsigned depth_ = 0;
+  unsigned resolve_fbo_ = 0;
+  unsigned resolve_color_ = 0;
+};
+
+}  // namespace ny

@@ -1,0 +1,142 @@
+#include "platform/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/render/gl_frame_target.h"
+#include "platform/render/gl_scene_pass.h"
+#include "platform/render/gl_ui_pass.h"
+#include "platform/render/render_checks.h"
+
+namespace ny {
+
+struct GlRenderer::Impl {
+  GlRendererOptions options;
+  Font font;
+  GlFrameTarget target;
+  GlScenePass scene;
+  GlUiPass ui;
+  RenderStats stats;
+  std::unordered_map<TextureId, unsigned> textures;
+  TextureId next_texture = 1;
+  std::string description;
+  bool warned_viewport = false;
+  bool warned_target = false;
+  int gl_errors_logged = 0;
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+
+GlRenderer::~GlRenderer() {
+  for (const auto& [id, texture] : impl_->textures) glDeleteTextures(1, &texture);
+}
+
+std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options, std::string& error) {
+  if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
+    error = "render: OpenGL 3.3 or newer is needed (this context offers " +
+            std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10) +
+            ")";
+    return nullptr;
+  }
+  std::unique_ptr<GlRenderer> renderer(new GlRenderer());
+  Impl& impl = *renderer->impl_;
+  impl.options = options;
+  impl.font.load(options.font_path);
+  if (!impl.scene.init(error) || !impl.ui.init(impl.font, error)) return nullptr;
+  const auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s ? s : "?");
+  };
+  impl.description = text(GL_VERSION) + ", " + text(GL_RENDERER);
+  log_info("render: OpenGL " + impl.description);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return renderer;
+}
+
+void GlRenderer::draw(const RenderFrame& frame) {
+  Impl& impl = *impl_;
+  const std::uint64_t frames = impl.stats.frames + 1;
+  impl.stats = {};
+  impl.stats.frames = frames;
+  if (const std::string fault = check_viewport(frame.viewport_size); !fault.empty()) {
+    if (!impl.warned_viewport) log_warning(fault);
+    impl.warned_viewport = true;
+    return;
+  }
+  std::string error;
+  if (!impl.target.prepare(frame.viewport_size, impl.options.msaa_samples, error)) {
+    if (!impl.warned_target) log_error(error);
+    impl.warned_target = true;
+    return;
+  }
+  impl.target.bind_for_scene();
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(frame.clear_color.x, frame.clear_color.y, frame.clear_color.z, frame.clear_color.w);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const float aspect =
+      static_cast<float>(frame.viewport_size.x) / static_cast<float>(frame.viewport_size.y);
+  impl.scene.draw(frame, aspect, impl.stats);
+  impl.target.resolve_and_bind_for_ui();
+  impl.ui.draw(frame, impl.font, impl.textures, impl.stats);
+  impl.target.present();
+  impl.target.mark_frame();
+
+  // A GL error means a bug here, not bad input; say so a few times, not every frame.
+  for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
+    if (impl.gl_errors_logged < 3) {
+      log_error("render: OpenGL error " + std::to_string(code) + " while drawing a frame");
+      ++impl.gl_errors_logged;
+    }
+  }
+}
+
+TextureId GlRenderer::create_texture(int width, int height, const std::uint8_t* rgba) {
+  if (const std::string fault = check_texture(width, height, rgba); !fault.empty()) {
+    log_error(fault);
+    return 0;
+  }
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const TextureId id = impl_->next_texture++;
+  impl_->textures.emplace(id, texture);
+  return id;
+}
+
+void GlRenderer::destroy_texture(TextureId texture) {
+  const auto it = impl_->textures.find(texture);
+  if (it == impl_->textures.end()) return;
+  glDeleteTextures(1, &it->second);
+  impl_->textures.erase(it);
+}
+
+const RenderStats& GlRenderer::stats() const { return impl_->stats; }
+const Font& GlRenderer::font() const { return impl_->font; }
+const std::string& GlRenderer::description() const { return impl_->description; }
+
+RgbaImage GlRenderer::read_pixels() const { return impl_->target.read(); }
+
+bool GlRenderer::save_png(const std::string& path) const {
+  const RgbaImage image = read_pixels();
+  if (image.empty()) {
+    log_error("render: no frame drawn yet; screenshot " + path + " not written");
+    return false;
+  }
+  return write_png(image, path);
+}
+
+}  // namespace ny

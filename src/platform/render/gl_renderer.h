@@ -1,0 +1,48 @@
+// The windowed renderer: OpenGL 3.3 core through libepoxy. Draws each frame into its own
+// framebuffer and copies it to the window, so the last frame can be read back (screenshots) at
+// any time after it was drawn.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/render/renderer.h"
+#include "platform/render/rgba_image.h"
+
+namespace ny {
+
+struct GlRendererOptions {
+  int msaa_samples = 4;   // 0 turns multisampling off
+  std::string font_path;  // empty: the system's DejaVu Sans
+};
+
+class GlRenderer final : public Renderer {
+public:
+  // Needs a current OpenGL 3.3 core context (Window::open makes one). Returns null with the
+  // reason in `error` when the context is too old or a shader does not build. Destroy the
+  // renderer before the window whose context it used.
+  static std::unique_ptr<GlRenderer> create(const GlRendererOptions& options, std::string& error);
+  ~GlRenderer() override;
+
+  // Draws the frame and copies it to the window's back buffer; the caller then swaps the window.
+  void draw(const RenderFrame& frame) override;
+  TextureId create_texture(int width, int height, const std::uint8_t* rgba) override;
+  void destroy_texture(TextureId texture) override;
+  const RenderStats& stats() const override;
+  const Font& font() const override;
+
+  // The last drawn frame; empty before the first.
+  RgbaImage read_pixels() const;
+  // Writes the last drawn frame as a PNG; false with an error line when there is none or the file
+  // cannot be written.
+  bool save_png(const std::string& path) const;
+  // "version, renderer" as the driver names them, for the log.
+  const std::string& description() const;
+
+private:
+  GlRenderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ny

@@ -1,0 +1,296 @@
+#include "platform/render/gl_scene_pass.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/render/mesh_builder.h"
+
+namespace ny {
+
+namespace {
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+uniform mat4 u_view_projection;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+out vec3 v_world;
+out vec3 v_normal;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = u_normal_matrix * a_normal;
+  gl_Position = u_view_projection * world;
+}
+)";
+
+// Colours arrive as display values and are lit in linear light. Lights carry their intensity in
+// their colour; local lights pack their range, cone and softness into the w components.
+const char* const kFragmentShader = R"(#version 330 core
+const int kMaxDirectional = 4;
+const int kMaxLocal = 32;
+in vec3 v_world;
+in vec3 v_normal;
+out vec4 o_color;
+uniform vec3 u_camera_position;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform float u_specular;
+uniform float u_shininess;
+uniform int u_double_sided;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform int u_directional_count;
+uniform vec3 u_directional_to_light[kMaxDirectional];
+uniform vec3 u_directional_color[kMaxDirectional];
+uniform int u_local_count;
+uniform vec4 u_local_position[kMaxLocal];   // xyz, w: 1 / range
+uniform vec4 u_local_direction[kMaxLocal];  // spot axis, w: cosine of the cone's edge (-2: point)
+uniform vec4 u_local_color[kMaxLocal];      // linear colour x intensity, w: cosine of full light
+uniform int u_fog_mode;
+uniform vec3 u_fog_color;
+uniform vec3 u_fog;  // start, end, density
+
+vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 to_display(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
+
+// 1 at the light, nothing at its range; the inverse-square-like middle keeps pools of lamp light
+// bright at the centre and soft at the rim.
+float falloff(float distance_over_range) {
+  float x = distance_over_range * distance_over_range;
+  float edge = clamp(1.0 - x * x, 0.0, 1.0);
+  return edge * edge / (1.0 + 8.0 * x);
+}
+
+vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 base) {
+  float facing = dot(n, l);
+  if (facing <= 0.0) return vec3(0.0);
+  vec3 h = normalize(l + v);
+  float highlight = u_specular * pow(max(dot(n, h), 0.0), u_shininess);
+  return radiance * facing * (base + vec3(highlight));
+}
+
+void main() {
+  vec3 n = normalize(v_normal);
+  if (u_double_sided != 0 && !gl_FrontFacing) n = -n;
+  vec3 to_camera = u_camera_position - v_world;
+  float distance = length(to_camera);
+  vec3 v = to_camera / max(distance, 1e-4);
+  vec3 base = to_linear(u_color.rgb);
+
+  vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) * base;
+  for (int i = 0; i < u_directional_count; ++i) {
+    light += shade(n, v, u_directional_to_light[i], u_directional_color[i], base);
+  }
+  for (int i = 0; i < u_local_count; ++i) {
+    vec3 to_light = u_local_position[i].xyz - v_world;
+    float d = length(to_light);
+    vec3 l = to_light / max(d, 1e-4);
+    float amount = falloff(d * u_local_position[i].w);
+    if (u_local_direction[i].w > -1.5) {
+      amount *= smoothstep(u_local_direction[i].w, u_local_color[i].w,
+                           dot(-l, u_local_direction[i].xyz));
+    }
+    if (amount > 0.0) light += shade(n, v, l, u_local_color[i].rgb * amount, base);
+  }
+  light += to_linear(u_emission);
+
+  float fog = 0.0;
+  if (u_fog_mode == 1) {
+    fog = clamp((distance - u_fog.x) / max(u_fog.y - u_fog.x, 1e-4), 0.0, 1.0);
+  } else if (u_fog_mode == 2) {
+    fog = 1.0 - exp(-u_fog.z * distance);
+  } else if (u_fog_mode == 3) {
+    float k = u_fog.z * distance;
+    fog = 1.0 - exp(-k * k);
+  }
+  vec3 display = to_display(mix(light, u_fog_color, fog));
+  // A little noise below one step of 8-bit colour hides banding in the dark gradients.
+  float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+  o_color = vec4(display + (noise - 0.5) / 255.0, u_color.a);
+}
+)";
+
+glm::vec3 to_linear(glm::vec3 c) {
+  return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f));
+}
+
+glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
+  const float length = glm::length(v);
+  return length > 1e-6f && std::isfinite(length) ? v / length : fallback;
+}
+
+}  // namespace
+
+GlScenePass::~GlScenePass() {
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (vertex_buffer_) glDeleteBuffers(1, &vertex_buffer_);
+  if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
+}
+
+bool GlScenePass::init(std::string& error) {
+  if (!program_.build("scene", kVertexShader, kFragmentShader, error)) return false;
+  const auto at = [&](const char* name) { return program_.uniform(name); };
+  u_ = {at("u_view_projection"), at("u_model"), at("u_normal_matrix"), at("u_camera_position"),
+        at("u_color"), at("u_emission"), at("u_specular"), at("u_shininess"),
+        at("u_double_sided"), at("u_ambient_sky"), at("u_ambient_ground"),
+        at("u_directional_count"), at("u_directional_to_light"), at("u_directional_color"),
+        at("u_local_count"), at("u_local_position"), at("u_local_direction"), at("u_local_color"),
+        at("u_fog_mode"), at("u_fog_color"), at("u_fog")};
+
+  // Every built-in mesh in one vertex and one index buffer, drawn by offset.
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  for (int k = 0; k < kMeshKindCount; ++k) {
+    const MeshData mesh = build_mesh(static_cast<MeshKind>(k));
+    meshes_[static_cast<std::size_t>(k)] = {static_cast<int>(indices.size()),
+                                            static_cast<int>(mesh.indices.size()),
+                                            static_cast<int>(vertices.size())};
+    vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
+    indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
+  }
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &vertex_buffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &index_buffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glBindVertexArray(0);
+  return true;
+}
+
+void GlScenePass::upload_lights(const RenderFrame& frame) {
+  glm::vec3 to_light[kMaxDirectionalLights];
+  glm::vec3 dir_color[kMaxDirectionalLights];
+  int dir_count = 0;
+  for (std::uint32_t index : lights_.directional) {
+    const RenderLight& light = frame.lights[index];
+    to_light[dir_count] = -unit_or(light.direction, {0.f, -1.f, 0.f});
+    dir_color[dir_count] = to_linear(light.color) * light.intensity;
+    ++dir_count;
+  }
+  glm::vec4 position[kMaxLocalLights];
+  glm::vec4 direction[kMaxLocalLights];
+  glm::vec4 color[kMaxLocalLights];
+  int local_count = 0;
+  for (std::uint32_t index : lights_.local) {
+    const RenderLight& light = frame.lights[index];
+    position[local_count] = glm::vec4(light.position, 1.f / light.range);
+    float cos_edge = -2.f, cos_full = -2.f;
+    if (light.kind == LightKind::Spot) {
+      const float half = glm::radians(std::clamp(light.spot_angle_deg, 1.f, 179.f)) * 0.5f;
+      const float softness = std::clamp(light.spot_softness, 0.f, 1.f);
+      cos_edge = std::cos(half);
+      cos_full = std::max(std::cos(half * (1.f - softness)), cos_edge + 1e-4f);
+    }
+    direction[local_count] = glm::vec4(unit_or(light.direction, {0.f, 0.f, -1.f}), cos_edge);
+    color[local_count] = glm::vec4(to_linear(light.color) * light.intensity, cos_full);
+    ++local_count;
+  }
+  glUniform1i(u_.directional_count, dir_count);
+  if (dir_count > 0) {
+    glUniform3fv(u_.directional_to_light, dir_count, glm::value_ptr(to_light[0]));
+    glUniform3fv(u_.directional_color, dir_count, glm::value_ptr(dir_color[0]));
+  }
+  glUniform1i(u_.local_count, local_count);
+  if (local_count > 0) {
+    glUniform4fv(u_.local_position, local_count, glm::value_ptr(position[0]));
+    glUniform4fv(u_.local_direction, local_count, glm::value_ptr(direction[0]));
+    glUniform4fv(u_.local_color, local_count, glm::value_ptr(color[0]));
+  }
+}
+
+void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
+  const RenderMaterial& m = item.material;
+  const int cull = m.double_sided ? 0 : 1;
+  if (cull != cull_state_) {
+    if (cull) {
+      glEnable(GL_CULL_FACE);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    cull_state_ = cull;
+  }
+  const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
+  glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(item.model));
+  glUniformMatrix3fv(u_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+  glUniform4fv(u_.color, 1, glm::value_ptr(m.color));
+  glUniform3fv(u_.emission, 1, glm::value_ptr(m.emission));
+  glUniform1f(u_.specular, std::max(m.specular, 0.f));
+  glUniform1f(u_.shininess, std::clamp(m.shininess, 1.f, 1024.f));
+  glUniform1i(u_.double_sided, m.double_sided ? 1 : 0);
+  const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
+  glDrawElementsBaseVertex(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(
+                               mesh.first_index) * sizeof(std::uint32_t)),
+                           mesh.base_vertex);
+  ++stats.draw_calls;
+}
+
+void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stats) {
+  const glm::mat4 view = camera_view_matrix(frame.camera);
+  const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
+  const Frustum frustum = Frustum::from_matrix(view_projection);
+  build_draw_lists(frame, view, frustum, lists_);
+  select_lights(frame, frustum, lights_);
+  stats.opaque_drawn = static_cast<int>(lists_.opaque.size());
+  stats.transparent_drawn = static_cast<int>(lists_.transparent.size());
+  stats.culled = lists_.culled;
+  stats.lights_used = static_cast<int>(lights_.directional.size() + lights_.local.size());
+  stats.lights_dropped = lights_.dropped;
+  if (lists_.opaque.empty() && lists_.transparent.empty()) return;
+
+  program_.use();
+  glBindVertexArray(vao_);
+  glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+  glUniform3fv(u_.camera_position, 1, glm::value_ptr(frame.camera.position));
+  const glm::vec3 sky = to_linear(frame.ambient_sky), ground = to_linear(frame.ambient_ground);
+  glUniform3fv(u_.ambient_sky, 1, glm::value_ptr(sky));
+  glUniform3fv(u_.ambient_ground, 1, glm::value_ptr(ground));
+  upload_lights(frame);
+  const glm::vec3 fog_color = to_linear(frame.fog.color);
+  glUniform1i(u_.fog_mode, static_cast<int>(frame.fog.mode));
+  glUniform3fv(u_.fog_color, 1, glm::value_ptr(fog_color));
+  glUniform3f(u_.fog, frame.fog.start, frame.fog.end, std::max(frame.fog.density, 0.f));
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glFrontFace(GL_CCW);
+  glCullFace(GL_BACK);
+  cull_state_ = -1;
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (std::uint32_t index : lists_.opaque) draw_item(frame.items[index], stats);
+
+  // Blended items read the depth of the opaque ones but leave it alone, so that one glass pane
+  // does not hide another behind it.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (std::uint32_t index : lists_.transparent) draw_item(frame.items[index], stats);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
+}  // namespace ny

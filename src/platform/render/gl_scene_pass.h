@@ -1,0 +1,55 @@
+// The 3D part of a frame: built-in meshes lit per pixel (Blinn-Phong) by the frame's lights, with
+// ambient, emission and fog; opaque items first, then blended ones farthest first. Internal to
+// the GL renderer.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/render/draw_lists.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/render_frame.h"
+#include "platform/render/renderer.h"
+
+namespace ny {
+
+class GlScenePass {
+public:
+  GlScenePass() = default;
+  ~GlScenePass();
+  GlScenePass(const GlScenePass&) = delete;
+  GlScenePass& operator=(const GlScenePass&) = delete;
+
+  bool init(std::string& error);
+  // Draws into the bound framebuffer, which has been cleared.
+  void draw(const RenderFrame& frame, float aspect, RenderStats& stats);
+
+private:
+  struct MeshRange {
+    int first_index = 0;
+    int index_count = 0;
+    int base_vertex = 0;
+  };
+  struct Uniforms {
+    int view_projection, model, normal_matrix, camera_position;
+    int color, emission, specular, shininess, double_sided;
+    int ambient_sky, ambient_ground;
+    int directional_count, directional_to_light, directional_color;
+    int local_count, local_position, local_direction, local_color;
+    int fog_mode, fog_color, fog;
+  };
+  void upload_lights(const RenderFrame& frame);
+  void draw_item(const DrawItem& item, RenderStats& stats);
+
+  GlProgram program_;
+  Uniforms u_{};
+  unsigned vao_ = 0;
+  unsigned vertex_buffer_ = 0;
+  unsigned index_buffer_ = 0;
+  std::array<MeshRange, kMeshKindCount> meshes_{};
+  DrawLists lists_;
+  LightSelection lights_;
+  int cull_state_ = -1;  // last GL_CULL_FACE setting, to skip repeats
+};
+
+}  // namespace ny

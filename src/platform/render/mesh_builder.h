@@ -1,0 +1,32 @@
+// The built-in shapes as triangle lists with normals, made by code (no model files). The GL
+// renderer uploads them once; tests and tools can inspect them without a GPU.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/render_frame.h"
+
+namespace ny {
+
+struct MeshVertex {
+  glm::vec3 position;
+  glm::vec3 normal;  // unit length, pointing out of the shape
+};
+
+// Triangles wind counter-clockwise seen from the side their normals face.
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;  // three per triangle
+};
+
+MeshData build_mesh(MeshKind kind);
+
+// Radius of the sphere around the origin that holds the whole unit shape, for culling.
+float mesh_bounding_radius(MeshKind kind);
+
+const char* mesh_kind_name(MeshKind kind);
+
+}  // namespace ny

@@ -1,0 +1,26 @@
+// An 8-bit RGBA picture in memory, rows from the top: what a screenshot reads back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace ny {
+
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  // The pixel at column x, row y counted from the top; black outside the image.
+  glm::u8vec4 at(int x, int y) const;
+};
+
+// Writes a PNG file; false (and an error line) when the image is empty or the file cannot be
+// written.
+bool write_png(const RgbaImage& image, const std::string& path);
+
+}  // namespace ny

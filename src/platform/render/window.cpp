@@ -1,0 +1,103 @@
+#include "platform/render/window.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/core/log.h"
+
+namespace ny {
+
+namespace {
+
+std::string sdl_error() {
+  const char* text = SDL_GetError();
+  return text && *text ? text : "unknown SDL error";
+}
+
+}  // namespace
+
+WindowOpenResult Window::open(const WindowOptions& options) {
+  WindowOpenResult result;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    result.error = "window: cannot start video (" + sdl_error() + "); is a display available?";
+    return result;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  // The renderer draws into its own framebuffer and copies the result here, so the window's
+  // needs no depth buffer and no multisampling.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int width = options.width > 0 ? options.width : 1280;
+  const int height = options.height > 0 ? options.height : 720;
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!window) {
+    result.error = "window: cannot open a window with OpenGL (" + sdl_error() + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    result.error = "window: cannot create an OpenGL 3.3 core context (" + sdl_error() + ")";
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
+    log_warning("window: vsync not available (" + sdl_error() + ")");
+  }
+  result.window.reset(new Window(window, context));
+  return result;
+}
+
+Window::~Window() {
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::size() const {
+  glm::ivec2 s{0};
+  SDL_GetWindowSize(window_, &s.x, &s.y);
+  return s;
+}
+
+glm::ivec2 Window::drawable_size() const {
+  glm::ivec2 s{0};
+  SDL_GL_GetDrawableSize(window_, &s.x, &s.y);
+  return s;
+}
+
+bool Window::fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+bool Window::set_fullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    log_warning(std::string("window: cannot ") + (on ? "enter" : "leave") + " fullscreen (" +
+                sdl_error() + ")");
+    return false;
+  }
+  return true;
+}
+
+void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+void Window::make_current() {
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
+
+}  // namespace ny

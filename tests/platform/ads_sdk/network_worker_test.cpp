@@ -1,0 +1,115 @@
+#include "platform/ads_sdk/network_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+#include "ads_test_support.h"
+#include "platform/core/log.h"
+
+namespace ny::ads_sdk {
+namespace {
+
+using testing::Recorder;
+
+TEST(NetworkWorker, RunsTasksInDueOrderOnItsOwnThread) {
+  Recorder r;
+  NetworkWorker w("test", 0.001);
+  // Posted in one order, due in another; equal delays keep their posting order.
+  w.post_after(30.0, [&] { r.add("c"); });
+  w.post_after(10.0, [&] { r.add("a1"); });
+  w.post_after(10.0, [&] { r.add("a2"); });
+  w.post_after(20.0, [&] { r.add("b"); });
+  ASSERT_TRUE(r.wait_for("c"));
+  EXPECT_EQ(r.events(), (std::vector<std::string>{"a1", "a2", "b", "c"}));
+  EXPECT_TRUE(r.all_on(w.thread_id()));
+  EXPECT_NE(w.thread_id(), std::this_thread::get_id());
+}
+
+TEST(NetworkWorker, StopDropsWhatIsStillQueuedAndReleasesIt) {
+  auto held = std::make_shared<int>(1);
+  std::atomic<bool> ran{false};
+  {
+    NetworkWorker w("test", 1.0);
+    w.post_after(3600.0, [held, &ran] { ran = true; });
+    EXPECT_EQ(held.use_count(), 2);
+  }  // joins without waiting out the hour
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+TEST(NetworkWorker, PostAfterStopIsDropped) {
+  NetworkWorker w("test", 0.0);
+  w.stop();
+  auto held = std::make_shared<int>(1);
+  w.post([held] {});
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+TEST(NetworkWorker, WaitIdleReturnsOnlyAfterTheRunningTaskEnds) {
+  NetworkWorker w("test", 0.0);
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  Recorder r;
+  std::atomic<bool> finished{false};
+  w.post([&] {
+    r.add("started");
+    std::lock_guard wait_here(gate);
+    finished = true;
+  });
+  ASSERT_TRUE(r.wait_for("started"));
+  std::thread waiter([&] {
+    w.wait_idle();
+    r.add(finished ? "idle after task" : "idle too early");
+  });
+  hold.unlock();
+  waiter.join();
+  EXPECT_EQ(r.count("idle after task"), 1);
+}
+
+TEST(NetworkWorker, WaitIdleFromATaskDoesNotDeadlock) {
+  NetworkWorker w("test", 0.0);
+  Recorder r;
+  w.post([&] {
+    w.wait_idle();
+    r.add("done");
+  });
+  EXPECT_TRUE(r.wait_for("done"));
+}
+
+TEST(NetworkWorker, ATaskCanStopItsOwnWorker) {
+  auto w = std::make_unique<NetworkWorker>("test", 0.0);
+  Recorder r;
+  NetworkWorker* raw = w.get();
+  raw->post([&] {
+    w.reset();  // the network's owner goes away from inside one of its handlers
+    r.add("destroyed");
+  });
+  EXPECT_TRUE(r.wait_for("destroyed"));
+}
+
+TEST(NetworkWorker, AThrowingTaskIsLoggedAndTheWorkerGoesOn) {
+  LogCapture log;
+  NetworkWorker w("test", 0.0);
+  Recorder r;
+  w.post([] { throw std::runtime_error("boom"); });
+  w.post([&] { r.add("after"); });
+  ASSERT_TRUE(r.wait_for("after"));
+  EXPECT_EQ(log.count(LogLevel::Error, "boom"), 1);
+}
+
+TEST(NetworkWorker, SecondsUntilCountsSimulatedTime) {
+  NetworkWorker w("test", 0.001);
+  const auto later = w.due_in(1000.0);  // one wall-clock second
+  const double left = w.seconds_until(later);
+  EXPECT_GT(left, 0.0);
+  EXPECT_LE(left, 1000.0);
+  EXPECT_EQ(w.seconds_until(NetworkWorker::Clock::now()), 0.0);
+}
+
+}  // namespace
+}  // namespace ny::ads_sdk

@@ -1,0 +1,201 @@
+#include "platform/audio/openal_device.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "platform/audio/device_open.h"
+#include "platform/audio/synth.h"
+#include "platform/audio/synth_sounds.h"
+#include "platform/audio/wav.h"
+#include "platform/core/log.h"
+
+namespace ny {
+namespace {
+
+// OpenAL Soft's "wave" backend mixes in real time into a WAV file instead of a sound card, so
+// the real device is tested on machines without one and what it played can be measured.
+// OpenAL Soft reads its configuration once, at its first use in the process: these variables
+// are set before main.
+struct WaveBackend {
+  std::filesystem::path dir;
+  std::filesystem::path output;
+
+  WaveBackend() {
+    dir = std::filesystem::temp_directory_path() /
+          ("ny_openal_test_" + std::to_string(static_cast<long>(::getpid())));
+    std::filesystem::create_directories(dir);
+    output = dir / "mix.wav";
+    const auto conf = dir / "alsoft.conf";
+    std::ofstream(conf) << "[wave]\nfile = " << output.string() << "\n";
+    ::setenv("ALSOFT_DRIVERS", "wave", 1);
+    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+  }
+  ~WaveBackend() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+const WaveBackend g_wave;
+
+// Polls (with update) until `done` or a generous deadline; the caller checks `done` again.
+void wait_for(AudioDevice& device, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    device.update(0.01);
+  }
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// What the device wrote, read once it has been closed (the file is finished on close).
+PcmData mixed_output() {
+  PcmData pcm;
+  std::string error;
+  EXPECT_TRUE(load_wav_file(g_wave.output, pcm, error)) << error;
+  return pcm;
+}
+
+PcmData tone(double seconds) {
+  synth::Signal s(synth::samples_for(seconds, 22050));
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(std::sin(0.1 * i));
+  return synth::to_pcm(s, 22050, -6.0);
+}
+
+std::string log_text(const LogCapture& log) {
+  std::string text;
+  for (const LogEntry& e : log.entries()) text += e.text + "\n";
+  return text;
+}
+
+TEST(OpenAlDevice, FootstepsPlayedOverEachOtherReachTheOutput) {
+  LogCapture log;
+  {
+    auto device = OpenAlDevice::open();
+    ASSERT_TRUE(device) << log_text(log);
+    EXPECT_TRUE(log.contains("audio: playing through OpenAL"));
+    const AudioBufferId step = device->create_buffer(*make_game_sound("footstep_gravel_1.wav"));
+    ASSERT_NE(step, 0u) << log_text(log);
+    const VoiceId feet = device->create_voice();
+    device->set_head_relative(feet, true);
+    // Held by the global pause while they are counted, so a slow machine cannot let one end.
+    device->pause_all();
+    device->play_one_shot(feet, step, 1.0f);
+    device->play_one_shot(feet, step, 0.7f);
+    EXPECT_EQ(device->one_shot_count(feet), 2);
+    device->resume_all();
+    wait_for(*device, [&] { return device->one_shot_count(feet) == 0; });
+    EXPECT_EQ(device->one_shot_count(feet), 0) << "finished one-shots are freed";
+    EXPECT_TRUE(device->one_shots(feet).empty());
+  }
+  const PcmData out = mixed_output();
+  EXPECT_GE(out.seconds(), 0.3);
+  EXPECT_GT(synth::peak_dbfs(out), -20.0) << "the footstep did not reach the output";
+  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << log_text(log);
+}
+
+TEST(OpenAlDevice, MasterGainZeroSilencesTheOutput) {
+  LogCapture log;
+  {
+    auto device = OpenAlDevice::open();
+    ASSERT_TRUE(device) << log_text(log);
+    device->set_master_gain(0.0f);  // the sound switch turned off
+    const VoiceId v = device->create_voice();
+    device->set_head_relative(v, true);
+    device->set_buffer(v, device->create_buffer(tone(0.3)));
+    device->play(v);
+    wait_for(*device, [&] { return !device->is_playing(v); });
+    EXPECT_FALSE(device->is_playing(v));
+  }
+  const PcmData out = mixed_output();
+  EXPECT_GE(out.seconds(), 0.25);
+  EXPECT_LT(synth::peak_dbfs(out), -90.0);
+}
+
+TEST(OpenAlDevice, OffsetsPausesAndLoopsOnTheRealDevice) {
+  LogCapture log;
+  auto device = OpenAlDevice::open();
+  ASSERT_TRUE(device) << log_text(log);
+  const AudioBufferId long_tone = device->create_buffer(tone(10.0));
+  const AudioBufferId short_tone = device->create_buffer(tone(0.1));
+  const VoiceId v = device->create_voice();
+  device->set_buffer(v, long_tone);
+  device->set_offset(v, 1.0);  // stopped: applies at play
+  device->play(v);
+  EXPECT_TRUE(device->is_playing(v));
+  EXPECT_GE(device->offset(v), 1.0);
+  EXPECT_LT(device->offset(v), 9.0);
+
+  device->pause(v);
+  EXPECT_EQ(device->state(v), VoiceState::Paused);
+  const double at = device->offset(v);
+  sleep_ms(60);
+  EXPECT_EQ(device->offset(v), at) << "a paused voice does not move on";
+
+  device->play(v);
+  device->pause_all();
+  EXPECT_TRUE(device->is_playing(v)) << "held by the global pause, still playing";
+  const double held_at = device->offset(v);
+  sleep_ms(60);
+  EXPECT_EQ(device->offset(v), held_at);
+  device->resume_all();
+  wait_for(*device, [&] { return device->offset(v) > held_at; });
+  EXPECT_GT(device->offset(v), held_at);
+
+  device->stop(v);
+  EXPECT_EQ(device->state(v), VoiceState::Stopped);
+  EXPECT_EQ(device->offset(v), 0.0);
+
+  const VoiceId looped = device->create_voice();
+  device->set_buffer(looped, short_tone);
+  device->set_looping(looped, true);
+  const VoiceId once = device->create_voice();
+  device->set_buffer(once, short_tone);
+  device->play(looped);
+  device->play(once);
+  wait_for(*device, [&] { return !device->is_playing(once); });
+  EXPECT_EQ(device->state(once), VoiceState::Stopped);
+  EXPECT_EQ(device->offset(once), 0.0);
+  sleep_ms(150);
+  EXPECT_TRUE(device->is_playing(looped)) << "a looping voice plays past its end";
+
+  // A buffer in use is released safely: its voice stops first.
+  device->destroy_buffer(short_tone);
+  EXPECT_EQ(device->state(looped), VoiceState::Stopped);
+  device->destroy_voice(looped);
+  device->destroy_voice(once);
+  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << log_text(log);
+}
+
+TEST(OpenAlDevice, AMissingDeviceLeavesTheGameOnTheNullDevice) {
+  LogCapture log;
+  EXPECT_FALSE(OpenAlDevice::open("no such sound card"));
+  EXPECT_EQ(
+      log.count(LogLevel::Warning, "audio: cannot open the sound device 'no such sound card'"), 1)
+      << log_text(log);
+  const auto fallback = open_audio_device(true, "no such sound card");
+  ASSERT_TRUE(fallback);
+  EXPECT_STREQ(fallback->name(), "null");
+  EXPECT_TRUE(log.contains("audio: going on without sound"));
+}
+
+TEST(OpenAlDevice, OnlyOneIsOpenAtATime) {
+  LogCapture log;
+  auto first = OpenAlDevice::open();
+  ASSERT_TRUE(first) << log_text(log);
+  EXPECT_FALSE(OpenAlDevice::open());
+  EXPECT_TRUE(log.contains("an OpenAL device is already open"));
+  first.reset();
+  EXPECT_TRUE(OpenAlDevice::open()) << "closing the first frees the way";
+}
+
+}  // namespace
+}  // namespace ny

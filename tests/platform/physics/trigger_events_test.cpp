@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/physics/character_controller.h"
+#include "platform/physics/physics_test_scene.h"
+#include "platform/physics/physics_world.h"
+
+namespace ny {
+namespace {
+
+using test::add_box;
+using test::kStep;
+
+// Events as short strings ("enter 100 7"), so a whole step's list compares in one line.
+std::vector<std::string> step_and_read(PhysicsWorld& world) {
+  world.step(kStep);
+  std::vector<std::string> out;
+  for (const TriggerEvent& e : world.trigger_events()) {
+    out.push_back(std::string(trigger_phase_name(e.phase)) + " " +
+                  std::to_string(e.trigger_user_id) + " " + std::to_string(e.other_user_id));
+  }
+  return out;
+}
+
+using Events = std::vector<std::string>;
+
+class TriggerScene : public ::testing::Test {
+protected:
+  TriggerScene() : world(WorldSettings{{0, 0, 0}, kStep}) {
+    BodyDesc zone = test::box_desc({0, 0, 0}, {1, 1, 1}, 100);
+    zone.trigger = true;
+    trigger = world.add_body(zone);
+    BodyDesc ball;
+    ball.shape = Shape::sphere(0.25f);
+    ball.position = outside;
+    ball.motion = Motion::Kinematic;
+    ball.user_id = 7;
+    probe = world.add_body(ball);
+  }
+
+  void put(BodyId body, glm::vec3 at) { world.set_pose(body, at, glm::identity<glm::quat>()); }
+
+  const glm::vec3 outside{5, 0, 0};
+  const glm::vec3 inside{0.5f, 0, 0};
+  PhysicsWorld world;
+  BodyId trigger, probe;
+};
+
+TEST_F(TriggerScene, EnterStayLeaveFollowTheOverlapStepByStep) {
+  EXPECT_EQ(step_and_read(world), Events{});
+  put(probe, inside);
+  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{"stay 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{"stay 100 7"});
+  put(probe, {1.2f, 0, 0});  // still overlapping: the sphere reaches in to x = 0.95
+  EXPECT_EQ(step_and_read(world), Events{"stay 100 7"});
+  put(probe, outside);
+  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{});
+  put(probe, {1.3f, 0, 0});  // a hair's gap: no overlap
+  EXPECT_EQ(step_and_read(world), Events{});
+
+  put(probe, inside);
+  step_and_read(world);
+  ASSERT_EQ(world.trigger_events().size(), 1u);
+  EXPECT_EQ(world.trigger_events()[0].trigger, trigger);
+  EXPECT_EQ(world.trigger_events()[0].other, probe);
+}
+
+TEST_F(TriggerScene, AFallingBodyPassesThroughAndIsReportedOnTheWay) {
+  world.set_gravity({0, -9.81f, 0});
+  BodyDesc rock;
+  rock.shape = Shape::sphere(0.2f);
+  rock.position = {0, 2, 0};
+  rock.motion = Motion::Dynamic;
+  rock.user_id = 8;
+  const BodyId body = world.add_body(rock);
+  std::vector<TriggerPhase> seen;
+  for (int i = 0; i < 60; ++i) {
+    world.step(kStep);
+    for (const TriggerEvent& e : world.trigger_events()) {
+      EXPECT_EQ(e.other, body);
+      seen.push_back(e.phase);
+    }
+  }
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), TriggerPhase::Enter);
+  EXPECT_EQ(seen.back(), TriggerPhase::Leave);
+  for (std::size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], TriggerPhase::Stay);
+  EXPECT_LT(world.position(body).y, -1.5f);  // a trigger does not stop anything
+}
+
+TEST_F(TriggerScene, DisablingEitherSideEndsTheOverlapAndEnablingStartsItAgain) {
+  put(probe, inside);
+  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
+  world.set_enabled(probe, false);
+  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{});
+  world.set_enabled(probe, true);
+  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
+  world.set_enabled(trigger, false);
+  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{});
+  world.set_enabled(trigger, true);
+  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
+  // Off and on again between two steps: the overlap ended and began anew.
+  world.set_enabled(probe, false);
+  world.set_enabled(probe, true);
+  EXPECT_EQ(step_and_read(world), (Events{"leave 100 7", "enter 100 7"}));
+}
+
+TEST_F(TriggerScene, RemovingEitherSideReportsALeaveThatStillNamesIt) {
+  put(probe, inside);
+  step_and_read(world);
+  world.remove_body(probe);
+  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
+  EXPECT_EQ(world.trigger_events()[0].other, probe);  // the stale handle, for matching
+  EXPECT_EQ(step_and_read(world), Events{});
+
+  BodyDesc ball;
+  ball.shape = Shape::sphere(0.25f);
+  ball.motion = Motion::Kinematic;
+  ball.user_id = 9;
+  world.add_body(ball);
+  EXPECT_EQ(step_and_read(world), Events{"enter 100 9"});
+  world.remove_body(trigger);
+  EXPECT_EQ(step_and_read(world), Events{"leave 100 9"});
+  EXPECT_EQ(step_and_read(world), Events{});
+}
+
+TEST_F(TriggerScene, OnlyPairsWhereSomethingCanMoveAreReported) {
+  // Static geometry inside a static trigger never moves: nothing to report.
+  add_box(world, {0, -0.9f, 0}, {3, 0.2f, 3}, 50);
+  BodyDesc moving = test::box_desc({10, 0, 0}, {1, 1, 1}, 200, Motion::Kinematic);
+  moving.trigger = true;
+  const BodyId moving_trigger = world.add_body(moving);
+  EXPECT_EQ(step_and_read(world), Events{});
+  // A moving trigger does see the static slab.
+  world.move_kinematic(moving_trigger, {0, -1, 0}, glm::identity<glm::quat>());
+  EXPECT_EQ(step_and_read(world), Events{"enter 200 50"});
+  // A disabled body reports nothing from the start.
+  BodyDesc off;
+  off.shape = Shape::sphere(0.25f);
+  off.motion = Motion::Dynamic;
+  off.enabled = false;
+  off.user_id = 60;
+  world.add_body(off);
+  EXPECT_EQ(step_and_read(world), Events{"stay 200 50"});
+}
+
+TEST_F(TriggerScene, TriggersSeeEachOtherOnlyWhenBothAsk) {
+  BodyDesc other = test::box_desc({0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}, 300, Motion::Kinematic);
+  other.trigger = true;
+  other.detect_triggers = true;
+  world.add_body(other);
+  EXPECT_EQ(step_and_read(world), Events{});  // the first trigger did not ask
+
+  BodyDesc asking = test::box_desc({0, 0, 0}, {1, 1, 1}, 101);
+  asking.trigger = true;
+  asking.detect_triggers = true;
+  world.add_body(asking);
+  EXPECT_EQ(step_and_read(world), (Events{"enter 300 101", "enter 101 300"}));
+  EXPECT_EQ(step_and_read(world), (Events{"stay 300 101", "stay 101 300"}));
+}
+
+TEST_F(TriggerScene, ACharacterWalkingInIsReported) {
+  world.set_gravity({0, -9.81f, 0});
+  add_box(world, {0, -1.5f, 0}, {10, 0.5f, 10}, 1);  // floor top at y = -1
+  CharacterDesc desc;
+  desc.position = {-4, 0.05f, 0};
+  desc.user_id = 42;
+  CharacterController player(world, desc);
+  std::vector<std::string> log;
+  for (int i = 0; i < 80; ++i) {
+    player.move({0.1f, -0.1f, 0});
+    for (const std::string& e : step_and_read(world)) {
+      if (e.rfind("stay", 0) != 0) log.push_back(e);
+    }
+  }
+  EXPECT_EQ(log, (Events{"enter 100 42", "leave 100 42"}));
+}
+
+TEST_F(TriggerScene, EventsOfOneStepComeInTheOrderOfTriggerAndBody) {
+  BodyDesc second = test::box_desc({0, 5, 0}, {1, 1, 1}, 101);
+  second.trigger = true;
+  const BodyId trigger2 = world.add_body(second);
+  BodyDesc ball;
+  ball.shape = Shape::sphere(0.25f);
+  ball.motion = Motion::Kinematic;
+  std::vector<BodyId> balls;
+  for (int i = 0; i < 3; ++i) {
+    ball.user_id = 10 + std::uint64_t(i);
+    ball.position = {0.3f * float(i), 5.0f * float(i % 2), 0};
+    balls.push_back(world.add_body(ball));
+  }
+  EXPECT_EQ(step_and_read(world), (Events{"enter 100 10", "enter 100 12", "enter 101 11"}));
+  (void)trigger2;
+}
+
+}  // namespace
+}  // namespace ny

@@ -1,0 +1,415 @@
+#include "platform/render/gl_renderer.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/log.h"
+#include "platform/render/window.h"
+
+namespace ny {
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+glm::u8vec4 to_bytes(glm::vec3 c) {
+  return {static_cast<std::uint8_t>(std::lround(c.x * 255.f)),
+          static_cast<std::uint8_t>(std::lround(c.y * 255.f)),
+          static_cast<std::uint8_t>(std::lround(c.z * 255.f)), 255};
+}
+
+testing::AssertionResult near_color(glm::u8vec4 got, glm::u8vec4 want, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(int(got[i]) - int(want[i])) > tolerance) {
+      return testing::AssertionFailure() << "got (" << int(got.x) << ", " << int(got.y) << ", "
+                                         << int(got.z) << ") want (" << int(want.x) << ", "
+                                         << int(want.y) << ", " << int(want.z) << ") within "
+                                         << tolerance;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+DrawItem box_at(glm::vec3 position, float size = 1.f) {
+  DrawItem item;
+  item.mesh = MeshKind::Box;
+  item.model = glm::scale(glm::translate(glm::mat4(1.f), position), glm::vec3(size));
+  return item;
+}
+
+// One window and renderer for the whole suite: opening a GL context costs more than every test.
+class GlRendererTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY")) return;
+    WindowOptions options;
+    options.title = "Night Yard render test";
+    options.width = 320;
+    options.height = 240;
+    options.vsync = false;
+    WindowOpenResult opened = Window::open(options);
+    if (!opened) {
+      error_ = opened.error;
+      return;
+    }
+    window_ = std::move(opened.window);
+    renderer_ = GlRenderer::create({}, error_);
+  }
+  static void TearDownTestSuite() {
+    renderer_.reset();
+    window_.reset();
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    ASSERT_NE(renderer_, nullptr) << error_;
+  }
+
+  static RenderFrame frame() {
+    RenderFrame f;
+    f.viewport_size = {kWidth, kHeight};
+    f.clear_color = {0.1f, 0.2f, 0.3f, 1.f};
+    return f;
+  }
+  static RgbaImage render(const RenderFrame& f, GlRenderer* renderer = nullptr) {
+    GlRenderer& r = renderer ? *renderer : *renderer_;
+    r.draw(f);
+    window_->swap();  // the frame must survive the swap
+    return r.read_pixels();
+  }
+  static glm::u8vec4 clear_bytes() { return to_bytes({0.1f, 0.2f, 0.3f}); }
+
+  static inline std::unique_ptr<Window> window_;
+  static inline std::unique_ptr<GlRenderer> renderer_;
+  static inline std::string error_;
+};
+
+TEST_F(GlRendererTest, EmissiveBoxInFrontOfTheCameraFillsTheCentreAndSkyStaysClearColour) {
+  RenderFrame f = frame();
+  DrawItem box = box_at({0, 0, -3});
+  box.material.color = {0.f, 0.f, 0.f, 1.f};
+  box.material.emission = {1.f, 0.f, 0.f};
+  f.items.push_back(box);
+  const RgbaImage image = render(f);
+  ASSERT_EQ(image.width, kWidth);
+  ASSERT_EQ(image.height, kHeight);
+  EXPECT_TRUE(near_color(image.at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+  for (glm::ivec2 corner : {glm::ivec2(0, 0), glm::ivec2(kWidth - 1, 0), glm::ivec2(0, kHeight - 1),
+                            glm::ivec2(kWidth - 1, kHeight - 1)}) {
+    EXPECT_TRUE(near_color(image.at(corner.x, corner.y), clear_bytes(), 1));
+  }
+  EXPECT_EQ(renderer_->stats().opaque_drawn, 1);
+  EXPECT_GE(renderer_->stats().draw_calls, 1);
+}
+
+TEST_F(GlRendererTest, UpIsUpAndRightIsRight) {
+  // A box above and to the right of the view's centre shows in the top-right quarter.
+  RenderFrame f = frame();
+  DrawItem box = box_at({1.f, 0.8f, -4});
+  box.material.emission = {0.f, 1.f, 0.f};
+  f.items.push_back(box);
+  const RgbaImage image = render(f);
+  int top_right = 0, elsewhere = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (image.at(x, y).y < 200) continue;
+      (x >= kWidth / 2 && y < kHeight / 2 ? top_right : elsewhere)++;
+    }
+  }
+  EXPECT_GT(top_right, 50);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+TEST_F(GlRendererTest, UiRectsColourExactlyTheirPixelsCountedFromTheTopLeft) {
+  RenderFrame f = frame();
+  const UiRect fill{10.f, 20.f, 30.f, 15.f};
+  const UiRect outline{60.f, 70.f, 40.f, 30.f};
+  f.ui.push_back(UiFillRect{fill, {0.f, 1.f, 0.f, 1.f}});
+  f.ui.push_back(UiOutlineRect{outline, {1.f, 1.f, 0.f, 1.f}, 2.f});
+  const RgbaImage image = render(f);
+  const glm::u8vec4 green{0, 255, 0, 255}, yellow{255, 255, 0, 255};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool in_fill = x >= 10 && x < 40 && y >= 20 && y < 35;
+      const bool in_outline = x >= 60 && x < 100 && y >= 70 && y < 100;
+      const bool in_border = in_outline && (x < 62 || x >= 98 || y < 72 || y >= 98);
+      const glm::u8vec4 want = in_fill ? green : in_border ? yellow : clear_bytes();
+      ASSERT_TRUE(near_color(image.at(x, y), want, 1)) << "pixel " << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(GlRendererTest, RoundedCornersLeaveTheCornerPixelAndTranslucentRectsBlend) {
+  RenderFrame f = frame();
+  f.clear_color = {0.f, 0.f, 0.f, 1.f};
+  f.ui.push_back(UiFillRect{{20.f, 20.f, 60.f, 40.f}, {1.f, 1.f, 1.f, 1.f}, 12.f});
+  f.ui.push_back(UiFillRect{{100.f, 20.f, 40.f, 40.f}, {1.f, 0.f, 0.f, 0.5f}});
+  const RgbaImage image = render(f);
+  EXPECT_TRUE(near_color(image.at(20, 20), {0, 0, 0, 255}, 1));
+  EXPECT_TRUE(near_color(image.at(50, 40), {255, 255, 255, 255}, 1));
+  EXPECT_TRUE(near_color(image.at(50, 20), {255, 255, 255, 255}, 1));  // straight top edge
+  EXPECT_TRUE(near_color(image.at(120, 40), {128, 0, 0, 255}, 2));
+}
+
+TEST_F(GlRendererTest, ClipKeepsLaterCommandsInsideItsRect) {
+  RenderFrame f = frame();
+  f.ui.push_back(UiClip{true, {40.f, 30.f, 20.f, 10.f}});
+  f.ui.push_back(UiFillRect{{0.f, 0.f, 160.f, 120.f}, {1.f, 1.f, 1.f, 1.f}});
+  f.ui.push_back(UiClip{false, {}});
+  f.ui.push_back(UiFillRect{{0.f, 100.f, 10.f, 10.f}, {1.f, 0.f, 1.f, 1.f}});
+  const RgbaImage image = render(f);
+  EXPECT_TRUE(near_color(image.at(45, 35), {255, 255, 255, 255}, 1));
+  EXPECT_TRUE(near_color(image.at(39, 35), clear_bytes(), 1));
+  EXPECT_TRUE(near_color(image.at(45, 40), clear_bytes(), 1));
+  EXPECT_TRUE(near_color(image.at(5, 105), {255, 0, 255, 255}, 1));
+}
+
+TEST_F(GlRendererTest, UiSpaceIsScaledToTheViewport) {
+  // A UI laid out for 80x60 on a 160x120 viewport draws at twice the size.
+  RenderFrame f = frame();
+  f.ui_size = {80.f, 60.f};
+  f.ui.push_back(UiFillRect{{10.f, 10.f, 5.f, 5.f}, {1.f, 1.f, 1.f, 1.f}});
+  const RgbaImage image = render(f);
+  EXPECT_TRUE(near_color(image.at(20, 20), {255, 255, 255, 255}, 1));
+  EXPECT_TRUE(near_color(image.at(29, 29), {255, 255, 255, 255}, 1));
+  EXPECT_TRUE(near_color(image.at(30, 30), clear_bytes(), 1));
+  EXPECT_TRUE(near_color(image.at(19, 19), clear_bytes(), 1));
+}
+
+TEST_F(GlRendererTest, TextInksPixelsInsideItsRectOnly) {
+  if (!renderer_->font().loaded()) GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
+  struct Case {
+    TextAlign align;
+    bool ink_near_left;
+    bool ink_near_right;
+  };
+  for (const Case& c : {Case{TextAlign::Left, true, false}, Case{TextAlign::Right, false, true},
+                        Case{TextAlign::Centre, false, false}}) {
+    RenderFrame f = frame();
+    const UiRect rect{10.f, 40.f, 140.f, 30.f};
+    f.ui.push_back(UiText{rect, "NIGHT 2", 18.f, {1.f, 1.f, 1.f, 1.f}, c.align});
+    const RgbaImage image = render(f);
+    int inside = 0, outside = 0, left_ink = 0, right_ink = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (near_color(image.at(x, y), clear_bytes(), 2)) continue;
+        const bool in = x >= 10 && x < 150 && y >= 40 && y < 70;
+        (in ? inside : outside)++;
+        if (x < 30) ++left_ink;
+        if (x >= 130) ++right_ink;
+      }
+    }
+    EXPECT_GT(inside, 60) << static_cast<int>(c.align);
+    EXPECT_EQ(outside, 0) << static_cast<int>(c.align);
+    EXPECT_EQ(left_ink > 0, c.ink_near_left) << static_cast<int>(c.align);
+    EXPECT_EQ(right_ink > 0, c.ink_near_right) << static_cast<int>(c.align);
+    EXPECT_EQ(renderer_->stats().text_glyphs, 6);  // the space has no ink
+  }
+}
+
+TEST_F(GlRendererTest, FogTurnsAFarObjectIntoTheFogColour) {
+  const glm::vec3 fog{0.45f, 0.5f, 0.6f};
+  const auto centre_at = [&](float distance) {
+    RenderFrame f = frame();
+    f.fog = {FogMode::Linear, fog, 5.f, 20.f};
+    f.ambient_sky = f.ambient_ground = {0.3f, 0.3f, 0.3f};
+    DrawItem box = box_at({0, 0, -distance}, distance * 0.5f);
+    box.material.color = {0.8f, 0.2f, 0.1f, 1.f};
+    box.material.emission = {0.3f, 0.f, 0.f};
+    f.items.push_back(box);
+    return render(f).at(kWidth / 2, kHeight / 2);
+  };
+  const glm::u8vec4 near = centre_at(3.f), middle = centre_at(14.f), far = centre_at(40.f);
+  EXPECT_TRUE(near_color(far, to_bytes(fog), 2));
+  EXPECT_FALSE(near_color(near, to_bytes(fog), 40));
+  // Partway into the fog the colour lies between the object's own and the fog's.
+  const auto gap = [&](glm::u8vec4 c) { return glm::distance(glm::vec3(c), glm::vec3(to_bytes(fog))); };
+  EXPECT_GT(gap(near), gap(middle) + 10.f);
+  EXPECT_GT(gap(middle), gap(far) + 10.f);
+}
+
+TEST_F(GlRendererTest, AFlashlightOnTheCameraLightsWhereItPointsOnly) {
+  RenderFrame f = frame();
+  f.clear_color = {0.f, 0.f, 0.f, 1.f};
+  f.ambient_sky = f.ambient_ground = {0.05f, 0.05f, 0.05f};
+  DrawItem wall;
+  wall.mesh = MeshKind::Quad;
+  wall.model = glm::scale(glm::translate(glm::mat4(1.f), glm::vec3(0, 0, -5)), glm::vec3(20.f));
+  f.items.push_back(wall);
+  RenderLight flashlight;
+  flashlight.kind = LightKind::Spot;
+  flashlight.position = f.camera.position;
+  flashlight.direction = camera_forward(f.camera);
+  flashlight.color = {1.f, 0.95f, 0.8f};
+  flashlight.intensity = 3.f;
+  flashlight.range = 20.f;
+  flashlight.spot_angle_deg = 25.f;
+  f.lights.push_back(flashlight);
+  const RgbaImage image = render(f);
+  const glm::u8vec4 lit = image.at(kWidth / 2, kHeight / 2);
+  const glm::u8vec4 dark = image.at(5, 5);
+  EXPECT_GT(lit.x, 150);
+  EXPECT_LT(dark.x, 20);
+  EXPECT_GT(dark.x, 0);  // the ambient term
+  EXPECT_EQ(renderer_->stats().lights_used, 1);
+}
+
+TEST_F(GlRendererTest, PointLampsLightFacesTowardsThemAndNotAwayFromThem) {
+  RenderFrame f = frame();
+  DrawItem floor;
+  floor.mesh = MeshKind::Plane;
+  floor.model = glm::scale(glm::translate(glm::mat4(1.f), glm::vec3(0, -1.5f, -6)), glm::vec3(30.f));
+  floor.material.color = {0.6f, 0.6f, 0.6f, 1.f};
+  f.items.push_back(floor);
+  const glm::ivec2 probe{kWidth / 2, kHeight - 10};  // the floor in front of the camera
+  const glm::u8vec4 unlit = render(f).at(probe.x, probe.y);
+  RenderLight lamp;
+  lamp.position = {0.f, 1.5f, -3.f};
+  lamp.color = {1.f, 0.8f, 0.4f};
+  lamp.intensity = 2.f;
+  lamp.range = 8.f;
+  f.lights = {lamp};
+  const glm::u8vec4 above = render(f).at(probe.x, probe.y);
+  f.lights[0].position.y = -3.f;  // under the floor: it sees the back of the plane
+  const glm::u8vec4 below = render(f).at(probe.x, probe.y);
+  EXPECT_GT(above.x, unlit.x + 60);
+  EXPECT_GT(above.x, above.z);  // warm lamp light
+  EXPECT_TRUE(near_color(below, unlit, 2));
+}
+
+TEST_F(GlRendererTest, TranslucentItemsBlendOverWhatIsBehindAndHideBehindWhatIsInFront) {
+  RenderFrame f = frame();
+  DrawItem wall = box_at({0, 0, -6}, 3.f);
+  wall.material.color = {0, 0, 0, 1};
+  wall.material.emission = {0, 0, 1};
+  DrawItem glass;
+  glass.mesh = MeshKind::Quad;
+  glass.model = glm::translate(glm::mat4(1.f), glm::vec3(0, 0, -3));
+  glass.material.color = {0, 0, 0, 0.5f};
+  glass.material.emission = {1, 0, 0};
+  DrawItem hidden = glass;  // behind the wall
+  hidden.model = glm::translate(glm::mat4(1.f), glm::vec3(1.2f, 0, -9));
+  hidden.material.emission = {0, 1, 0};
+  f.items = {glass, hidden, wall};
+  const RgbaImage image = render(f);
+  const glm::u8vec4 centre = image.at(kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.x, 100);
+  EXPECT_GT(centre.z, 100);
+  EXPECT_EQ(renderer_->stats().transparent_drawn, 2);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) ASSERT_LT(image.at(x, y).y, 60) << x << ", " << y;
+  }
+}
+
+TEST_F(GlRendererTest, ImagesShowTheirTextureTheRightWayUp) {
+  // Top-left red, top-right green, bottom-left blue, bottom-right white.
+  const std::uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const TextureId texture = renderer_->create_texture(2, 2, pixels);
+  ASSERT_NE(texture, 0u);
+  RenderFrame f = frame();
+  f.ui.push_back(UiImage{{20.f, 20.f, 40.f, 40.f}, texture});
+  const RgbaImage image = render(f);
+  EXPECT_TRUE(near_color(image.at(21, 21), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near_color(image.at(58, 21), {0, 255, 0, 255}, 2));
+  EXPECT_TRUE(near_color(image.at(21, 58), {0, 0, 255, 255}, 2));
+  EXPECT_TRUE(near_color(image.at(58, 58), {255, 255, 255, 255}, 2));
+  renderer_->destroy_texture(texture);
+
+  LogCapture log;
+  render(f);  // now unknown: skipped with one warning
+  render(f);
+  EXPECT_EQ(log.count(LogLevel::Warning, "unknown texture"), 1);
+}
+
+TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
+  RenderFrame f = frame();
+  f.ui.push_back(UiFillRect{{0.f, 0.f, 40.f, 30.f}, {1.f, 0.5f, 0.f, 1.f}});
+  const RgbaImage shown = render(f);
+  const std::string path = testing::TempDir() + "render_test_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(renderer_->save_png(path));
+  int w = 0, h = 0, channels = 0;
+  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  std::remove(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  EXPECT_TRUE(std::equal(shown.pixels.begin(), shown.pixels.end(), loaded));
+  stbi_image_free(loaded);
+
+  LogCapture log;
+  EXPECT_FALSE(renderer_->save_png("/nonexistent-dir/shot.png"));
+  EXPECT_EQ(log.count(LogLevel::Error, "cannot write"), 1);
+}
+
+TEST_F(GlRendererTest, ANewRendererHasNoScreenshotToGive) {
+  std::string error;
+  auto fresh = GlRenderer::create({}, error);
+  ASSERT_NE(fresh, nullptr) << error;
+  LogCapture log;
+  EXPECT_TRUE(fresh->read_pixels().empty());
+  EXPECT_FALSE(fresh->save_png(testing::TempDir() + "never.png"));
+  EXPECT_EQ(log.lines(LogLevel::Error).size(), 1u);
+}
+
+TEST_F(GlRendererTest, WithoutTheFontTextIsSkippedAfterOneWarning) {
+  LogCapture log;
+  GlRendererOptions options;
+  options.font_path = "/nonexistent/DejaVuSans.ttf";
+  std::string error;
+  auto renderer = GlRenderer::create(options, error);
+  ASSERT_NE(renderer, nullptr) << error;
+  RenderFrame f = frame();
+  f.ui.push_back(UiText{{0.f, 0.f, 160.f, 120.f}, "Press E", 30.f});
+  for (int i = 0; i < 3; ++i) {
+    const RgbaImage image = render(f, renderer.get());
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) ASSERT_TRUE(near_color(image.at(x, y), clear_bytes(), 1));
+    }
+  }
+  EXPECT_EQ(log.count(LogLevel::Warning, "font"), 1);
+  EXPECT_EQ(renderer->measure_text("Press E", 30.f).width, 0.f);
+}
+
+TEST_F(GlRendererTest, BadFramesAreSkippedWithoutCrashing) {
+  LogCapture log;
+  RenderFrame f = frame();
+  f.viewport_size = {0, 0};
+  renderer_->draw(f);
+  renderer_->draw(f);
+  EXPECT_EQ(log.count(LogLevel::Warning, "viewport"), 1);
+
+  // Odd values everywhere still make a frame.
+  f = frame();
+  f.camera.fov_y_deg = 0.f;
+  f.camera.near_plane = 0.f;
+  DrawItem flat = box_at({0, 0, -3}, 0.f);  // no size: its normals cannot be made
+  DrawItem unknown = box_at({0, 0, -3});
+  unknown.mesh = static_cast<MeshKind>(99);
+  f.items = {flat, unknown};
+  RenderLight odd;
+  odd.kind = LightKind::Spot;
+  odd.direction = glm::vec3(0.f);
+  odd.spot_angle_deg = -10.f;
+  f.lights = {odd};
+  f.ui.push_back(UiText{{0, 0, -5, -5}, std::string("\xFF\xFE bad \xC3", 8), 1e9f});
+  f.ui.push_back(UiFillRect{{0, 0, -10, 5}});
+  const RgbaImage image = render(f);
+  EXPECT_EQ(image.width, kWidth);
+  EXPECT_EQ(log.lines(LogLevel::Error).size(), 0u);
+}
+
+TEST_F(GlRendererTest, ResizingTheViewportResizesTheFrame) {
+  RenderFrame f = frame();
+  f.viewport_size = {64, 48};
+  EXPECT_EQ(render(f).width, 64);
+  f.viewport_size = {kWidth, kHeight};
+  EXPECT_EQ(render(f).height, kHeight);
+}
+
+}  // namespace
+}  // namespace ny
