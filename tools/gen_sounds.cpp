@@ -1,7 +1,10 @@
 // gen_sounds: synthesises the game's sounds and writes them as WAV files into a directory.
-// The build runs it; the same program always writes the same bytes.
+// The same program always writes the same bytes. The game's own copies live in data/sounds and
+// are kept in the repository; after changing a recipe, write them again:
 //
-//   gen_sounds OUT_DIR
+//   gen_sounds data/sounds
+//
+// (the audio tests fail while a file there no longer matches its recipe).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>

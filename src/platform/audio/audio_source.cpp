@@ -17,111 +17,165 @@ NY_REGISTER_COMPONENT(AudioSource) {
       .field("min_distance", &AudioSource::min_distance)
       .field("max_distance", &AudioSource::max_distance)
       .field("ignore_pause", &AudioSource::ignore_pause);
-  c.op("Play", &AudioSource::play).op("Stop", &AudioSource::stop);
+  c.op("Play", &AudioSource::play).op("Stop", &AudioSource::stop).op("Pause", &AudioSource::pause);
 }
 
 NY_REGISTER_COMPONENT(AudioListener) {}
 
+namespace {
+
+float clamp_unit(float v) {
+  if (!(v >= 0.0f)) return 0.0f;  // also NaN
+  return std::min(v, 1.0f);
+}
+
+}  // namespace
+
 void AudioSource::created() {
-  volume = std::clamp(volume, 0.0f, 1.0f);
-  AudioDevice& d = AudioSystem::current().device();
-  voice_ = d.create_voice();
-  apply();
-  if (play_on_awake && enabled()) play();
+  system_ = &AudioSystem::current();
+  system_->add_source(this);
+  voice_ = system_->device().create_voice();
+  sync();
 }
 
-void AudioSource::apply() {
-  if (!voice_) return;
-  AudioSystem& a = AudioSystem::current();
-  AudioDevice& d = a.device();
-  if (bound_ != clip) {
-    bound_ = clip;
-    d.set_buffer(voice_, clip ? a.buffer_for(*clip) : 0);
-  }
-  d.set_looping(voice_, loop);
-  d.set_gain(voice_, volume);
-  d.set_pitch(voice_, pitch);
-  d.set_head_relative(voice_, !spatial);
-  d.set_range(voice_, min_distance, max_distance);
-  d.set_ignores_global_pause(voice_, ignore_pause);
-  applied_volume_ = volume;
-  if (spatial) d.set_position(voice_, transform().position());
-  else d.set_position(voice_, {0, 0, 0});
-}
-
-void AudioSource::play() {
-  if (!voice_) return;
-  if (!active_and_enabled()) {
-    log_warning("AudioSource on '" + object().name() + "': cannot play while disabled");
-    return;
-  }
-  apply();
-  if (!clip) return;
-  AudioSystem::current().device().stop(voice_);
-  AudioSystem::current().device().play(voice_);
-}
-
-void AudioSource::stop() {
-  if (voice_) AudioSystem::current().device().stop(voice_);
-}
-
-void AudioSource::pause() {
-  if (voice_) AudioSystem::current().device().pause(voice_);
-}
-
-void AudioSource::play_one_shot(const ClipPtr& c, float volume_scale) {
-  if (!voice_ || !c) return;
-  if (!active_and_enabled()) {
-    log_warning("AudioSource on '" + object().name() + "': cannot play while disabled");
-    return;
-  }
-  apply();
-  AudioSystem& a = AudioSystem::current();
-  a.device().play_one_shot(voice_, a.buffer_for(*c), std::clamp(volume_scale, 0.0f, 1.0f));
-}
-
-bool AudioSource::is_playing() const {
-  if (!voice_) return false;
-  return AudioSystem::current().device().state(voice_) == VoiceState::Playing;
-}
-
-double AudioSource::time() const {
-  return voice_ ? AudioSystem::current().device().offset(voice_) : 0.0;
-}
-
-void AudioSource::set_time(double seconds) {
-  if (voice_) AudioSystem::current().device().set_offset(voice_, std::max(0.0, seconds));
-}
-
-void AudioSource::set_volume(float v) {
-  volume = std::clamp(v, 0.0f, 1.0f);
-  if (voice_) AudioSystem::current().device().set_gain(voice_, volume);
-  applied_volume_ = volume;
-}
-
-void AudioSource::set_clip(ClipPtr c) {
-  clip = std::move(c);
-  apply();
-}
-
-void AudioSource::update() {
-  if (!voice_) return;
-  // Game code may write the public fields directly; keep the device in step.
-  volume = std::clamp(volume, 0.0f, 1.0f);
-  if (volume != applied_volume_ || bound_ != clip) apply();
-  if (spatial) AudioSystem::current().device().set_position(voice_, transform().position());
+void AudioSource::on_enable() {
+  if (play_on_awake) play();
 }
 
 void AudioSource::on_disable() { stop(); }
 
 void AudioSource::destroyed() {
-  if (voice_) AudioSystem::current().device().destroy_voice(voice_);
+  if (!system_) return;
+  if (voice_) system_->device().destroy_voice(voice_);
   voice_ = 0;
+  system_->remove_source(this);
+  system_ = nullptr;
 }
 
-void AudioListener::update() {
-  const Transform& t = transform();
-  AudioSystem::current().device().set_listener(t.position(), t.forward(), t.up());
+void AudioSource::forget_system() {
+  system_ = nullptr;
+  voice_ = 0;
+  bound_ = nullptr;
+}
+
+void AudioSource::sync() {
+  if (!voice_) return;
+  AudioDevice& d = system_->device();
+  volume = clamp_unit(volume);
+  if (bound_ != clip) {
+    bound_ = clip;
+    d.set_buffer(voice_, system_->buffer_for(clip));
+  }
+  Applied& a = applied_;
+  if (!a.valid || a.loop != loop) d.set_looping(voice_, loop);
+  if (!a.valid || a.volume != volume) d.set_gain(voice_, volume);
+  if (!a.valid || a.pitch != pitch) d.set_pitch(voice_, pitch);
+  if (!a.valid || a.min_distance != min_distance || a.max_distance != max_distance)
+    d.set_range(voice_, min_distance, max_distance);
+  if (!a.valid || a.ignore_pause != ignore_pause) d.set_ignores_global_pause(voice_, ignore_pause);
+  if (!a.valid || a.spatial != spatial) {
+    d.set_head_relative(voice_, !spatial);
+    if (!spatial) d.set_position(voice_, glm::vec3(0.0f));  // inside the listener's head
+  }
+  if (spatial) d.set_position(voice_, transform().position());
+  a = Applied{volume, pitch, min_distance, max_distance, loop, spatial, ignore_pause, true};
+}
+
+void AudioSource::play() {
+  if (!active_and_enabled()) {
+    log_warning("AudioSource on '" + object().name() +
+                "': cannot play while disabled or on a hidden object");
+    return;
+  }
+  if (!voice_) return;
+  sync();
+  if (clip) system_->device().play(voice_);
+}
+
+void AudioSource::stop() {
+  if (voice_) system_->device().stop(voice_);
+}
+
+void AudioSource::pause() {
+  if (voice_) system_->device().pause(voice_);
+}
+
+void AudioSource::play_one_shot(const ClipPtr& c, float volume_scale) {
+  if (!c) return;
+  if (!active_and_enabled()) {
+    log_warning("AudioSource on '" + object().name() +
+                "': cannot play while disabled or on a hidden object");
+    return;
+  }
+  if (!voice_) return;
+  sync();
+  system_->device().play_one_shot(voice_, system_->buffer_for(c), clamp_unit(volume_scale));
+}
+
+bool AudioSource::is_playing() const {
+  return voice_ && system_->device().state(voice_) == VoiceState::Playing;
+}
+
+bool AudioSource::is_paused() const {
+  return voice_ && system_->device().state(voice_) == VoiceState::Paused;
+}
+
+int AudioSource::one_shots_playing() const {
+  return voice_ ? system_->device().one_shot_count(voice_) : 0;
+}
+
+double AudioSource::time() const { return voice_ ? system_->device().offset(voice_) : 0.0; }
+
+void AudioSource::set_time(double seconds) {
+  if (!voice_) return;
+  sync();  // the position belongs to the clip the source holds now
+  system_->device().set_offset(voice_, seconds);
+}
+
+void AudioSource::set_volume(float v) {
+  volume = clamp_unit(v);
+  if (!voice_) return;
+  system_->device().set_gain(voice_, volume);
+  applied_.volume = volume;
+}
+
+void AudioSource::set_clip(ClipPtr c) {
+  clip = std::move(c);
+  sync();
+}
+
+AudioSource::Carried AudioSource::drop_voice() {
+  Carried carried;
+  if (!voice_) return carried;
+  AudioDevice& d = system_->device();
+  carried = Carried{d.state(voice_), d.offset(voice_)};
+  d.destroy_voice(voice_);
+  voice_ = 0;
+  bound_ = nullptr;
+  applied_ = Applied{};
+  return carried;
+}
+
+void AudioSource::take_voice(const Carried& carried) {
+  AudioDevice& d = system_->device();
+  voice_ = d.create_voice();
+  if (!voice_) return;
+  sync();
+  if (!clip) return;
+  d.set_offset(voice_, carried.time);  // also where a stopped source's next play starts
+  if (carried.state == VoiceState::Stopped) return;
+  d.play(voice_);
+  if (carried.state == VoiceState::Paused) d.pause(voice_);
+}
+
+void AudioListener::created() {
+  system_ = &AudioSystem::current();
+  system_->add_listener(this);
+}
+
+void AudioListener::destroyed() {
+  if (system_) system_->remove_listener(this);
+  system_ = nullptr;
 }
 
 }  // namespace ny

@@ -1,90 +1,88 @@
 #include "platform/audio/audio_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
+#include "platform/audio/audio_source.h"
 #include "platform/audio/device_null.h"
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 
 namespace ny {
 
 namespace {
-AudioSystem* g_audio = nullptr;
+
+// Alive systems, oldest first; current() is the newest. They need not end in the order they
+// began (a test's fixture and a program's own).
+std::vector<AudioSystem*>& alive() {
+  static std::vector<AudioSystem*> list;
+  return list;
 }
 
-AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device)
-    : device_(device ? std::move(device) : std::make_unique<NullDevice>()) {
-  previous_ = g_audio;
-  g_audio = this;
+float clamp_unit(float v) {
+  if (!(v >= 0.0f)) return 0.0f;  // also NaN
+  return std::min(v, 1.0f);
 }
 
-AudioSystem::~AudioSystem() {
-  for (auto& [clip, buf] : buffers_) device_->destroy_buffer(buf);
-  g_audio = previous_;
+std::string wav_name(std::string_view name) { return std::string(name) + ".wav"; }
+
+bool has_recipe(std::string_view name) {
+  const std::string file = wav_name(name);
+  for (const GameSound& s : game_sounds())
+    if (s.file_name == file) return true;
+  return false;
 }
 
-AudioSystem& AudioSystem::current() {
-  if (!g_audio) {
-    static AudioSystem fallback;  // registers itself as current
-    return fallback;
-  }
-  return *g_audio;
-}
+}  // namespace
 
-AudioBufferId AudioSystem::buffer_for(const AudioClip& clip) {
-  auto it = buffers_.find(&clip);
-  if (it != buffers_.end()) return it->second;
-  const AudioBufferId id = device_->create_buffer(clip.pcm());
-  buffers_[&clip] = id;
-  return id;
-}
+// ---------------------------------------------------------------- clips
 
-void AudioSystem::set_volume(float v) {
-  volume_ = std::clamp(v, 0.0f, 1.0f);
-  device_->set_master_gain(volume_);
+const PcmData& AudioClip::pcm() const {
+  if (!loaded_) ClipLibrary::instance().load(*this);
+  return pcm_;
 }
-
-void AudioSystem::set_paused(bool p) {
-  if (p == paused_) return;
-  paused_ = p;
-  if (p) device_->pause_all();
-  else device_->resume_all();
-}
-
-void AudioSystem::update(double real_dt) { device_->update(real_dt); }
 
 ClipLibrary& ClipLibrary::instance() {
   static ClipLibrary lib;
   return lib;
 }
 
-void ClipLibrary::set_folders(std::vector<std::string> folders) { folders_ = std::move(folders); }
+void ClipLibrary::set_folders(std::vector<std::string> folders) {
+  folders_ = std::move(folders);
+  cache_.clear();
+}
 
 void ClipLibrary::clear() { cache_.clear(); }
 
+bool ClipLibrary::valid_name(std::string_view name) {
+  if (name.empty() || name.size() > 128 || name.front() == '.') return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ' ';
+  });
+}
+
 bool ClipLibrary::exists(std::string_view name) const {
-  if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
-    return false;
+  if (!valid_name(name)) return false;
   if (cache_.count(name)) return true;
   std::error_code ec;
   for (const auto& f : folders_)
-    if (std::filesystem::is_regular_file(std::filesystem::path(f) / (std::string(name) + ".wav"), ec))
+    if (std::filesystem::is_regular_file(std::filesystem::path(f) / wav_name(name), ec))
       return true;
-  const std::string file = std::string(name) + ".wav";
-  for (const auto& s : game_sounds())
-    if (s.file_name == file) return true;
-  return false;
+  return has_recipe(name);
 }
 
 ClipPtr ClipLibrary::get(std::string_view name) {
   if (auto it = cache_.find(name); it != cache_.end()) return it->second;
   if (!exists(name)) {
-    log_error("no sound named \"" + std::string(name) + "\"");
+    log_error("audio: no sound named \"" + std::string(name) + "\"");
     return nullptr;
   }
-  auto clip = std::make_shared<AudioClip>(std::string(name));
+  auto clip = std::make_shared<AudioClip>(std::string(name), folders_);
   cache_[clip->name()] = clip;
   return clip;
 }
@@ -92,25 +90,124 @@ ClipPtr ClipLibrary::get(std::string_view name) {
 void ClipLibrary::load(const AudioClip& clip) const {
   clip.loaded_ = true;
   std::error_code ec;
-  for (const auto& f : folders_) {
-    const auto path = std::filesystem::path(f) / (clip.name_ + ".wav");
+  for (const auto& f : clip.folders_) {
+    const auto path = std::filesystem::path(f) / wav_name(clip.name_);
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    std::string err;
-    if (load_wav_file(path, clip.pcm_, err)) return;
-    log_warning("sound " + path.string() + ": " + err);
+    std::string error;
+    if (load_wav_file(path, clip.pcm_, error)) {
+      const std::string problem = pcm_problem(clip.pcm_);
+      if (problem.empty()) return;
+      error = path.string() + ": the sound " + problem;
+      clip.pcm_ = PcmData{};
+    }
+    log_warning("audio: " + error + "; the file is skipped");
   }
-  if (auto pcm = make_game_sound(clip.name_ + ".wav")) {
+  if (auto pcm = make_game_sound(wav_name(clip.name_))) {
     clip.pcm_ = std::move(*pcm);
     return;
   }
-  log_error("sound \"" + clip.name_ + "\" could not be read");
+  log_error("audio: sound \"" + clip.name_ + "\" could not be read; it stays silent");
   clip.pcm_ = PcmData{};
 }
 
-const PcmData& AudioClip::pcm() const {
-  if (!loaded_) ClipLibrary::instance().load(*this);
-  return pcm_;
+// ---------------------------------------------------------------- the system
+
+AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device)
+    : device_(device ? std::move(device) : std::make_unique<NullDevice>()) {
+  alive().push_back(this);
 }
+
+AudioSystem::~AudioSystem() {
+  // Components that outlive their system (a world torn down after it) must not reach a device
+  // that is gone.
+  for (AudioSource* s : sources_) s->forget_system();
+  for (AudioListener* l : listeners_) l->system_ = nullptr;
+  release_buffers();
+  auto& list = alive();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+AudioSystem& AudioSystem::current() {
+  auto& list = alive();
+  if (list.empty()) {
+    static AudioSystem fallback;  // puts itself on the list
+    return fallback;
+  }
+  return *list.back();
+}
+
+void AudioSystem::release_buffers() {
+  for (auto& [clip, buffer] : buffers_)
+    if (buffer) device_->destroy_buffer(buffer);
+  buffers_.clear();
+}
+
+void AudioSystem::use_device(std::unique_ptr<AudioDevice> device) {
+  std::vector<AudioSource::Carried> carried;
+  carried.reserve(sources_.size());
+  for (AudioSource* s : sources_) carried.push_back(s->drop_voice());
+  release_buffers();
+  device_ = device ? std::move(device) : std::make_unique<NullDevice>();
+  device_->set_master_gain(volume_);
+  device_->set_listener(pose_.position, pose_.forward, pose_.up);
+  if (paused_) device_->pause_all();
+  for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->take_voice(carried[i]);
+}
+
+void AudioSystem::set_volume(float v) {
+  volume_ = clamp_unit(v);
+  device_->set_master_gain(volume_);
+}
+
+void AudioSystem::pause_all() {
+  paused_ = true;
+  device_->pause_all();
+}
+
+void AudioSystem::resume_all() {
+  paused_ = false;
+  device_->resume_all();
+}
+
+AudioBufferId AudioSystem::buffer_for(const ClipPtr& clip) {
+  if (!clip) return 0;
+  auto it = buffers_.find(clip);
+  if (it != buffers_.end()) return it->second;
+  const PcmData& pcm = clip->pcm();
+  // An unreadable clip has been reported when it was loaded; the device need not say it again.
+  const AudioBufferId id = pcm.samples.empty() ? 0 : device_->create_buffer(pcm);
+  buffers_[clip] = id;
+  return id;
+}
+
+void AudioSystem::remove_source(AudioSource* s) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+}
+
+void AudioSystem::remove_listener(AudioListener* l) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+}
+
+void AudioSystem::update(double real_dt) {
+  for (AudioSource* s : sources_)
+    if (s->active_and_enabled()) s->sync();
+  for (AudioListener* l : listeners_) {
+    if (!l->active_and_enabled()) continue;
+    const Transform& t = l->transform();
+    pose_ = Pose{t.position(), t.forward(), t.up()};
+    device_->set_listener(pose_.position, pose_.forward, pose_.up);
+    break;
+  }
+  device_->update(real_dt);
+}
+
+void hook_audio_into(World& world) {
+  World* w = &world;
+  world.hooks.end_of_frame.push_back(
+      [w] { AudioSystem::current().update(static_cast<double>(w->time().unscaled_delta)); });
+}
+
+// ---------------------------------------------------------------- level data
 
 bool FieldIO<ClipPtr>::read(ClipPtr& v, const nlohmann::json& j, LoadContext& ctx,
                             const std::string& p) {
@@ -123,6 +220,10 @@ bool FieldIO<ClipPtr>::read(ClipPtr& v, const nlohmann::json& j, LoadContext& ct
     return false;
   }
   const std::string name = j.get<std::string>();
+  if (!ClipLibrary::valid_name(name)) {
+    ctx.error(p, "\"" + name + "\" is not a sound name (letters, digits, '_', '-', '.', spaces)");
+    return false;
+  }
   if (!ClipLibrary::instance().exists(name)) {
     ctx.error(p, "no sound named \"" + name + "\"");
     return false;

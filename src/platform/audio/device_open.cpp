@@ -8,8 +8,9 @@ namespace ny {
 
 std::unique_ptr<AudioDevice> open_audio_device(bool want_sound, const std::string& device_name) {
   if (want_sound) {
-    if (auto device = OpenAlDevice::open(device_name)) return device;
-    log_warning("audio: going on without sound");
+    std::string why;
+    if (auto device = OpenAlDevice::open(device_name, why)) return device;
+    log_warning("audio: " + why + "; the game runs silent");
   }
   return std::make_unique<NullDevice>();
 }

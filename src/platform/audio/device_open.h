@@ -1,5 +1,6 @@
 // Chooses the audio device for a run: OpenAL Soft when sound is wanted and a device opens, the
-// null device otherwise (headless runs, tests, machines without a sound card or server).
+// null device otherwise (headless runs, tests, machines without a sound card or server). When
+// sound is wanted and no device opens, one warning line says so and the game runs silent.
 #pragma once
 
 #include <memory>

@@ -3,7 +3,11 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -22,6 +26,38 @@ bool al_ok(const char* what) {
   log_error(std::string("audio: OpenAL ") + what + " failed: " + (text ? text : "unknown error"));
   return false;
 }
+
+// Probing for a device, the sound libraries under OpenAL Soft (ALSA above all) write their own
+// complaints to stderr when there is no sound card; the game says it once, in its own words.
+// Whoever wants those details sets ALSOFT_LOGLEVEL, and is then left to read them. A device is
+// opened at start, before other threads write to stderr, so no line of theirs is swallowed.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    if (std::getenv("ALSOFT_LOGLEVEL")) return;
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+      if (null >= 0) ::close(null);
+      if (saved_ >= 0) ::close(saved_);
+      saved_ = -1;
+      return;
+    }
+    ::close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 std::string describe(const std::string& device_name) {
   return device_name.empty() ? std::string("the default sound device")
@@ -47,18 +83,29 @@ struct OpenAlDevice::Al {
 };
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::open(const std::string& device_name) {
+  std::string why;
+  auto device = open(device_name, why);
+  if (!device) log_warning("audio: " + why);
+  return device;
+}
+
+std::unique_ptr<OpenAlDevice> OpenAlDevice::open(const std::string& device_name, std::string& why) {
   if (g_device_open) {
-    log_warning("audio: an OpenAL device is already open; cannot open " + describe(device_name));
+    why = "an OpenAL device is already open; cannot open " + describe(device_name);
     return nullptr;
   }
-  ALCdevice* device = alcOpenDevice(device_name.empty() ? nullptr : device_name.c_str());
+  ALCdevice* device = nullptr;
+  {
+    const QuietStderr quiet;
+    device = alcOpenDevice(device_name.empty() ? nullptr : device_name.c_str());
+  }
   if (!device) {
-    log_warning("audio: cannot open " + describe(device_name) + " (no sound card or server?)");
+    why = "cannot open " + describe(device_name) + " (no sound card or sound server?)";
     return nullptr;
   }
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
-    log_warning("audio: cannot start playback on " + describe(device_name));
+    why = "cannot start playback on " + describe(device_name);
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
     return nullptr;

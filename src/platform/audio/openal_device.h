@@ -16,6 +16,8 @@ class OpenAlDevice final : public ChannelDevice {
   // device opens (no sound card, no sound server, a name that does not exist): the caller then
   // goes on with a NullDevice.
   static std::unique_ptr<OpenAlDevice> open(const std::string& device_name = {});
+  // The same without the warning: `why` says, in words for a log line, why none opened.
+  static std::unique_ptr<OpenAlDevice> open(const std::string& device_name, std::string& why);
   ~OpenAlDevice() override;
 
   const char* name() const override { return "openal"; }

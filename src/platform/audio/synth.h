@@ -1,7 +1,7 @@
-// Building blocks of the sound synthesiser that makes the game's own effects and music at build
-// time: a seeded noise source, band-limited oscillators, filters, envelopes, a small reverb, and
-// the last steps from a float signal to 16-bit PCM at a set peak. Everything is deterministic:
-// the same calls give the same samples, bit for bit, from one run of a build to the next.
+// Building blocks of the sound synthesiser that makes the game's own effects and music: a seeded
+// noise source, band-limited oscillators, filters, envelopes, a small reverb, and the last steps
+// from a float signal to 16-bit PCM at a set peak. Everything is deterministic: the same calls
+// give the same samples, bit for bit, from one run of a build to the next.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // The game's own sounds, synthesised rather than recorded: the file names the level data refers
-// to and a recipe for each. tools/gen_sounds writes them all as WAV files at build time.
+// to and a recipe for each. tools/gen_sounds writes them all as WAV files into data/sounds,
+// where they are kept with the level data; a clip whose file is missing is made from its recipe
+// when it is first played.
 #pragma once
 
 #include <optional>

@@ -285,10 +285,23 @@ GameObject* Library::build_object(World& world, const json& j, GameObject* paren
     } else {
       for (auto it = set.begin(); it != set.end(); ++it) {
         const std::string sptr = ptr + "/set/" + escape_pointer(it.key());
-        Component* c = o->get_component_by_class(it.key());
-        const ClassInfo* info = Registry::instance().find(it.key());
+        // "Class" sets a component of this object, "Child/Path/Class" one of a child's (a
+        // template's label, say).
+        const std::string& key = it.key();
+        const std::size_t slash = key.rfind('/');
+        const std::string cls = slash == std::string::npos ? key : key.substr(slash + 1);
+        GameObject* target = o;
+        if (slash != std::string::npos) {
+          target = o->find_child(std::string_view(key).substr(0, slash));
+          if (!target) {
+            ctx.error(sptr, "the object has no child \"" + key.substr(0, slash) + "\"");
+            continue;
+          }
+        }
+        Component* c = target->get_component_by_class(cls);
+        const ClassInfo* info = Registry::instance().find(cls);
         if (!c || !info) {
-          ctx.error(sptr, "the object has no component \"" + it.key() + "\"");
+          ctx.error(sptr, "the object has no component \"" + key + "\"");
           continue;
         }
         if (!it->is_object()) {

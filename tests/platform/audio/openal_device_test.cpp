@@ -11,11 +11,13 @@
 #include <functional>
 #include <thread>
 
+#include "platform/audio/audio_source.h"
 #include "platform/audio/device_open.h"
 #include "platform/audio/synth.h"
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 
 namespace ny {
 namespace {
@@ -56,6 +58,11 @@ void wait_for(AudioDevice& device, const std::function<bool()>& done) {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Machines whose OpenAL has no device at all (not even the wave writer) skip these tests.
+#define OPEN_OR_SKIP(var)          \
+  auto var = OpenAlDevice::open(); \
+  if (!var) GTEST_SKIP() << "no OpenAL device can be opened here: " << log_text(log)
+
 // What the device wrote, read once it has been closed (the file is finished on close).
 PcmData mixed_output() {
   PcmData pcm;
@@ -79,8 +86,7 @@ std::string log_text(const LogCapture& log) {
 TEST(OpenAlDevice, FootstepsPlayedOverEachOtherReachTheOutput) {
   LogCapture log;
   {
-    auto device = OpenAlDevice::open();
-    ASSERT_TRUE(device) << log_text(log);
+    OPEN_OR_SKIP(device);
     EXPECT_TRUE(log.contains("audio: playing through OpenAL"));
     const AudioBufferId step = device->create_buffer(*make_game_sound("footstep_gravel_1.wav"));
     ASSERT_NE(step, 0u) << log_text(log);
@@ -105,8 +111,7 @@ TEST(OpenAlDevice, FootstepsPlayedOverEachOtherReachTheOutput) {
 TEST(OpenAlDevice, MasterGainZeroSilencesTheOutput) {
   LogCapture log;
   {
-    auto device = OpenAlDevice::open();
-    ASSERT_TRUE(device) << log_text(log);
+    OPEN_OR_SKIP(device);
     device->set_master_gain(0.0f);  // the sound switch turned off
     const VoiceId v = device->create_voice();
     device->set_head_relative(v, true);
@@ -122,8 +127,7 @@ TEST(OpenAlDevice, MasterGainZeroSilencesTheOutput) {
 
 TEST(OpenAlDevice, OffsetsPausesAndLoopsOnTheRealDevice) {
   LogCapture log;
-  auto device = OpenAlDevice::open();
-  ASSERT_TRUE(device) << log_text(log);
+  OPEN_OR_SKIP(device);
   const AudioBufferId long_tone = device->create_buffer(tone(10.0));
   const AudioBufferId short_tone = device->create_buffer(tone(0.1));
   const VoiceId v = device->create_voice();
@@ -181,20 +185,57 @@ TEST(OpenAlDevice, AMissingDeviceLeavesTheGameOnTheNullDevice) {
   EXPECT_EQ(
       log.count(LogLevel::Warning, "audio: cannot open the sound device 'no such sound card'"), 1)
       << log_text(log);
+  log.clear();
   const auto fallback = open_audio_device(true, "no such sound card");
   ASSERT_TRUE(fallback);
   EXPECT_STREQ(fallback->name(), "null");
-  EXPECT_TRUE(log.contains("audio: going on without sound"));
+  ASSERT_EQ(log.entries().size(), 1u) << "one line, and the game runs silent: " << log_text(log);
+  EXPECT_EQ(log.count(LogLevel::Warning,
+                      "audio: cannot open the sound device 'no such sound "
+                      "card' (no sound card or sound server?); the game runs "
+                      "silent"),
+            1)
+      << log_text(log);
 }
 
 TEST(OpenAlDevice, OnlyOneIsOpenAtATime) {
   LogCapture log;
-  auto first = OpenAlDevice::open();
-  ASSERT_TRUE(first) << log_text(log);
+  OPEN_OR_SKIP(first);
   EXPECT_FALSE(OpenAlDevice::open());
   EXPECT_TRUE(log.contains("an OpenAL device is already open"));
   first.reset();
   EXPECT_TRUE(OpenAlDevice::open()) << "closing the first frees the way";
+}
+
+TEST(OpenAlAudio, ASourcePlaysThroughTheSoundCardAndMovesOverToTheNullDevice) {
+  LogCapture log;
+  {
+    OPEN_OR_SKIP(device);
+    AudioSystem audio(std::move(device));
+    World world;
+    hook_audio_into(world);
+    auto& s = world.create_object("speaker").add_component<AudioSource>();
+    s.set_clip(ClipLibrary::instance().get("dry_click"));
+    s.play();
+    EXPECT_TRUE(s.is_playing());
+    wait_for(audio.device(), [&] {
+      world.run_frame(0.01f);
+      return !s.is_playing();
+    });
+    EXPECT_FALSE(s.is_playing()) << "the click ends on the sound card's own clock";
+
+    s.set_clip(ClipLibrary::instance().get("train_rumble"));
+    s.loop = true;
+    s.play();
+    s.set_time(2.0);
+    audio.use_device(nullptr);  // lets the sound card go: the mix is written out
+    EXPECT_STREQ(audio.device().name(), "null");
+    EXPECT_TRUE(s.is_playing()) << "the rumble goes on on the null device";
+    EXPECT_GE(s.time(), 2.0);
+  }
+  const PcmData out = mixed_output();
+  EXPECT_GT(synth::peak_dbfs(out), -20.0) << "the click did not reach the output";
+  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << log_text(log);
 }
 
 }  // namespace

@@ -8,22 +8,13 @@
 #include <set>
 #include <string>
 
+#include "audio_test_support.h"
 #include "platform/audio/synth.h"
 
 namespace ny {
 namespace {
 
-// Made once per test program: the music takes a moment under the sanitizers.
-const PcmData& sound(std::string_view name) {
-  static std::map<std::string, PcmData, std::less<>> cache;
-  auto it = cache.find(name);
-  if (it == cache.end()) {
-    std::optional<PcmData> pcm = make_game_sound(name);
-    if (!pcm) ADD_FAILURE() << "no recipe for " << name;
-    it = cache.emplace(std::string(name), pcm ? std::move(*pcm) : PcmData{}).first;
-  }
-  return it->second;
-}
+const PcmData& sound(std::string_view name) { return testing_audio::made_sound(name); }
 
 // The step that only 1 in 100 neighbouring samples exceed.
 int step_p99(const PcmData& pcm) {
@@ -48,8 +39,8 @@ TEST(GameSounds, TheLevelDataNamesAllExist) {
                            "footstep_grass_2.wav",
                            "footstep_grass_3.wav",
                            "footstep_grass_4.wav",
-                           "land_1.wav",
-                           "land_2.wav",
+                           "land_gravel.wav",
+                           "land_grass.wav",
                            "music_level.wav",
                            "music_chase.wav",
                            "gunshot.wav",

@@ -69,12 +69,12 @@ const char* kGoodScene = R"({
     {"name": "B", "active": false, "components": [{"class": "Holder", "enabled": false}],
      "children": [{"name": "Child"}]},
     {"template": "Spark", "name": "PlacedSpark", "position": [5, 0, 0],
-     "set": {"Holder": {"Count": 9}}}
+     "set": {"Holder": {"Count": 9}, "Glow/Holder": {"Label": "lit"}}}
   ]
 })";
 
 const char* kSpark = R"({"name": "Spark", "components": [{"class": "Holder", "Target": "Spark/Glow"}],
-  "children": [{"name": "Glow"}]})";
+  "children": [{"name": "Glow", "components": [{"class": "Holder"}]}]})";
 
 }  // namespace
 
@@ -110,6 +110,8 @@ TEST(Library, BuildsASceneWithFieldsReferencesAndTemplates) {
   GameObject* placed = w.find_by_name("PlacedSpark");
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->get_component<Holder>()->Count, 9);
+  EXPECT_EQ(placed->find_child("Glow")->get_component<Holder>()->Label, "lit")
+      << "a placed template's child is set through its path";
   EXPECT_EQ(placed->get_component<Holder>()->Target.get(), placed->find_child("Glow"))
       << "a template's own paths point into its copy";
 
@@ -161,6 +163,8 @@ TEST(Library, EveryFaultGetsItsOwnLineWithFileAndPointer) {
       {R"({"objects": [{"name": "A", "colour": 1}]})", "/objects/0/colour", "unknown key"},
       {R"({"objects": [{"template": "Nope"}]})", "/objects/0/template", "no object template"},
       {R"({"objects": 3})", "/objects", "expected an array"},
+      {R"({"objects": [{"name": "A", "set": {"Ghost/Holder": {"Count": 1}}}]})",
+       "/objects/0/set/Ghost~1Holder", "no child \"Ghost\""},
       {R"({"objects": [}")", "/", "invalid JSON"},
   };
   for (const Case& c : cases) {
