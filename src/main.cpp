@@ -7,8 +7,11 @@
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
+#include "platform/audio/audio_session.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/level/library.h"
+#include "platform/net/http.h"
 #include "window_main.h"
 
 namespace {
@@ -17,6 +20,7 @@ int check_data(const std::string& data_dir) {
   const std::string dir = ny::find_data_dir(data_dir);
   std::vector<std::string> errors;
   ny::Settings::load((std::filesystem::path(dir) / "settings.json").string(), {}, errors);
+  ny::ClipLibrary::instance().set_folders({dir + "/sounds"});
   ny::Library lib(dir);
   for (auto& e : lib.check_all()) errors.push_back(std::move(e));
   for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -80,8 +84,11 @@ int main(int argc, char** argv) {
       return false;
     });
     ny::App app(opt);
+    ny::AudioSession audio(app.world(), false, ny::find_data_dir(opt.data_dir) + "/sounds");
     if (!app.start()) return 1;
-    return app.run_headless();
+    const int code = app.run_headless();
+    ny::HttpClient::instance().shutdown();
+    return code;
   }
   opt.headless = false;
   return ny::run_window(opt, screenshot);

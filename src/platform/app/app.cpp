@@ -11,6 +11,7 @@
 #include "platform/input/script.h"
 #include "platform/level/dump.h"
 #include "platform/level/registry.h"
+#include "platform/ui/ui_system.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +85,7 @@ bool App::start() {
   library_ = std::make_unique<Library>(options_.data_dir);
   for (const auto& e : library_->errors()) log_error(e);
   scenes_ = std::make_unique<SceneManager>(*world_, *library_);
+  scenes_->set_wait_for_loads(options_.headless);
 
   if (!options_.script.empty()) {
     ScriptParseResult parsed = load_script(options_.script);
@@ -109,6 +111,14 @@ bool App::start() {
     };
     script_ = std::make_unique<ScriptPlayer>(std::move(parsed.script), std::move(hooks));
   }
+
+  // The user interface: pointers from the mouse and fingers once a frame, `tap` from scripts.
+  UiSystem& ui = UiSystem::of(*world_);
+  ui.set_data_dir(options_.data_dir);
+  tap_handler = [this](const std::string& name) { return UiSystem::of(*world_).tap(*world_, name); };
+  before_frame.insert(before_frame.begin(), [this] {
+    UiSystem::of(*world_).process_input(*world_, input_, screen_size_);
+  });
 
   world_->hooks.platform_events = [this] {
     const float dt = world_->time().unscaled_delta;
@@ -165,6 +175,7 @@ void App::focus_changed(bool focused) {
   focused_ = focused;
   if (!focused) {
     input_.on_focus_lost();
+    if (UiSystem* ui = UiSystem::find(*world_)) ui->cancel_pointers(*world_);
     if (store_) store_->commit_now();
   }
   world_->broadcast_app_pause(!focused);

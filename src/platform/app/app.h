@@ -59,6 +59,9 @@ public:
   int exit_code() const;
 
   void focus_changed(bool focused);
+  // The size of the screen the user interface lays out on (the window's, or 1280x720 headless).
+  void set_screen_size(glm::vec2 size) { screen_size_ = size; }
+  glm::vec2 screen_size() const { return screen_size_; }
 
   World& world() { return *world_; }
   Library& library() { return *library_; }
@@ -92,6 +95,7 @@ private:
   InputServices previous_services_;
   PrefStore* previous_store_ = nullptr;
   std::unique_ptr<ScriptPlayer> script_;
+  glm::vec2 screen_size_{1280.f, 720.f};
   long frames_run_ = 0;
   bool script_failed_ = false;
   bool start_failed_ = false;

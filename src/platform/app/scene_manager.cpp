@@ -90,10 +90,7 @@ std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
   // Reading and parsing the file happen on a worker; building the objects must wait for the
   // main thread at the end of a frame.
   load->parsed_ = std::async(std::launch::async, [lib, name, raw]() -> std::optional<nlohmann::json> {
-    raw->progress_ = 0.1f;
-    auto j = lib->read_scene(name, raw->errors_);
-    raw->progress_ = 0.9f;
-    return j;
+    return lib->read_scene(name, raw->errors_);
   });
   loads_.push_back(load);
   return load;
@@ -102,6 +99,7 @@ std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
 void SceneManager::poll() {
   for (auto& l : loads_) {
     if (l->switch_asked_ || l->failed_ || !l->parsed_.valid()) continue;
+    if (wait_for_loads_) l->parsed_.wait();
     if (l->parsed_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
     auto parsed = l->parsed_.get();
     if (!parsed) {
@@ -110,6 +108,7 @@ void SceneManager::poll() {
       continue;
     }
     l->switch_asked_ = true;
+    l->progress_ = 0.9f;  // read and checked: what is left is the switch at the end of the frame
     std::weak_ptr<SceneLoad> weak = l;
     auto build = builder_for(l->scene_, std::move(*parsed));
     world_.request_scene(l->scene_, [build, weak](World& w) {

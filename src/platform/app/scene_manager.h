@@ -15,8 +15,9 @@
 
 namespace ny {
 
-// A background load. progress() goes from 0 to 0.9 while the scene file is read and checked;
-// the switch then happens at the end of the frame and done() turns true.
+// A background load. progress() is 0 while the scene file is read and checked on a worker and
+// 0.9 from the frame that finds it ready; the switch then happens at the end of that frame and
+// done() turns true. Progress changes only on the main thread, between frames.
 class SceneLoad {
 public:
   float progress() const { return progress_.load(); }
@@ -58,6 +59,9 @@ public:
 
   // Moves background loads along; the frame loop calls it once a frame.
   void poll();
+  // Headless runs wait for a background read in the next frame's poll, so that a scripted run
+  // switches scenes in the same frame however fast the machine is.
+  void set_wait_for_loads(bool on) { wait_for_loads_ = on; }
 
 private:
   World::SceneBuilder builder_for(const std::string& name, nlohmann::json parsed);
@@ -65,6 +69,7 @@ private:
   const Library& library_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
   SceneManager* previous_ = nullptr;
+  bool wait_for_loads_ = false;
 };
 
 inline SceneManager& scenes() { return SceneManager::current(); }

@@ -1,0 +1,188 @@
+#include "flow/game_manager.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "flow/stored_keys.h"
+#include "platform/app/app_info.h"
+#include "platform/app/scene_manager.h"
+#include "platform/input/current.h"
+#include "platform/level/registry.h"
+#include "platform/store/pref_store.h"
+#include "player/first_person_controller.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(GameManager) {
+  c.field("Loading", &GameManager::Loading)
+      .field("LoadBar", &GameManager::LoadBar)
+      .field("Settings", &GameManager::Settings)
+      .field("CameraSens", &GameManager::CameraSens)
+      .field("SensSlider", &GameManager::SensSlider)
+      .field("pauseMenu", &GameManager::pauseMenu)
+      .field("Controls", &GameManager::Controls)
+      .field("Player", &GameManager::Player)
+      .field("MenuScreen", &GameManager::MenuScreen)
+      .field("ShopScreen", &GameManager::ShopScreen)
+      .field("paused", &GameManager::paused);
+  c.op("StartClick", &GameManager::StartClick)
+      .op("Pause", &GameManager::Pause)
+      .op("Resume", &GameManager::Resume)
+      .op("Restart", &GameManager::Restart)
+      .op("restartDelay", &GameManager::restartDelay)
+      .op("TryAgainClick", &GameManager::TryAgainClick)
+      .op("ToMenu", &GameManager::ToMenu)
+      .op("Exit", &GameManager::Exit)
+      .op("SettingsOn", &GameManager::SettingsOn)
+      .op("SettingsOff", &GameManager::SettingsOff)
+      .op("ShopOn", &GameManager::ShopOn)
+      .op("ShopOff", &GameManager::ShopOff)
+      .op("MoreGamesAndroid", &GameManager::MoreGamesAndroid)
+      .op("MoreGamesIOS", &GameManager::MoreGamesIOS);
+}
+
+namespace {
+constexpr const char* kMenuScene = "Menu";
+constexpr const char* kGameScene = "GameScene 1";
+constexpr float kLookScale = 0.13f;
+}  // namespace
+
+std::string GameManager::format_slider_value(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return "0";
+  std::string s(buf, r.ptr);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+bool GameManager::in_menu() const { return world().scene_name() == kMenuScene; }
+
+FirstPersonController& GameManager::controller() const {
+  return Player->require_component<FirstPersonController>();
+}
+
+void GameManager::created() {
+  if (!in_menu() && controller().PcControls) {
+    if (GameObject* c = Controls.get()) c->set_active(false);
+    cursor().set_visible(false);
+  }
+  if (in_menu()) DeleteAllExceptSttings();
+}
+
+void GameManager::first_run() {
+  Slider& slider = SensSlider->require_component<Slider>();
+  looksens = slider.value();
+  if (prefs().has_key(keys::kLookSens)) looksens = prefs().get_float(keys::kLookSens);
+  slider.set_value(looksens);
+}
+
+void GameManager::update() {
+  if (input().key_down(Key::L)) prefs().delete_all();  // the debug wipe: no save follows
+  if (input().key_down(Key::Escape)) {
+    if (paused) Resume();
+    else Pause();
+  }
+  if (Text* label = CameraSens.get())
+    label->set_text(format_slider_value(SensSlider->require_component<Slider>().value()));
+  if (!in_menu() && controller().PcControls) {
+    controller().m_MouseLook.x_sensitivity = looksens * kLookScale;
+    controller().m_MouseLook.y_sensitivity = looksens * kLookScale;
+  }
+}
+
+void GameManager::StartClick() { start_routine(LoadAsync()); }
+
+Routine GameManager::LoadAsync() {
+  auto load = scenes().load_async(kGameScene);
+  Loading->set_active(true);
+  for (;;) {
+    if (load->done() || load->failed()) co_return;
+    LoadBar->set_value(std::clamp(load->progress() / 0.9f, 0.0f, 1.0f));
+    co_await next_frame();
+  }
+}
+
+void GameManager::Pause() {
+  paused = true;
+  FirstPersonController& fpc = controller();
+  if (fpc.PcControls) {
+    fpc.LockRotateView = true;
+    fpc.m_MouseLook.set_cursor_lock(false);
+    cursor().set_lock(CursorLock::None);
+    cursor().set_visible(true);
+  } else if (GameObject* c = Controls.get()) {
+    c->set_active(false);
+  }
+  pauseMenu->set_active(true);
+  world().set_time_scale(0);
+}
+
+void GameManager::Resume() {
+  paused = false;
+  world().set_time_scale(1);
+  pauseMenu->set_active(false);
+  FirstPersonController& fpc = controller();
+  if (fpc.PcControls) {
+    fpc.LockRotateView = false;
+    fpc.m_MouseLook.set_cursor_lock(true);
+    cursor().set_visible(false);
+  } else if (GameObject* c = Controls.get()) {
+    c->set_active(true);
+  }
+}
+
+void GameManager::Restart() { start_routine(restartDelay()); }
+
+Routine GameManager::restartDelay() {
+  co_await seconds(0.1);
+  scenes().reload();
+}
+
+void GameManager::TryAgainClick() {
+  DeleteAllExceptSttings();
+  scenes().reload();
+}
+
+void GameManager::ToMenu() {
+  world().set_time_scale(1);
+  scenes().load(kMenuScene);
+}
+
+void GameManager::Exit() { app::quit(); }
+
+void GameManager::SettingsOn() { Settings->set_active(true); }
+
+void GameManager::SettingsOff() {
+  Settings->set_active(false);
+  looksens = SensSlider->require_component<Slider>().value();
+  prefs().set_float(keys::kLookSens, looksens);
+  prefs().save();
+}
+
+void GameManager::ShopOn() {
+  ShopScreen->set_active(true);
+  MenuScreen->set_active(false);
+}
+
+void GameManager::ShopOff() {
+  ShopScreen->set_active(false);
+  MenuScreen->set_active(true);
+}
+
+// No store page is configured: the platform refuses the empty link with a warning.
+void GameManager::MoreGamesAndroid() { app::open_link(""); }
+void GameManager::MoreGamesIOS() { app::open_link(""); }
+
+void GameManager::DeleteAllExceptSttings() {
+  PrefStore& store = prefs();
+  if (store.has_key(keys::kLookSens)) looksens = store.get_float(keys::kLookSens);
+  if (store.has_key(keys::kSound)) Sound = store.get_int(keys::kSound);
+  store.delete_all();
+  store.set_float(keys::kLookSens, looksens);
+  store.save();
+  store.set_int(keys::kSound, Sound);
+  store.save();
+}
+
+}  // namespace ny

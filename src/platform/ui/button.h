@@ -1,0 +1,40 @@
+// A push button: a press (pointer down and up on the same button) runs its level-data click
+// bindings, then the listeners code added, each on its own so that one fault does not stop the
+// rest. A button that is not interactable, disabled or on an inactive object does nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/binding.h"
+#include "platform/ui/selectable.h"
+
+namespace ny {
+
+class Button : public Selectable {
+  NY_COMPONENT(Button)
+ public:
+  using ListenerId = std::uint64_t;
+
+  std::vector<UiBinding> on_click;  // level data
+
+  // Adds a click listener; the id removes it again.
+  ListenerId add_listener(std::function<void()> fn);
+  bool remove_listener(ListenerId id);
+  void remove_all_listeners() { listeners_.clear(); }
+  std::size_t listener_count() const { return listeners_.size(); }
+
+  // What a press does. False (and nothing runs) when the button cannot be used now.
+  bool click();
+
+ private:
+  struct Listener {
+    ListenerId id;
+    std::function<void()> fn;
+  };
+  std::vector<Listener> listeners_;
+  ListenerId next_id_ = 1;
+};
+
+}  // namespace ny

@@ -1,0 +1,145 @@
+#include "platform/ui/scrollbar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/level/registry.h"
+#include "platform/ui/selectable_fields.h"
+#include "platform/ui/slider_axis.h"
+
+namespace ny {
+
+struct ScrollbarLevelData {
+  static constexpr auto size = &Scrollbar::size_;
+  static constexpr auto value = &Scrollbar::value_;
+};
+
+NY_REGISTER_COMPONENT(Scrollbar) {
+  register_selectable_fields(c);
+  c.field("direction", &Scrollbar::direction)
+      .field("size", ScrollbarLevelData::size)
+      .field("value", ScrollbarLevelData::value)
+      .field("number_of_steps", &Scrollbar::number_of_steps)
+      .field("handle_rect", &Scrollbar::handle_rect)
+      .field("on_value_changed", &Scrollbar::on_value_changed);
+}
+
+float Scrollbar::clamp_value(float v) const {
+  v = std::clamp(v, 0.f, 1.f);
+  if (number_of_steps > 1) {
+    const float n = static_cast<float>(number_of_steps - 1);
+    v = std::round(v * n) / n;
+  }
+  return v;
+}
+
+void Scrollbar::set_size(float s) {
+  if (std::isnan(s)) return;
+  size_ = std::clamp(s, 0.f, 1.f);
+  update_visuals();
+}
+
+void Scrollbar::set_value(float v) {
+  if (std::isnan(v)) return;
+  const float nv = clamp_value(v);
+  if (nv == value_) return;
+  value_ = nv;
+  update_visuals();
+  notify();
+}
+
+void Scrollbar::set_value_without_notify(float v) {
+  if (std::isnan(v)) return;
+  value_ = clamp_value(v);
+  update_visuals();
+}
+
+Scrollbar::ListenerId Scrollbar::add_listener(std::function<void(float)> fn) {
+  const ListenerId id = next_id_++;
+  listeners_.push_back({id, std::move(fn)});
+  return id;
+}
+
+bool Scrollbar::remove_listener(ListenerId id) {
+  for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
+    if (it->id == id) {
+      listeners_.erase(it);
+      return true;
+    }
+  return false;
+}
+
+void Scrollbar::notify() {
+  World& w = world();
+  const std::vector<Listener> listeners = listeners_;
+  const float v = value_;
+  run_ui_bindings(w, on_value_changed, "Scrollbar \"" + object().path() + "\"");
+  for (const Listener& l : listeners)
+    if (l.fn) w.guarded(this, "value listener", [&] { l.fn(v); });
+}
+
+void Scrollbar::created() {
+  size_ = std::isnan(size_) ? 0.f : std::clamp(size_, 0.f, 1.f);
+  value_ = std::isnan(value_) ? 0.f : clamp_value(value_);
+  update_visuals();
+}
+
+void Scrollbar::on_disable() {
+  Selectable::on_disable();
+  drag_pointer_.reset();
+}
+
+void Scrollbar::update_visuals() {
+  RectTransform* handle = handle_rect.get();
+  if (!handle) return;
+  const float start = value_ * (1.f - size_);
+  place_span(*handle, direction, start, start + size_);
+}
+
+namespace {
+UiRect scrollbar_area(const Scrollbar& s) {
+  if (const RectTransform* h = s.handle_rect.get())
+    if (const RectTransform* area = h->parent_rect()) return area->screen_rect();
+  if (const auto* own = s.object().get_component<RectTransform>()) return own->screen_rect();
+  return {};
+}
+}  // namespace
+
+void Scrollbar::set_from_pointer(glm::vec2 p) {
+  float raw = 0;
+  if (!axis_fraction(scrollbar_area(*this), direction, p, raw)) return;
+  if (size_ >= 1.f) return;  // the handle fills the bar: there is nowhere to move it
+  // The handle's centre follows the pointer (less the offset it was grabbed at).
+  const float centre = along_direction(direction, raw - grab_offset_);
+  set_value((centre - size_ * 0.5f) / (1.f - size_));
+}
+
+void Scrollbar::pointer_down(const PointerEvent& e) {
+  if (!can_interact()) return;
+  drag_pointer_ = e.pointer_id;
+  grab_offset_ = 0;
+  if (RectTransform* handle = handle_rect.get()) {
+    const UiRect h = handle->screen_rect();
+    if (e.position.x >= h.x && e.position.x < h.x + h.width && e.position.y >= h.y &&
+        e.position.y < h.y + h.height) {
+      const UiRect area = scrollbar_area(*this);
+      float at_pointer = 0, at_handle = 0;
+      const glm::vec2 centre{h.x + h.width * 0.5f, h.y + h.height * 0.5f};
+      if (axis_fraction(area, direction, e.position, at_pointer) &&
+          axis_fraction(area, direction, centre, at_handle))
+        grab_offset_ = at_pointer - at_handle;
+    }
+  }
+  set_from_pointer(e.position);
+}
+
+void Scrollbar::pointer_drag(const PointerEvent& e) {
+  if (drag_pointer_ != e.pointer_id || !can_interact()) return;
+  set_from_pointer(e.position);
+}
+
+void Scrollbar::pointer_up(const PointerEvent& e) {
+  if (drag_pointer_ == e.pointer_id) drag_pointer_.reset();
+}
+
+}  // namespace ny

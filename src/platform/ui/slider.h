@@ -1,0 +1,78 @@
+// A slider: a value between a minimum and a maximum (optionally whole numbers only), shown by a
+// fill rect stretched over its fill area and a handle moved along its handle area. A pointer
+// going down on the slider and dragging sets the value from the pointer's place along the
+// handle's area (the fill's, without a handle). Every change of the value runs the listeners and
+// the level-data bindings.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/binding.h"
+#include "platform/ui/pointer.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/selectable.h"
+
+namespace ny {
+
+// Where the minimum is: LeftToRight has it at the left.
+enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
+
+class Slider : public Selectable, public PointerHandler {
+  NY_COMPONENT(Slider)
+ public:
+  using ListenerId = std::uint64_t;
+
+  float min_value = 0;
+  float max_value = 1;
+  bool whole_numbers = false;
+  SliderDirection direction = SliderDirection::LeftToRight;
+  Ref<RectTransform> fill_rect;    // stretched from the minimum end to the value
+  Ref<RectTransform> handle_rect;  // placed at the value; its parent is the area it moves in
+  std::vector<UiBinding> on_value_changed;  // level data: operations run after each change
+
+  float value() const { return value_; }
+  // Clamps to min..max (rounds with whole numbers); on a change notifies listeners and bindings.
+  void set_value(float v);
+  // The same without notifying anybody.
+  void set_value_without_notify(float v);
+  float normalized_value() const;  // 0 at the minimum, 1 at the maximum
+  void set_normalized_value(float t);
+  void set_min_value(float v);  // the value is clamped again, and notifies if it moved
+  void set_max_value(float v);
+  void set_whole_numbers(bool on);
+
+  ListenerId add_listener(std::function<void(float)> fn);
+  bool remove_listener(ListenerId id);
+
+  bool dragging() const { return drag_pointer_.has_value(); }
+
+  // Pointer input from the UI system.
+  void pointer_down(const PointerEvent& e) override;
+  void pointer_drag(const PointerEvent& e) override;
+  void pointer_up(const PointerEvent& e) override;
+
+  void created() override;
+  void on_disable() override;
+  // Moves the fill and handle to the value (done on every change).
+  void update_visuals();
+
+ private:
+  friend struct SliderLevelData;
+  float clamp_value(float v) const;
+  void set_from_pointer(glm::vec2 screen_point);
+  void notify();
+  struct Listener {
+    ListenerId id;
+    std::function<void(float)> fn;
+  };
+  float value_ = 0;
+  std::vector<Listener> listeners_;
+  ListenerId next_id_ = 1;
+  std::optional<int> drag_pointer_;
+  float grab_offset_ = 0;  // along the slider, from the handle's centre to the pointer, 0..1
+};
+
+}  // namespace ny

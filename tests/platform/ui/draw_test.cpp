@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/log.h"
+#include "platform/render/null_renderer.h"
+#include "platform/ui/rect_mask.h"
+#include "ui_test_support.h"
+
+using namespace ny;
+using namespace ny::ui_test;
+
+TEST(UiDraw, CommandsComeInDrawOrderWithMasksClippingChildren) {
+  UiScene s;
+  GameObject& back = s.image("Back", {0, 0}, {400, 300});
+  back.get_component<Image>()->corner_radius = 6;
+  GameObject& list = s.image("List", {10, 10}, {100, 100}, &back);
+  list.add_component<RectMask>();
+  s.image("Row", {0, 0}, {100, 40}, &list);
+  GameObject& caption = s.rect("Caption", {0, 260}, {400, 40}, &back);
+  auto& text = caption.add_component<Text>();
+  text.set_text("Night 1");
+  text.set_font_size(20);
+  GameObject& hidden = s.image("Hidden", {0, 0}, {10, 10});
+  hidden.set_active(false);
+  GameObject& empty_label = s.rect("Empty", {0, 0}, {10, 10});
+  empty_label.add_component<Text>();  // no text: nothing to draw
+
+  // A second canvas with a lower sort order draws first.
+  GameObject& under = s.world.create_object("Under");
+  under.add_component<Canvas>().sort_order = -1;
+  s.image("Ground", {0, 0}, {1280, 720}, &under);
+
+  std::vector<UiCommand> out;
+  s.ui.build_commands(s.world, kScreen, out);
+  std::string kinds;
+  for (const UiCommand& c : out) kinds += "FOITC"[c.index()];
+  // Ground, Back, List, clip on, Row, clip off, Caption.
+  EXPECT_EQ(kinds, "FFFCFCT");
+  EXPECT_FLOAT_EQ(std::get<UiFillRect>(out[1]).corner_radius, 6.f);
+  const auto& clip = std::get<UiClip>(out[3]);
+  EXPECT_TRUE(clip.enabled);
+  EXPECT_FLOAT_EQ(clip.rect.x, 10.f);
+  EXPECT_FLOAT_EQ(clip.rect.width, 100.f);
+  EXPECT_FALSE(std::get<UiClip>(out[5]).enabled);
+  const auto& t = std::get<UiText>(out[6]);
+  EXPECT_EQ(t.text, "Night 1");
+  EXPECT_FLOAT_EQ(t.rect.y, 260.f);
+  EXPECT_EQ(t.align, TextAlign::Left);
+}
+
+TEST(UiDraw, AMissingPictureDrawsItsColourAndIsReportedOnce) {
+  UiScene s;
+  NullRenderer renderer;
+  s.ui.set_renderer(&renderer);
+  GameObject& o = s.image("Icon", {0, 0}, {64, 64});
+  auto& img = *o.get_component<Image>();
+  img.color = {0, 1, 0, 1};
+  img.set_texture_file("/nonexistent/ny-ui-test/icon.png");
+  LogCapture log;
+  for (int frame = 0; frame < 3; ++frame) {
+    std::vector<UiCommand> out;
+    s.ui.build_commands(s.world, kScreen, out);
+    ASSERT_EQ(out.size(), 1u);
+    const auto* fill = std::get_if<UiFillRect>(&out[0]);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, glm::vec4(0, 1, 0, 1));
+  }
+  EXPECT_EQ(log.count(LogLevel::Error, "cannot read picture"), 1);
+
+  // Headless without a renderer, a picture draws as its colour without complaint.
+  UiScene bare;
+  bare.image("Icon", {0, 0}, {64, 64}).get_component<Image>()->set_texture_file("x.png");
+  std::vector<UiCommand> out;
+  LogCapture quiet;
+  bare.ui.build_commands(bare.world, kScreen, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<UiFillRect>(out[0]));
+  EXPECT_TRUE(quiet.lines(LogLevel::Error).empty());
+}
+
+TEST(UiDraw, TextIsMeasuredWithTheUiTypefaceTheSameWithOrWithoutAWindow) {
+  UiScene s;
+  if (!s.ui.font().loaded()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto& text = s.rect("Label", {0, 0}, {200, 40}).add_component<Text>();
+  text.set_text("VERSION: 0.1.0");
+  text.font_size = 16;
+  const TextSize small = s.ui.text_size(text);
+  text.font_size = 32;
+  const TextSize big = s.ui.text_size(text);
+  EXPECT_GT(small.width, 0.f);
+  EXPECT_NEAR(big.width / small.width, 2.f, 0.15f);
+  NullRenderer renderer;  // the renderer measures the same text the same way
+  const TextSize r = renderer.measure_text(text.text(), 32);
+  EXPECT_FLOAT_EQ(r.width, big.width);
+  const TextSize wrapped = s.ui.text_size(text, 100.f);
+  EXPECT_GT(wrapped.height, big.height) << "a narrow width breaks the line";
+}
+
+TEST(UiSystem, OnePerWorldAndFreshForANewWorld) {
+  auto w1 = std::make_unique<World>();
+  UiSystem& a = UiSystem::of(*w1);
+  EXPECT_EQ(&UiSystem::of(*w1), &a);
+  EXPECT_EQ(UiSystem::find(*w1), &a);
+  a.set_screen_size({800, 600});
+  World w2;
+  EXPECT_EQ(UiSystem::find(w2), nullptr);
+  EXPECT_NE(&UiSystem::of(w2), &a);
+  w1.reset();
+  // Whatever lands at the old address later starts without the old system's state.
+  auto w3 = std::make_unique<World>();
+  EXPECT_EQ(UiSystem::of(*w3).screen_size(), kDefaultUiScreenSize);
+}
