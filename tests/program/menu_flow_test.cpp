@@ -1,0 +1,57 @@
+// The menu and pause flow through the real program and the shipped scenes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "program_support.h"
+
+using namespace ny::test;
+
+namespace {
+
+const nlohmann::json* find_object(const nlohmann::json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(MenuFlow, TappingStartLoadsTheGameSceneAndEscapePausesAndResumes) {
+  ProgramDir d;
+  struct Case {
+    const char* escapes;
+    double time_scale;
+    bool pause_panel;
+  };
+  const Case cases[] = {{"", 1.0, false}, {"press Escape\nwait 3f\n", 0.0, true},
+                        {"press Escape\nwait 3f\npress Escape\nwait 3f\n", 1.0, false}};
+  for (const Case& c : cases) {
+    d.write("play.txt", std::string("wait 3f\ntap Start\nwait 20f\n") + c.escapes + "quit\n");
+    const auto dump = d / "dump.json";
+    const RunResult r = d.run("--headless --script " + quote((d / "play.txt").string()) +
+                              " --dump-scene " + quote(dump.string()) + " --data " +
+                              quote(data_dir()));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("[info] scene loaded: GameScene 1\n"), std::string::npos) << r.err;
+    const auto j = nlohmann::json::parse(slurp(dump));
+    EXPECT_EQ(j["scene"], "GameScene 1");
+    EXPECT_EQ(j["time_scale"], c.time_scale) << c.escapes;
+    const nlohmann::json* pause = find_object(j, "Canvas/Pause");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ((*pause)["active"], c.pause_panel) << c.escapes;
+  }
+}
+
+TEST(MenuFlow, AfterShowingOnlyTheMenuTheStoreHoldsExactlyTheTwoSettings) {
+  ProgramDir d;
+  const RunResult r = d.run("--headless --frames 30 --data " + quote(data_dir()));
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Read back with the sqlite3 tool, as a person checking the file would.
+  const auto out = d / "rows.txt";
+  const std::string cmd = "sqlite3 " + quote((d / "prefs.sqlite").string()) +
+                          " \"select key, kind, typeof(value), value from prefs order by key\" >" +
+                          quote(out.string());
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(slurp(out), "Sound|int|integer|1\nlooksens|float|real|30.0\n");
+}
