@@ -123,6 +123,10 @@ struct HttpClient::Shared {
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // libcurl's defaults, stated so that no later edit can turn them off unnoticed: a report
+    // goes only to a server whose certificate chain and name check out.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(options.connect_timeout.count()));

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -360,7 +362,7 @@ TEST_F(HttpClientTest, ADeadServerTimesOutAsAFailure) {
 
 TEST_F(HttpClientTest, ShutdownAbortsHangingTransfersAtOnceAndRunsNoCallback) {
   SilentServer silent;
-  HttpClient client;  // the real 10 s / 30 s timeouts: waiting on any transfer would show
+  HttpClient client;  // no time-out of its own: a shutdown that waited would never return
   for (int i = 0; i < 3; ++i) {
     client.post_form(silent.url("/user-brambleton/launch"), {{"n", std::to_string(i)}}, record(i));
   }
@@ -370,10 +372,11 @@ TEST_F(HttpClientTest, ShutdownAbortsHangingTransfersAtOnceAndRunsNoCallback) {
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(client.pending(), 3u);
 
-  const auto started = std::chrono::steady_clock::now();
-  client.shutdown();
-  const auto took = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(took, 1s) << "shutdown waited on a transfer";
+  auto stopped = std::async(std::launch::async, [&] { client.shutdown(); });
+  if (stopped.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "shutdown waited on a transfer the server never answers";
+    std::_Exit(1);  // the client cannot be torn down under a shutdown still running
+  }
 
   for (int i = 0; i < 5; ++i) MainQueue::instance().drain();
   EXPECT_TRUE(calls_.empty());

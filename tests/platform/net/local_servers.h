@@ -35,6 +35,15 @@ struct Reply {
   httplib::Headers headers;
 };
 
+// The packaged server's stop() does nothing until its listening loop has begun, so a server
+// stopped straight after it was made (a test that sends nothing) would never end its thread.
+inline void wait_until_running(const httplib::Server& server) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server.is_running() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class RecordingServer {
  public:
   RecordingServer() {
@@ -57,6 +66,7 @@ class RecordingServer {
     if (listen_fd_ >= 0) ::listen(listen_fd_, 128);
     // The socket listens from here on, so requests made before the thread runs just queue.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    wait_until_running(server_);
   }
   ~RecordingServer() {
     {

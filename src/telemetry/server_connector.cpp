@@ -1,0 +1,159 @@
+#include "telemetry/server_connector.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/app/settings.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/level/registry.h"
+#include "platform/net/http.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(ServerConnector) {
+  c.field("store", &ServerConnector::store)
+      .field("menuSceneName", &ServerConnector::menuSceneName)
+      .field("goCanvas", &ServerConnector::goCanvas)
+      .field("textVersion", &ServerConnector::textVersion)
+      .op("API_Launch", &ServerConnector::API_Launch);
+}
+
+NY_REGISTER_COMPONENT(FirstLaunch) {}
+
+void ServerConnector::created() {
+  if (ServerConnector* first = This.get(); first && first != this) {
+    world().destroy(object());
+    return;
+  }
+  This = Ref<ServerConnector>(this);
+  world().keep_across_loads(object());
+
+  const Settings& settings = Settings::current();
+  const std::string base = settings.get_string("telemetry.base_address");
+  _serverSet = !base.empty();
+  _launchUrl = base + "/user-brambleton/launch";
+  _launchLevelUrl = base + "/user-brambleton/launch-level";
+  _gotWeaponUrl = base + "/user-brambleton/got-weapon";
+
+  if (settings.find("store")) {
+    const int configured = settings.get_int("store", 0);
+    if (configured == static_cast<int>(STORE::APP_STORE) ||
+        configured == static_cast<int>(STORE::GOOGLE_PLAY)) {
+      store = static_cast<STORE>(configured);
+    } else {
+      log_warning(
+          "telemetry: the store setting must be 1 (App Store) or 2 (Google Play); "
+          "reports name store " +
+          std::to_string(static_cast<int>(store)) + " from the level data");
+    }
+  }
+}
+
+void ServerConnector::first_run() {
+  if (This.get() != this) return;  // a second instance, already on its way out
+
+  // The version canvas shows after every load, the game scene's too: menuSceneName decides
+  // nothing here.
+  Ref<ServerConnector> self(this);
+  world().scene_loaded_listeners.push_back([self](const std::string&) {
+    if (ServerConnector* s = self.get()) s->goCanvas->set_active(true);
+  });
+
+  textVersion->set_text("VERSION: " + read_device_facts().appVersion);
+  _staticData = gather_static_data(store);
+  _gathered = true;
+
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(_waiting);
+  for (auto& report : waiting) report();
+  std::vector<int> early;
+  early.swap(s_earlyLevels);
+  for (int level : early) API_LaunchLevel(level);
+}
+
+void ServerConnector::destroyed() {
+  if (This.get() == this) This = {};
+}
+
+void ServerConnector::launch_level_when_ready(int levelNumber) {
+  if (ServerConnector* s = This.get()) {
+    s->API_LaunchLevel(levelNumber);
+  } else {
+    s_earlyLevels.push_back(levelNumber);
+  }
+}
+
+void ServerConnector::_WhenGathered(std::function<void()> report) {
+  if (_gathered) {
+    report();
+  } else {
+    _waiting.push_back(std::move(report));
+  }
+}
+
+void ServerConnector::API_Launch() {
+  _WhenGathered([this] {
+    _Send(_launchUrl, {{"store_id", _staticData.storeId},
+                       {"app_version", _staticData.appVersion},
+                       {"device_unique_identifier", _staticData.deviceUniqueIdentifier},
+                       {"device_model", _staticData.deviceModel},
+                       {"language", _staticData.language}});
+  });
+}
+
+void ServerConnector::API_LaunchLevel(int levelNumber) {
+  _WhenGathered([this, levelNumber] {
+    _Send(_launchLevelUrl, {{"device_unique_identifier", _staticData.deviceUniqueIdentifier},
+                            {"level_number", std::to_string(levelNumber)}});
+  });
+}
+
+void ServerConnector::API_GotWeapon(int weaponNumber) {
+  _WhenGathered([this, weaponNumber] {
+    _Send(_gotWeaponUrl, {{"device_unique_identifier", _staticData.deviceUniqueIdentifier},
+                          {"weapon_number", std::to_string(weaponNumber)}});
+  });
+}
+
+void ServerConnector::_Send(const std::string& url, FormFields form) {
+  if (!_serverSet) {
+    if (!_toldNotSent) {
+      log_info(
+          "telemetry: no server address is set (telemetry.base_address); reports are not "
+          "sent");
+      _toldNotSent = true;
+    }
+    return;
+  }
+  start_routine(_Request(url, std::move(form)));
+}
+
+Routine ServerConnector::_Request(std::string url, FormFields form) {
+  log_warning(url);
+  // The completion runs on the main thread (main-thread queue, step 2 of a frame) and the routine
+  // sees it in step 6 of the same frame. Shared, so that a completion arriving after the routine
+  // ended with its object still writes into live memory.
+  struct Outcome {
+    bool done = false;
+    HttpResult result;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const HttpRequestId id =
+      HttpClient::instance().post_form(url, std::move(form), [outcome](const HttpResult& r) {
+        outcome->result = r;
+        outcome->done = true;
+      });
+  if (id == 0) co_return;  // the program is quitting: nothing is sent and nothing will answer
+  while (!outcome->done) co_await next_frame();
+  if (outcome->result.success) {
+    log_warning("Response Text:" + outcome->result.response_text);
+  } else {
+    log_error(outcome->result.error_text);
+    log_error(outcome->result.request_body);
+  }
+}
+
+void FirstLaunch::first_run() { ServerConnector::This->API_Launch(); }
+
+}  // namespace ny
