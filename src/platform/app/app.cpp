@@ -122,6 +122,7 @@ bool App::start() {
 
   world_->hooks.platform_events = [this] {
     const float dt = world_->time().unscaled_delta;
+    if (poll_events) poll_events();
     if (script_) script_->step(input_, dt);
     axes_.update(input_, dt);
     scenes_->poll();

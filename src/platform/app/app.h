@@ -79,6 +79,8 @@ public:
   std::function<bool(GameObject& player, glm::vec3 position)> warp_handler;
   // Called every frame after input is read and before the world's frame (window, UI).
   std::vector<std::function<void()>> before_frame;
+  // Feeds the frame's live input events (the window's), before the script and the axes read them.
+  std::function<void()> poll_events;
 
 private:
   bool script_call(const std::string& path, const std::string& component, const std::string& op);
