@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/level/library.h"
 #include "platform/net/http.h"
+#include "platform/render/material.h"
 #include "window_main.h"
 
 namespace {
@@ -23,6 +24,7 @@ int check_data(const std::string& data_dir) {
   ny::ClipLibrary::instance().set_folders({dir + "/sounds"});
   ny::Library lib(dir);
   for (auto& e : lib.check_all()) errors.push_back(std::move(e));
+  for (auto& e : ny::MaterialLibrary::check_data_dir(dir)) errors.push_back(std::move(e));
   for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
   if (errors.empty()) {
     std::printf("level data in %s: no faults\n", dir.c_str());

@@ -16,9 +16,7 @@ float largest_axis_scale(const glm::mat4& m) {
   return std::sqrt(std::max({sx, sy, sz}));
 }
 
-bool valid_mesh(MeshKind kind) {
-  return static_cast<int>(kind) < kMeshKindCount;
-}
+bool valid_mesh(MeshKind kind) { return static_cast<int>(kind) < kMeshKindCount; }
 
 }  // namespace
 
@@ -54,36 +52,49 @@ void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Fru
                    [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
 }
 
+LightRank rank_light(const RenderLight& light, glm::vec3 eye) {
+  LightRank rank;
+  const glm::vec3 c = glm::max(light.color, glm::vec3(0.f));
+  rank.brightness = std::max(light.intensity, 0.f) * std::max({c.x, c.y, c.z});
+  if (light.kind == LightKind::Directional) return rank;  // everywhere at once
+  rank.distance = glm::length(light.position - eye);
+  rank.gap = std::max(0.f, rank.distance - std::max(light.range, 0.f));
+  return rank;
+}
+
+bool ranks_before(const LightRank& a, const LightRank& b) {
+  if (a.gap != b.gap) return a.gap < b.gap;
+  if (a.brightness != b.brightness) return a.brightness > b.brightness;
+  return a.distance < b.distance;
+}
+
 void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out) {
   out.directional.clear();
   out.local.clear();
   out.dropped = 0;
-  // Distance from the camera to the light's reach, then to the light itself.
-  std::vector<float> gap(frame.lights.size(), 0.f);
-  std::vector<float> distance(frame.lights.size(), 0.f);
+  std::vector<LightRank> rank(frame.lights.size());
   for (std::uint32_t i = 0; i < frame.lights.size(); ++i) {
     const RenderLight& light = frame.lights[i];
     if (!(light.intensity > 0.f) || glm::dot(light.color, light.color) <= 0.f) continue;
+    rank[i] = rank_light(light, frame.camera.position);
     if (light.kind == LightKind::Directional) {
       out.directional.push_back(i);
       continue;
     }
     if (light.kind != LightKind::Point && light.kind != LightKind::Spot) continue;
     if (!(light.range > 0.f) || !frustum.intersects_sphere(light.position, light.range)) continue;
-    distance[i] = glm::length(light.position - frame.camera.position);
-    gap[i] = std::max(0.f, distance[i] - light.range);
     out.local.push_back(i);
   }
+  const auto by_rank = [&](std::uint32_t a, std::uint32_t b) {
+    return ranks_before(rank[a], rank[b]);
+  };
   if (out.directional.size() > static_cast<std::size_t>(kMaxDirectionalLights)) {
+    std::stable_sort(out.directional.begin(), out.directional.end(), by_rank);
     out.dropped += static_cast<int>(out.directional.size()) - kMaxDirectionalLights;
     out.directional.resize(kMaxDirectionalLights);
   }
   if (out.local.size() > static_cast<std::size_t>(kMaxLocalLights)) {
-    // A light carried by the camera has gap and distance 0, and so always stays.
-    std::stable_sort(out.local.begin(), out.local.end(), [&](std::uint32_t a, std::uint32_t b) {
-      if (gap[a] != gap[b]) return gap[a] < gap[b];
-      return distance[a] < distance[b];
-    });
+    std::stable_sort(out.local.begin(), out.local.end(), by_rank);
     out.dropped += static_cast<int>(out.local.size()) - kMaxLocalLights;
     out.local.resize(kMaxLocalLights);
   }

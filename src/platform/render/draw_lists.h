@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "platform/render/frustum.h"
 #include "platform/render/render_frame.h"
@@ -31,8 +30,18 @@ struct LightSelection {
 void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Frustum& frustum,
                       DrawLists& out);
 
-// Keeps the lights that can touch something in view; past the limits, the ones closest to the
-// camera (a flashlight always stays).
+// How much a light matters to a camera at `eye`, for choosing lights past the limits: the light
+// whose reach comes nearer the camera first, of two that reach it the brighter, then the nearer.
+// A light carried by the camera reaches it, so a flashlight only gives way to brighter lights.
+struct LightRank {
+  float gap = 0.f;         // distance from the camera to the light's reach (0: inside it)
+  float brightness = 0.f;  // intensity times the strongest channel of its colour
+  float distance = 0.f;    // to the light itself
+};
+LightRank rank_light(const RenderLight& light, glm::vec3 eye);
+bool ranks_before(const LightRank& a, const LightRank& b);
+
+// Keeps the lights that can touch something in view; past the limits, the ones that rank first.
 void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out);
 
 }  // namespace ny

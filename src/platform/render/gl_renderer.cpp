@@ -9,6 +9,7 @@
 #include "platform/render/gl_scene_pass.h"
 #include "platform/render/gl_ui_pass.h"
 #include "platform/render/render_checks.h"
+#include "platform/render/screenshot.h"
 
 namespace ny {
 
@@ -33,11 +34,12 @@ GlRenderer::~GlRenderer() {
   for (const auto& [id, texture] : impl_->textures) glDeleteTextures(1, &texture);
 }
 
-std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options, std::string& error) {
+std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
+                                               std::string& error) {
   if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
     error = "render: OpenGL 3.3 or newer is needed (this context offers " +
-            std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10) +
-            ")";
+            std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10) + ")";
     return nullptr;
   }
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
@@ -130,13 +132,6 @@ const std::string& GlRenderer::description() const { return impl_->description; 
 
 RgbaImage GlRenderer::read_pixels() const { return impl_->target.read(); }
 
-bool GlRenderer::save_png(const std::string& path) const {
-  const RgbaImage image = read_pixels();
-  if (image.empty()) {
-    log_error("render: no frame drawn yet; screenshot " + path + " not written");
-    return false;
-  }
-  return write_png(image, path);
-}
+bool GlRenderer::save_png(const std::string& path) const { return ny::save_png(path, *this); }
 
 }  // namespace ny

@@ -17,7 +17,7 @@ struct GlRendererOptions {
 };
 
 class GlRenderer final : public Renderer {
-public:
+ public:
   // Needs a current OpenGL 3.3 core context (Window::open makes one). Returns null with the
   // reason in `error` when the context is too old or a shader does not build. Destroy the
   // renderer before the window whose context it used.
@@ -32,14 +32,14 @@ public:
   const Font& font() const override;
 
   // The last drawn frame; empty before the first.
-  RgbaImage read_pixels() const;
+  RgbaImage read_pixels() const override;
   // Writes the last drawn frame as a PNG; false with an error line when there is none or the file
   // cannot be written.
   bool save_png(const std::string& path) const;
   // "version, renderer" as the driver names them, for the log.
   const std::string& description() const;
 
-private:
+ private:
   GlRenderer();
   struct Impl;
   std::unique_ptr<Impl> impl_;

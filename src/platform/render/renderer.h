@@ -7,6 +7,7 @@
 
 #include "platform/render/font.h"
 #include "platform/render/render_frame.h"
+#include "platform/render/rgba_image.h"
 
 namespace ny {
 
@@ -15,16 +16,16 @@ struct RenderStats {
   std::uint64_t frames = 0;
   int opaque_drawn = 0;
   int transparent_drawn = 0;
-  int culled = 0;           // items outside the view, or of no known mesh kind
+  int culled = 0;  // items outside the view, or of no known mesh kind
   int lights_used = 0;
-  int lights_dropped = 0;   // in view but over the per-frame limit
+  int lights_dropped = 0;  // in view but over the per-frame limit
   int ui_commands = 0;
   int text_glyphs = 0;
-  int draw_calls = 0;       // GPU draw calls; 0 for the null renderer
+  int draw_calls = 0;  // GPU draw calls; 0 for the null renderer
 };
 
 class Renderer {
-public:
+ public:
   virtual ~Renderer() = default;
 
   // Draws one frame. Bad values (an empty viewport, an unknown texture) are logged and skipped.
@@ -37,6 +38,9 @@ public:
 
   virtual const RenderStats& stats() const = 0;
   virtual const Font& font() const = 0;
+  // The last drawn frame's pixels; empty before the first frame and for renderers that keep no
+  // pixels (the null renderer).
+  virtual RgbaImage read_pixels() const { return {}; }
 
   // How big a label will be, for UI layout; the same for every kind of renderer. `pixel_size`
   // is in UI pixels, like UiText's.

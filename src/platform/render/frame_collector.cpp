@@ -1,0 +1,58 @@
+#include "platform/render/frame_collector.h"
+
+#include <algorithm>
+
+#include "platform/render/camera.h"
+#include "platform/render/draw_lists.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_settings.h"
+
+namespace ny {
+
+void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
+  out.viewport_size = viewport;
+  out.lights.clear();
+  out.items.clear();
+  // Settings first: a scene without them gets the plain defaults, not the last scene's fog.
+  const RenderFrame defaults;
+  out.fog = defaults.fog;
+  out.ambient_sky = defaults.ambient_sky;
+  out.ambient_ground = defaults.ambient_ground;
+  out.clear_color = defaults.clear_color;
+  if (const RenderSettings* settings = RenderSettings::current(world)) settings->apply(out);
+
+  const Camera* camera = Camera::main(world);
+  if (!camera) {
+    out.camera = defaults.camera;
+    return;
+  }
+  out.camera = camera->render_camera();
+
+  int local = 0, directional = 0;
+  for (const LiveListed<Light>* listed : Light::live_in(world)) {
+    const Light& light = listed->self();
+    if (light.object().pending_destroy()) continue;
+    out.lights.push_back(light.render_light());
+    (light.kind == LightKind::Directional ? directional : local)++;
+  }
+  if (local > kMaxLocalLights || directional > kMaxDirectionalLights) {
+    const glm::vec3 eye = out.camera.position;
+    std::stable_sort(out.lights.begin(), out.lights.end(),
+                     [eye](const RenderLight& a, const RenderLight& b) {
+                       return ranks_before(rank_light(a, eye), rank_light(b, eye));
+                     });
+  }
+
+  for (const LiveListed<MeshRenderer>* listed : MeshRenderer::live_in(world)) {
+    const MeshRenderer& renderer = listed->self();
+    if (renderer.object().pending_destroy()) continue;
+    DrawItem item;
+    item.mesh = renderer.mesh;
+    item.model = renderer.transform().world_matrix();
+    item.material = renderer.render_material();
+    out.items.push_back(item);
+  }
+}
+
+}  // namespace ny

@@ -1,0 +1,244 @@
+#include "platform/render/material.h"
+
+#include <filesystem>
+#include <set>
+
+#include "platform/core/log.h"
+#include "platform/level/library.h"
+
+namespace ny {
+
+namespace {
+
+// Game code that names a property no material has would otherwise fail silently every frame;
+// one line per name says which.
+void warn_unknown_property(std::string_view property, const char* doing) {
+  static std::set<std::string, std::less<>> warned;
+  if (warned.count(property)) return;
+  warned.emplace(property);
+  log_warning("material: no colour property \"" + std::string(property) + "\" to " + doing +
+              " (there are \"_Color\" and \"_EmissionColor\")");
+}
+
+// `base` + "/" + the key escaped as a JSON pointer step.
+std::string child_pointer(const std::string& base, const std::string& key) {
+  std::string out = base;
+  out += '/';
+  for (char ch : key) {
+    if (ch == '~')
+      out += "~0";
+    else if (ch == '/')
+      out += "~1";
+    else
+      out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Material::set_color(std::string_view property, glm::vec4 value) {
+  if (property == kColorProperty)
+    color = value;
+  else if (property == kEmissionColorProperty)
+    emission = value;
+  else
+    warn_unknown_property(property, "set");
+}
+
+glm::vec4 Material::get_color(std::string_view property) const {
+  if (property == kColorProperty) return color;
+  if (property == kEmissionColorProperty) return emission;
+  warn_unknown_property(property, "read");
+  return glm::vec4(0.f);
+}
+
+bool Material::has_property(std::string_view property) {
+  return property == kColorProperty || property == kEmissionColorProperty;
+}
+
+RenderMaterial Material::to_render() const {
+  RenderMaterial r;
+  r.color = color;
+  r.emission = glm::vec3(emission);
+  r.specular = specular;
+  r.shininess = shininess;
+  r.double_sided = double_sided;
+  return r;
+}
+
+bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const std::string& ptr) {
+  if (!j.is_object()) {
+    ctx.error(ptr, "expected a material description (an object), found " + json_kind(j));
+    return false;
+  }
+  bool ok = true;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& k = it.key();
+    const std::string p = child_pointer(ptr, k);
+    if (k == "color")
+      ok = FieldIO<glm::vec4>::read(m.color, *it, ctx, p) && ok;
+    else if (k == "emission")
+      ok = FieldIO<glm::vec4>::read(m.emission, *it, ctx, p) && ok;
+    else if (k == "specular")
+      ok = FieldIO<float>::read(m.specular, *it, ctx, p) && ok;
+    else if (k == "shininess")
+      ok = FieldIO<float>::read(m.shininess, *it, ctx, p) && ok;
+    else if (k == "double_sided")
+      ok = FieldIO<bool>::read(m.double_sided, *it, ctx, p) && ok;
+    else if (k == "comment")
+      continue;
+    else {
+      ctx.error(p, "a material has no setting \"" + k + "\"");
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+nlohmann::json write_material(const Material& m) {
+  nlohmann::json j = {{"color", FieldIO<glm::vec4>::write(m.color)},
+                      {"emission", FieldIO<glm::vec4>::write(m.emission)},
+                      {"specular", m.specular},
+                      {"shininess", m.shininess},
+                      {"double_sided", m.double_sided}};
+  if (!m.name.empty()) j["name"] = m.name;
+  return j;
+}
+
+bool MaterialSet::read(const nlohmann::json& j, const std::string& file,
+                       std::vector<std::string>& errors) {
+  LoadContext ctx;
+  ctx.file = file;
+  ctx.errors = &errors;
+  if (!j.is_object()) {
+    ctx.error("/", "expected an object with \"materials\", found " + json_kind(j));
+    return false;
+  }
+  bool ok = true;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.key() != "materials" && it.key() != "comment") {
+      ctx.error(child_pointer("", it.key()), "unknown key \"" + it.key() + "\"");
+      ok = false;
+    }
+  }
+  const auto list = j.find("materials");
+  if (list == j.end() || !list->is_object()) {
+    ctx.error("/materials", "expected an object of named materials");
+    return false;
+  }
+  for (auto it = list->begin(); it != list->end(); ++it) {
+    const std::string p = child_pointer("/materials", it.key());
+    if (it.key().empty()) {
+      ctx.error(p, "a material needs a name");
+      ok = false;
+      continue;
+    }
+    Material m;
+    m.name = it.key();
+    if (!read_material(m, *it, ctx, p)) {
+      ok = false;
+      continue;
+    }
+    add(std::move(m));
+  }
+  return ok;
+}
+
+MaterialPtr MaterialSet::find(std::string_view name) const {
+  const auto it = materials_.find(name);
+  return it == materials_.end() ? nullptr : it->second;
+}
+
+MaterialPtr MaterialSet::add(Material m) {
+  m.library_entry = true;
+  auto ptr = std::make_shared<Material>(std::move(m));
+  materials_[ptr->name] = ptr;
+  return ptr;
+}
+
+std::vector<std::string> MaterialSet::names() const {
+  std::vector<std::string> out;
+  out.reserve(materials_.size());
+  for (const auto& [name, m] : materials_) out.push_back(name);
+  return out;
+}
+
+MaterialLibrary& MaterialLibrary::instance() {
+  static MaterialLibrary library;
+  return library;
+}
+
+std::string MaterialLibrary::file_of(const std::string& dir) {
+  return (std::filesystem::path(dir) / "materials.json").string();
+}
+
+const MaterialSet& MaterialLibrary::for_data_dir(const std::string& dir,
+                                                 std::vector<std::string>& errors) {
+  if (const auto it = folders_.find(dir); it != folders_.end()) return it->second;
+  MaterialSet& set = folders_[dir];
+  const std::string file = file_of(dir);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return set;
+  if (auto j = read_json_file(file, file, errors)) set.read(*j, file, errors);
+  return set;
+}
+
+std::vector<std::string> MaterialLibrary::check_data_dir(const std::string& dir) {
+  std::vector<std::string> errors;
+  const std::string file = file_of(dir);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return errors;
+  MaterialSet scratch;
+  if (auto j = read_json_file(file, file, errors)) scratch.read(*j, file, errors);
+  return errors;
+}
+
+void MaterialLibrary::clear() {
+  folders_.clear();
+  code_ = MaterialSet{};
+}
+
+bool FieldIO<MaterialPtr>::read(MaterialPtr& v, const nlohmann::json& j, LoadContext& ctx,
+                                const std::string& p) {
+  if (j.is_null()) {
+    v = nullptr;
+    return true;
+  }
+  if (j.is_object()) {
+    Material m;
+    if (!read_material(m, j, ctx, p)) return false;
+    v = std::make_shared<Material>(std::move(m));
+    return true;
+  }
+  if (!j.is_string()) {
+    ctx.error(p, "expected a material name or description, found " + json_kind(j));
+    return false;
+  }
+  const std::string name = j.get<std::string>();
+  MaterialLibrary& lib = MaterialLibrary::instance();
+  MaterialPtr found;
+  std::string where = "the materials made by code";
+  if (ctx.library) {
+    std::vector<std::string> file_errors;
+    found = lib.for_data_dir(ctx.library->data_dir(), file_errors).find(name);
+    // The materials file's own faults are told once, with the first level data that needs it.
+    if (ctx.errors) ctx.errors->insert(ctx.errors->end(), file_errors.begin(), file_errors.end());
+    where = MaterialLibrary::file_of(ctx.library->data_dir());
+  }
+  if (!found) found = lib.code_materials().find(name);
+  if (!found) {
+    ctx.error(p, "no material named \"" + name + "\" in " + where);
+    return false;
+  }
+  v = found;
+  return true;
+}
+
+nlohmann::json FieldIO<MaterialPtr>::write(const MaterialPtr& v) {
+  if (!v) return nullptr;
+  if (v->library_entry) return v->name;
+  return write_material(*v);
+}
+
+}  // namespace ny

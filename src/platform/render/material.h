@@ -1,0 +1,98 @@
+// Materials: how a mesh looks. Level data names them from the data folder's materials.json (one
+// material shared by every renderer that names it) or describes one inline on a renderer. Game
+// code reads and sets colours by the property names "_Color" (main colour; its alpha below 1 draws
+// the mesh blended) and "_EmissionColor" (added unlit: lamps glow with it).
+//
+// materials.json:
+//   {"materials": {"lamp_red": {"color": [0.2, 0, 0], "emission": [0, 0, 0, 1]},
+//                  "web": {"color": [1, 1, 1, 0.3], "double_sided": true}}}
+// Keys of a material: color, emission, specular, shininess, double_sided, comment.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/level/field_io.h"
+#include "platform/render/render_frame.h"
+
+namespace ny {
+
+inline constexpr std::string_view kColorProperty = "_Color";
+inline constexpr std::string_view kEmissionColorProperty = "_EmissionColor";
+
+struct Material {
+  std::string name;                // the library's name, or what the copy was made from
+  glm::vec4 color{1.f};            // "_Color"
+  glm::vec4 emission{0, 0, 0, 1};  // "_EmissionColor"; its alpha does not show
+  float specular = 0.15f;
+  float shininess = 24.f;
+  bool double_sided = false;
+  bool library_entry = false;  // one of the library's shared materials (copies are not)
+
+  // An unknown property name is a fault in game code: one warning per name, nothing changes and
+  // reading gives (0, 0, 0, 0).
+  void set_color(std::string_view property, glm::vec4 value);
+  glm::vec4 get_color(std::string_view property) const;
+  static bool has_property(std::string_view property);
+
+  RenderMaterial to_render() const;
+};
+using MaterialPtr = std::shared_ptr<Material>;
+
+// Reads one material description into `m`; faults go to ctx as "file: pointer: message".
+bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const std::string& ptr);
+nlohmann::json write_material(const Material& m);
+
+// Named materials from one materials file.
+class MaterialSet {
+ public:
+  // Reads {"materials": {name: description}}. False when any fault was found; the materials that
+  // read cleanly are kept.
+  bool read(const nlohmann::json& j, const std::string& file, std::vector<std::string>& errors);
+  MaterialPtr find(std::string_view name) const;
+  // Adds (or replaces) a shared material under its name.
+  MaterialPtr add(Material m);
+  std::vector<std::string> names() const;
+  bool empty() const { return materials_.empty(); }
+
+ private:
+  std::map<std::string, MaterialPtr, std::less<>> materials_;
+};
+
+// Every data folder's materials, read once per folder, plus the materials code adds (tools,
+// tests) for level data built without a data folder.
+class MaterialLibrary {
+ public:
+  static MaterialLibrary& instance();
+
+  // <dir>/materials.json, read on the first call for that folder; a folder without the file has
+  // no materials. The file's faults are appended to `errors` on that first call only.
+  const MaterialSet& for_data_dir(const std::string& dir, std::vector<std::string>& errors);
+  MaterialSet& code_materials() { return code_; }
+  // Reads <dir>/materials.json afresh and returns its faults (for the data check).
+  static std::vector<std::string> check_data_dir(const std::string& dir);
+  static std::string file_of(const std::string& dir);
+  // Forgets every folder read and every material added.
+  void clear();
+
+ private:
+  std::map<std::string, MaterialSet, std::less<>> folders_;
+  MaterialSet code_;
+};
+
+// A renderer's material in level data: a library name ("lamp_red"), an inline description
+// ({"color": [...], ...}), or null. The scene dump writes a library material by name and any
+// other (inline, or a run-time copy) by its values.
+template <>
+struct FieldIO<MaterialPtr> {
+  static std::string type_name() { return "material"; }
+  static bool read(MaterialPtr& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
+  static nlohmann::json write(const MaterialPtr& v);
+};
+
+}  // namespace ny

@@ -1,0 +1,33 @@
+// Draws one of the built-in meshes at its object's world placement (position, rotation, scale)
+// with a material. Level data's material is shared by every renderer that names it; the first
+// call of material() gives this renderer a copy of its own, so lighting one lamp leaves the other
+// lamps made of the same material dark.
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/render/live_list.h"
+#include "platform/render/material.h"
+#include "platform/render/render_frame.h"
+
+namespace ny {
+
+class MeshRenderer final : public LiveListed<MeshRenderer> {
+  NY_COMPONENT(MeshRenderer)
+ public:
+  MeshKind mesh = MeshKind::Box;
+  // What it draws with (null: plain white). Changing this shared material changes every renderer
+  // that uses it; after material() it is this renderer's own copy.
+  MaterialPtr shared_material;
+
+  // This renderer's own material, copied from the shared one on the first call; game code sets
+  // colours through it ("_Color", "_EmissionColor").
+  MaterialPtr material();
+  bool has_own_material() const { return own_ && shared_material == own_; }
+
+  RenderMaterial render_material() const;
+
+ private:
+  MaterialPtr own_;
+};
+
+}  // namespace ny

@@ -1,0 +1,227 @@
+// The render components drawn for real: a small night scene built from components, collected and
+// drawn by the GL renderer, then read back pixel by pixel. Skipped without a display.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/frame_collector.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/null_renderer.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/screenshot.h"
+#include "platform/render/window.h"
+
+namespace ny {
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+const glm::vec3 kFog{0.30f, 0.35f, 0.40f};
+
+glm::u8vec4 to_bytes(glm::vec3 c) {
+  return {static_cast<std::uint8_t>(std::lround(c.x * 255.f)),
+          static_cast<std::uint8_t>(std::lround(c.y * 255.f)),
+          static_cast<std::uint8_t>(std::lround(c.z * 255.f)), 255};
+}
+
+testing::AssertionResult near_color(glm::u8vec4 got, glm::u8vec4 want, int tolerance) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(int(got[i]) - int(want[i])) > tolerance) {
+      return testing::AssertionFailure()
+             << "got (" << int(got.x) << ", " << int(got.y) << ", " << int(got.z) << ") want ("
+             << int(want.x) << ", " << int(want.y) << ", " << int(want.z) << ") within "
+             << tolerance;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+class SceneGlTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY")) return;
+    WindowOptions options;
+    options.title = "Night Yard scene test";
+    options.width = 320;
+    options.height = 240;
+    options.vsync = false;
+    WindowOpenResult opened = Window::open(options);
+    if (!opened) {
+      error_ = opened.error;
+      return;
+    }
+    window_ = std::move(opened.window);
+    renderer_ = GlRenderer::create({}, error_);
+  }
+  static void TearDownTestSuite() {
+    renderer_.reset();
+    window_.reset();
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    ASSERT_NE(renderer_, nullptr) << error_;
+    build_scene();
+  }
+
+  MeshRenderer& box(const std::string& name, glm::vec3 at, float size, const MaterialPtr& m) {
+    GameObject& o = world_.create_object(name);
+    o.transform().set_local_position(at);
+    o.transform().set_local_scale(glm::vec3(size));
+    MeshRenderer& r = o.add_component<MeshRenderer>();
+    r.shared_material = m;
+    return r;
+  }
+
+  // A crate lit by a warm lamp in front of it, a far shed lost in the fog, two door lamps made of
+  // one material, and two glowing boxes that must not show (switched off, and on a hidden object).
+  void build_scene() {
+    GameObject& eye = world_.create_object("FirstPersonCharacter");
+    eye.set_tag("MainCamera");
+    eye.add_component<Camera>().far_plane = 100.f;
+    RenderSettings& night = world_.create_object("Environment").add_component<RenderSettings>();
+    night.fog_mode = FogMode::Linear;
+    night.fog_color = glm::vec4(kFog, 1.f);
+    night.fog_start = 6.f;
+    night.fog_end = 20.f;
+    night.clear_color = glm::vec4(kFog, 1.f);
+    night.ambient_sky = night.ambient_ground = {0.1f, 0.1f, 0.1f, 1.f};
+
+    auto crate = std::make_shared<Material>();
+    crate->color = {0.6f, 0.6f, 0.6f, 1.f};
+    auto door_lamp = std::make_shared<Material>();
+    door_lamp->color = {0.1f, 0.1f, 0.1f, 1.f};
+    auto glowing = std::make_shared<Material>();
+    glowing->emission = {0.f, 1.f, 0.f, 1.f};
+
+    box("Crate", {0, 0, -4}, 1.5f, crate);
+    box("Shed", {12, 0, -40}, 8.f, crate);
+    red_lamp_ = &box("RedLamp", {1.5f, 1.f, -4}, 0.4f, door_lamp);
+    blue_lamp_ = &box("BlueLamp", {2.2f, 1.f, -4}, 0.4f, door_lamp);
+    box("SwitchedOff", {-2, 0, -4}, 1.f, glowing).set_enabled(false);
+    box("Hidden", {-2, 1.2f, -4}, 0.6f, glowing).object().set_active(false);
+
+    GameObject& post = world_.create_object("Lamp");
+    post.transform().set_local_position({0, 0, -1.5f});
+    lamp_ = &post.add_component<Light>();
+    lamp_->color = {1.f, 0.8f, 0.5f, 1.f};
+    lamp_->intensity = 2.f;
+    lamp_->range = 6.f;
+  }
+
+  RgbaImage draw() {
+    build_frame(world_, {kWidth, kHeight}, frame_);
+    renderer_->draw(frame_);
+    window_->swap();
+    return renderer_->read_pixels();
+  }
+  // The pixel a world point lands on.
+  glm::u8vec4 at(const RgbaImage& image, glm::vec3 world_point) const {
+    const glm::mat4 vp = camera_projection_matrix(frame_.camera, float(kWidth) / float(kHeight)) *
+                         camera_view_matrix(frame_.camera);
+    const glm::vec4 clip = vp * glm::vec4(world_point, 1.f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    const int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * kWidth);
+    const int y = static_cast<int>((0.5f - ndc.y * 0.5f) * kHeight);
+    return image.at(x, y);
+  }
+
+  World world_;
+  RenderFrame frame_;
+  Light* lamp_ = nullptr;
+  MeshRenderer* red_lamp_ = nullptr;
+  MeshRenderer* blue_lamp_ = nullptr;
+
+  static inline std::unique_ptr<Window> window_;
+  static inline std::unique_ptr<GlRenderer> renderer_;
+  static inline std::string error_;
+};
+
+TEST_F(SceneGlTest, ALitCrateInFogShowsLampLightWhileTheFarShedTurnsToFog) {
+  lamp_->set_enabled(false);
+  const RgbaImage unlit = draw();
+  // Ambient 0.1 on a 0.6 grey, nearer than the fog: a tenth of the grey.
+  EXPECT_TRUE(near_color(at(unlit, {0, 0, -3.25f}), to_bytes(glm::vec3(0.06f)), 2));
+
+  lamp_->set_enabled(true);
+  const RgbaImage lit = draw();
+  const glm::u8vec4 crate = at(lit, {0, 0, -3.25f});
+  EXPECT_GT(crate.x, at(unlit, {0, 0, -3.25f}).x + 60);
+  EXPECT_GT(crate.x, crate.z + 20) << "warm lamp light";
+  EXPECT_TRUE(near_color(at(lit, {12, 0, -36}), to_bytes(kFog), 2)) << "beyond the fog's end";
+  EXPECT_TRUE(near_color(lit.at(0, 0), to_bytes(kFog), 1)) << "the sky";
+  EXPECT_TRUE(near_color(at(lit, {-2, 0, -3.5f}), to_bytes(kFog), 1)) << "switched-off renderer";
+  EXPECT_TRUE(near_color(at(lit, {-2, 1.2f, -3.7f}), to_bytes(kFog), 1)) << "hidden object";
+  EXPECT_EQ(renderer_->stats().opaque_drawn, 4);
+  EXPECT_EQ(renderer_->stats().lights_used, 1);
+}
+
+TEST_F(SceneGlTest, LightingOneDoorLampMakesOnlyThatOneGlow) {
+  red_lamp_->material()->set_color("_EmissionColor", {1.f, 0.f, 0.f, 1.f});
+  const RgbaImage image = draw();
+  const glm::u8vec4 red = at(image, {1.5f, 1.f, -3.8f});
+  const glm::u8vec4 blue = at(image, {2.2f, 1.f, -3.8f});
+  EXPECT_GT(red.x, 230);
+  EXPECT_LT(red.y, 80);
+  EXPECT_LT(blue.x, 120);
+  EXPECT_FALSE(blue_lamp_->has_own_material());
+}
+
+TEST_F(SceneGlTest, AScreenshotHoldsTheFrameJustDrawn) {
+  const RgbaImage shown = draw();
+  const std::string path =
+      testing::TempDir() + "scene_gl_test_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(save_png(path, *renderer_));
+  int w = 0, h = 0, channels = 0;
+  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  std::remove(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(w, kWidth);
+  EXPECT_EQ(h, kHeight);
+  EXPECT_TRUE(std::equal(shown.pixels.begin(), shown.pixels.end(), loaded));
+  stbi_image_free(loaded);
+
+  LogCapture log;
+  EXPECT_FALSE(save_png("/nonexistent-dir/shot.png", *renderer_));
+  EXPECT_EQ(log.count(LogLevel::Error, "cannot write"), 1);
+}
+
+TEST(Screenshot, AHeadlessRendererHasNoPixelsToSave) {
+  NullRenderer renderer;
+  RenderFrame f;
+  f.viewport_size = {64, 64};
+  renderer.draw(f);
+  LogCapture log;
+  const std::string path = testing::TempDir() + "headless_" + std::to_string(getpid()) + ".png";
+  EXPECT_FALSE(save_png(path, renderer));
+  EXPECT_EQ(log.count(LogLevel::Error, "not written"), 1);
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+TEST(Screenshot, AnImageWrittenAsPngReadsBackTheSame) {
+  RgbaImage image;
+  image.width = 3;
+  image.height = 2;
+  image.pixels = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,
+                  10,  20, 30, 255, 40, 50,  60, 255, 70, 80, 90,  255};
+  const std::string path = testing::TempDir() + "image_" + std::to_string(getpid()) + ".png";
+  ASSERT_TRUE(save_png(path, image));
+  int w = 0, h = 0, channels = 0;
+  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  std::remove(path.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), loaded));
+  stbi_image_free(loaded);
+}
+
+}  // namespace
+}  // namespace ny
