@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_mover.h"
 #include "platform/physics/physics_world.h"
 
 namespace {
@@ -34,7 +34,7 @@ struct PathPoint {
 // crates and trigger zones, and the player walking a loop through them.
 struct Yard {
   PhysicsWorld world;
-  std::unique_ptr<CharacterController> player;
+  std::unique_ptr<CharacterMover> player;
   std::vector<PathPoint> path;
   double sweeps_per_move = 0;
   double contact_tests_per_move = 0;
@@ -100,7 +100,7 @@ struct Yard {
     desc.skin_width = kSkin;
     desc.step_offset = kStepOffset;
     desc.user_id = 99;
-    player = std::make_unique<CharacterController>(world, desc);
+    player = std::make_unique<CharacterMover>(world, desc);
 
     // Walk a loop as the player would, and keep where each step began and what it asked for.
     const QueryCounts before = world.query_counts();
@@ -130,7 +130,7 @@ Yard* g_yard = nullptr;
 
 // One player step through the engine's layer.
 void ours_step(Yard& y, const PathPoint& pt) {
-  CharacterController& p = *y.player;
+  CharacterMover& p = *y.player;
   p.set_position(pt.centre);
   auto ground = y.world.sphere_cast(pt.centre, p.radius(), {0, -1, 0}, p.height() * 0.5f,
                                     kAllLayers, false, p.body());

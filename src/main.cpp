@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/level/library.h"
 #include "platform/net/http.h"
+#include "platform/physics/physics_queries.h"
 #include "platform/render/material.h"
 #include "window_main.h"
 
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
       return false;
     });
     ny::App app(opt);
+    app.warp_handler = ny::warp_object;
     ny::AudioSession audio(app.world(), false, ny::find_data_dir(opt.data_dir) + "/sounds");
     if (!app.start()) return 1;
     const int code = app.run_headless();

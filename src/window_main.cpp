@@ -17,6 +17,7 @@
 #include "platform/core/log.h"
 #include "platform/input/sdl_input_source.h"
 #include "platform/net/http.h"
+#include "platform/physics/physics_queries.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/screenshot.h"
@@ -101,6 +102,7 @@ int run_window(AppOptions options, const std::string& screenshot) {
 
   options.headless = false;
   App app(options);
+  app.warp_handler = warp_object;
   AudioSession audio(app.world(), true, find_data_dir(options.data_dir) + "/sounds");
   SdlInputSource source(app.input(), &app.axes());
   source.set_mouse_as_touch(options.touch);

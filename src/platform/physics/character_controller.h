@@ -1,112 +1,61 @@
-// An upright capsule moved by collide-and-slide: it walks up steps and gentle slopes, treats steep
-// slopes as walls, and tells which sides a move touched and which bodies it touched, so that the
-// game can react (push a loose body, play a landing). It is kinematic: bodies never push it.
-//
-// The capsule lives in its PhysicsWorld as a body of its own (see body()), so rays, casts and
-// triggers see it on its layer; its own moves never see it. The controller must not be moved or
-// copied while the world holds it; a world destroyed first leaves it inert.
+// The character controller of a scene object: an upright capsule that game code moves with
+// move(), which slides along walls, climbs steps up to `step_offset` and slopes up to
+// `slope_limit`, and reports which sides it touched. Every collider a move touches is given to
+// the components of the object as controller_hit. The object's position is the controller's; the
+// capsule is centred `centre` above it (not turned with the object: the capsule stays upright).
+// Placing the object directly (a teleport) is taken up by the next move. Bodies never push it;
+// trigger volumes, rays and casts see it on its object's layer.
 #pragma once
 
-#include <cstdint>
-#include <glm/vec3.hpp>
-#include <vector>
+#include <memory>
 
-#include "platform/physics/physics_types.h"
+#include "platform/physics/character_mover.h"
+#include "platform/physics/collider.h"
 
 namespace ny {
 
-class PhysicsWorld;
-
-struct CharacterDesc {
-  glm::vec3 position{0.0f};  // the controller's position; the capsule is centred at position + centre
+class CharacterController : public Collider {
+  NY_COMPONENT(CharacterController)
+ public:
   float radius = 0.5f;
-  float height = 2.0f;  // whole height including both caps; at least 2 * radius
-  glm::vec3 centre{0.0f};
-  float step_offset = 0.3f;   // highest step climbed without help, in metres
-  float slope_limit = 45.0f;  // degrees from flat; steeper surfaces act as walls
-  // Gap kept between the capsule and what it touches, so a move never starts inside something.
-  float skin_width = 0.02f;
-  int max_iterations = 4;  // slides per move part
-  std::uint64_t user_id = 0;
-  int layer = 0;
-  std::uint32_t collision_mask = kAllLayers;  // layers whose bodies block the capsule
-};
+  float height = 2.0f;        // the whole height, both caps included
+  float step_offset = 0.3f;   // metres
+  float slope_limit = 45.0f;  // degrees from flat; steeper is a wall
+  float skin_width = 0.02f;   // gap kept to what it touches; at most half the radius
 
-struct CollisionFlags {
-  bool sides = false;
-  bool above = false;
-  bool below = false;
+  // Moves by `motion` (metres, world space) as far as the world lets it; returns what the move
+  // touched. A disabled controller, or one on an inactive object, does not move.
+  CollisionFlags move(glm::vec3 motion);
+  CollisionFlags collision_flags() const;
+  bool is_grounded() const;  // the last move touched walkable ground
+  // Distance covered by the last move over the physics step length.
+  glm::vec3 velocity() const;
 
-  bool any() const { return sides || above || below; }
-  friend bool operator==(const CollisionFlags&, const CollisionFlags&) = default;
-};
+ protected:
+  ShapeKey shape_key() const override;
+  bool make_shape(glm::vec3 scale, Shape& out) const override;
+  bool is_shape_collider() const override { return false; }
 
-// One body that a move touched (the first touch of that body in the move).
-struct ControllerContact {
-  BodyId body;
-  std::uint64_t user_id = 0;
-  glm::vec3 point{0.0f};           // on the body's surface
-  glm::vec3 normal{0.0f};          // the surface's normal there, towards the capsule
-  glm::vec3 move_direction{0.0f};  // where the capsule was heading when it touched
-  float move_length = 0.0f;        // how far the move had taken it by then
-};
+  void build_body(PhysicsScene& scene) override;
+  void sync_body(PhysicsScene& scene, bool full) override;
+  void after_step(PhysicsScene& scene) override;
+  void drop_body(PhysicsScene& scene) override;
+  void enable_body(PhysicsScene& scene, bool on) override;
+  void teleport_body(PhysicsScene& scene) override;
 
-class CharacterController {
-public:
-  CharacterController(PhysicsWorld& world, const CharacterDesc& desc);
-  ~CharacterController();
-  CharacterController(const CharacterController&) = delete;
-  CharacterController& operator=(const CharacterController&) = delete;
+ private:
+  struct Built {
+    float radius, height, skin_width;
+    glm::vec3 centre;
+    friend bool operator==(const Built&, const Built&) = default;
+  };
+  Built wanted() const { return {radius, height, skin_width, centre}; }
 
-  // Moves by the displacement as far as the world lets it and returns what the move touched.
-  // A disabled controller does not move.
-  CollisionFlags move(glm::vec3 displacement);
-
-  CollisionFlags collision_flags() const { return flags_; }
-  bool is_grounded() const { return flags_.below; }
-  // Distance actually covered by the last move over the world's step length.
-  glm::vec3 velocity() const { return velocity_; }
-  const std::vector<ControllerContact>& contacts() const { return contacts_; }
-
-  glm::vec3 position() const;
-  // Teleports without sweeping; the next move recovers from anything it landed inside.
-  void set_position(glm::vec3 position);
-
-  float radius() const { return radius_; }
-  float height() const { return height_; }
-  glm::vec3 centre() const { return centre_; }
-  float step_offset() const { return step_offset_; }
-  void set_step_offset(float metres);
-  float slope_limit() const { return slope_limit_; }
-  void set_slope_limit(float degrees);
-  float skin_width() const { return skin_width_; }
-
-  BodyId body() const { return body_; }
-  void set_enabled(bool enabled);
-  bool enabled() const;
-
-private:
-  friend class PhysicsWorld;
-  struct MoveResult;
-  struct Pass;
-
-  MoveResult run_move(glm::vec3 start, glm::vec3 displacement, float lift);
-  glm::vec3 recover(glm::vec3 centre);
-
-  PhysicsWorld* world_;
-  BodyId body_;
-  float radius_;
-  float height_;
-  glm::vec3 centre_;
-  float step_offset_;
-  float slope_limit_;
-  float walkable_cos_;
-  float skin_width_;
-  int max_iterations_;
-  std::uint32_t collision_mask_;
-  CollisionFlags flags_;
-  glm::vec3 velocity_{0.0f};
-  std::vector<ControllerContact> contacts_;
+  std::unique_ptr<CharacterMover> mover_;
+  std::vector<ControllerContact> contacts_;  // the last move's, while they are handed out
+  bool handing_out_ = false;
+  Built built_{};
+  glm::vec3 last_position_{0.0f};  // the object's position as last given to or read from the mover
 };
 
 }  // namespace ny

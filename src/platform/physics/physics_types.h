@@ -38,11 +38,11 @@ enum class ShapeType { Box, Sphere, Capsule, Mesh };
 // whole height including both caps (so height >= 2 * radius).
 struct Shape {
   ShapeType type = ShapeType::Box;
-  glm::vec3 half_extents{0.5f};       // Box
-  float radius = 0.5f;                // Sphere, Capsule
-  float height = 2.0f;                // Capsule
-  std::vector<glm::vec3> vertices;    // Mesh
-  std::vector<std::uint32_t> indices; // Mesh: three per triangle
+  glm::vec3 half_extents{0.5f};        // Box
+  float radius = 0.5f;                 // Sphere, Capsule
+  float height = 2.0f;                 // Capsule
+  std::vector<glm::vec3> vertices;     // Mesh
+  std::vector<std::uint32_t> indices;  // Mesh: three per triangle
 
   static Shape box(glm::vec3 half_extents);
   static Shape sphere(float radius);
@@ -64,6 +64,9 @@ struct BodyDesc {
   bool trigger = false;
   // A trigger reports other triggers only when both of them set this.
   bool detect_triggers = false;
+  // Bodies of one nonzero group never meet, in the simulation or as triggers: the parts of one
+  // moving thing. A character's own moves pass through the bodies of its group too.
+  std::uint64_t group = 0;
   Motion motion = Motion::Static;
   // Used while the body is dynamic; a kinematic body keeps it for when it is made dynamic.
   float mass = 1.0f;

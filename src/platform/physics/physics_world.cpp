@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/log.h"
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_mover.h"
 #include "platform/physics/physics_world_impl.h"
 
 namespace ny {
@@ -161,9 +161,12 @@ Shape Shape::mesh(std::vector<glm::vec3> vertices, std::vector<std::uint32_t> in
 
 const char* trigger_phase_name(TriggerPhase phase) {
   switch (phase) {
-    case TriggerPhase::Enter: return "enter";
-    case TriggerPhase::Stay: return "stay";
-    case TriggerPhase::Leave: return "leave";
+    case TriggerPhase::Enter:
+      return "enter";
+    case TriggerPhase::Stay:
+      return "stay";
+    case TriggerPhase::Leave:
+      return "leave";
   }
   return "?";
 }
@@ -178,6 +181,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
   const BodySlot& a = slots_[static_cast<std::size_t>(o0->getUserIndex())];
   const BodySlot& b = slots_[static_cast<std::size_t>(o1->getUserIndex())];
   if (!a.moves() && !b.moves()) return false;
+  if (a.group != 0 && a.group == b.group) return false;
   if (a.trigger && b.trigger) return a.detect_triggers && b.detect_triggers;
   if (a.trigger || b.trigger) return true;
   // Solid against solid matters only where the solver has something to push.
@@ -219,7 +223,8 @@ struct ContactCallback : btCollisionWorld::ContactResultCallback {
                            const btCollisionObjectWrapper* w1, int, int) override {
     // The normal lies on the second object and points at the first.
     const bool self_first = w0->getCollisionObject() == &self_;
-    const btCollisionObject* other = self_first ? w1->getCollisionObject() : w0->getCollisionObject();
+    const btCollisionObject* other =
+        self_first ? w1->getCollisionObject() : w0->getCollisionObject();
     on_contact(self_first ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB, cp.getDistance(),
                PhysicsWorld::Impl::index_of(other));
     return 0;
@@ -277,7 +282,8 @@ const BodySlot* PhysicsWorld::Impl::find_or_warn(BodyId id, const char* what) co
 }
 
 BodyId PhysicsWorld::Impl::id_of(int index) const {
-  return BodyId{static_cast<std::uint32_t>(index), slots[static_cast<std::size_t>(index)].generation};
+  return BodyId{static_cast<std::uint32_t>(index),
+                slots[static_cast<std::size_t>(index)].generation};
 }
 
 bool PhysicsWorld::Impl::passes(const btCollisionObject* object, const QueryFilter& filter) const {
@@ -286,6 +292,7 @@ bool PhysicsWorld::Impl::passes(const btCollisionObject* object, const QueryFilt
   const BodySlot& s = slots[static_cast<std::size_t>(index)];
   if (!s.alive || !s.in_world) return false;
   if (s.trigger && !filter.hit_triggers) return false;
+  if (filter.ignore_group != 0 && s.group == filter.ignore_group) return false;
   return (filter.layer_mask & layer_bit(s.layer)) != 0;
 }
 
@@ -472,7 +479,7 @@ PhysicsWorld::PhysicsWorld(const WorldSettings& settings)
     : impl_(std::make_unique<Impl>(settings)) {}
 
 PhysicsWorld::~PhysicsWorld() {
-  for (CharacterController* c : impl_->characters) c->world_ = nullptr;
+  for (CharacterMover* c : impl_->characters) c->world_ = nullptr;
   impl_->characters.clear();
 }
 
@@ -513,11 +520,12 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
   if (!vs.shape) return {};
 
   BodySlot slot;
-  slot.kind = desc.motion == Motion::Static    ? BodyKind::Static
+  slot.kind = desc.motion == Motion::Static      ? BodyKind::Static
               : desc.motion == Motion::Kinematic ? BodyKind::Kinematic
                                                  : BodyKind::Dynamic;
   slot.trigger = desc.trigger;
   slot.detect_triggers = desc.detect_triggers;
+  slot.group = desc.group;
   slot.enabled = desc.enabled;
   slot.mesh = mesh;
   slot.layer = desc.layer;
@@ -545,8 +553,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
   slot.rigid = body.get();
   if (slot.kind == BodyKind::Kinematic) make_kinematic_flags(*body);
   if (slot.trigger) {
-    body->setCollisionFlags(body->getCollisionFlags() |
-                            btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     // A trigger stays awake so that a body coming to rest inside it is still seen.
     body->setActivationState(DISABLE_DEACTIVATION);
   }
@@ -616,10 +623,13 @@ Motion PhysicsWorld::motion(BodyId body) const {
   const BodySlot* s = impl_->find(body);
   if (!s) return Motion::Static;
   switch (s->kind) {
-    case BodyKind::Static: return Motion::Static;
-    case BodyKind::Dynamic: return Motion::Dynamic;
+    case BodyKind::Static:
+      return Motion::Static;
+    case BodyKind::Dynamic:
+      return Motion::Dynamic;
     case BodyKind::Kinematic:
-    case BodyKind::Character: return Motion::Kinematic;
+    case BodyKind::Character:
+      return Motion::Kinematic;
   }
   return Motion::Static;
 }
@@ -684,8 +694,7 @@ void PhysicsWorld::set_kinematic(BodyId body, bool kinematic) {
   if (!s) return;
   const bool is_kinematic = s->kind == BodyKind::Kinematic;
   if (s->kind == BodyKind::Dynamic ? !kinematic : is_kinematic == kinematic) return;
-  if (!s->rigid || s->kind == BodyKind::Static ||
-      (!kinematic && (s->mesh || !(s->mass > 0.0f)))) {
+  if (!s->rigid || s->kind == BodyKind::Static || (!kinematic && (s->mesh || !(s->mass > 0.0f)))) {
     log_warning("physics: set_kinematic(" + std::string(kinematic ? "true" : "false") +
                 ") is not possible for " + describe(body) +
                 " (only bodies with a mass and a convex shape switch)");
@@ -705,12 +714,28 @@ void PhysicsWorld::set_kinematic(BodyId body, bool kinematic) {
     s->kind = BodyKind::Kinematic;
   } else {
     rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    // The speed game code last moved it at is not the body's own: a freed body starts at rest
+    // instead of flying off after a teleport.
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
     rb.setMassProps(s->mass, s->local_inertia);
     rb.updateInertiaTensor();
     rb.forceActivationState(s->trigger ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     rb.setInterpolationWorldTransform(rb.getWorldTransform());
     s->kind = BodyKind::Dynamic;
   }
+  if (was_in_world) impl_->join_world(index);
+}
+
+void PhysicsWorld::make_kinematic(BodyId body) {
+  BodySlot* s = impl_->find_or_warn(body, "make_kinematic");
+  if (!s || s->kind != BodyKind::Static || !s->rigid) return;
+  const int index = static_cast<int>(body.index);
+  const bool was_in_world = s->in_world;
+  // Rejoining lets the broadphase pair it with the static bodies it was kept apart from.
+  impl_->leave_world(index);
+  make_kinematic_flags(*s->rigid);
+  s->kind = BodyKind::Kinematic;
   if (was_in_world) impl_->join_world(index);
 }
 
@@ -739,7 +764,7 @@ glm::vec3 PhysicsWorld::velocity(BodyId body) const {
   const BodySlot* s = impl_->find_or_warn(body, "velocity");
   if (!s) return glm::vec3(0.0f);
   if (s->kind == BodyKind::Character) {
-    for (const CharacterController* c : impl_->characters) {
+    for (const CharacterMover* c : impl_->characters) {
       if (c->body() == body) return c->velocity();
     }
     return glm::vec3(0.0f);
@@ -829,16 +854,14 @@ std::optional<RayHit> PhysicsWorld::ray_cast(glm::vec3 origin, glm::vec3 directi
                                              bool hit_triggers, BodyId ignore) const {
   if (!query_ray(origin, direction, max_distance, "ray_cast")) return std::nullopt;
   QueryFilter filter{layer_mask, hit_triggers, impl_->find(ignore) ? int(ignore.index) : -1};
-  const SweepResult r =
-      impl_->ray(to_bt(origin), to_bt(origin + direction * max_distance), filter);
+  const SweepResult r = impl_->ray(to_bt(origin), to_bt(origin + direction * max_distance), filter);
   if (!r.hit) return std::nullopt;
   return make_hit(*impl_, r.index, r.point, r.normal, r.fraction * max_distance);
 }
 
-std::optional<RayHit> PhysicsWorld::sphere_cast(glm::vec3 origin, float radius,
-                                                glm::vec3 direction, float max_distance,
-                                                std::uint32_t layer_mask, bool hit_triggers,
-                                                BodyId ignore) const {
+std::optional<RayHit> PhysicsWorld::sphere_cast(glm::vec3 origin, float radius, glm::vec3 direction,
+                                                float max_distance, std::uint32_t layer_mask,
+                                                bool hit_triggers, BodyId ignore) const {
   if (!query_ray(origin, direction, max_distance, "sphere_cast")) return std::nullopt;
   if (!std::isfinite(radius) || radius <= 0.0f) {
     log_warning("physics: sphere_cast radius must be positive");
@@ -846,8 +869,8 @@ std::optional<RayHit> PhysicsWorld::sphere_cast(glm::vec3 origin, float radius,
   }
   const btSphereShape sphere(radius);
   QueryFilter filter{layer_mask, hit_triggers, impl_->find(ignore) ? int(ignore.index) : -1};
-  const SweepResult r = impl_->sweep(sphere, to_bt(origin),
-                                     to_bt(origin + direction * max_distance), filter);
+  const SweepResult r =
+      impl_->sweep(sphere, to_bt(origin), to_bt(origin + direction * max_distance), filter);
   if (!r.hit) return std::nullopt;
   return make_hit(*impl_, r.index, r.point, r.normal, r.fraction * max_distance);
 }

@@ -31,7 +31,7 @@ class btCollisionObject;
 
 namespace ny {
 
-class CharacterController;
+class CharacterMover;
 
 struct WorldSettings {
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -47,7 +47,7 @@ struct QueryCounts {
 };
 
 class PhysicsWorld {
-public:
+ public:
   explicit PhysicsWorld(const WorldSettings& settings = {});
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
@@ -82,10 +82,14 @@ public:
   glm::vec3 position(BodyId body) const;
   glm::quat rotation(BodyId body) const;
 
-  // Switches a body between kinematic and dynamic. Static colliders, characters and mesh bodies
-  // cannot become dynamic; asking logs a warning and changes nothing.
+  // Switches a body between kinematic and dynamic; a body made dynamic starts at rest. Static
+  // colliders, characters and mesh bodies cannot become dynamic; asking logs a warning and
+  // changes nothing.
   void set_kinematic(BodyId body, bool kinematic);
   bool is_kinematic(BodyId body) const;
+  // Turns a static body kinematic for good: level geometry that game code or an animation has
+  // started to move. Its overlaps carry on (no Leave). Other bodies are left as they are.
+  void make_kinematic(BodyId body);
   float mass(BodyId body) const;
 
   // Dynamic bodies only; other bodies ignore it. Reading a kinematic body's velocity gives the
@@ -127,8 +131,8 @@ public:
 
   struct Impl;
 
-private:
-  friend class CharacterController;
+ private:
+  friend class CharacterMover;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,4 +1,4 @@
-// Inside of PhysicsWorld, shared with CharacterController: the body slots around the Bullet
+// Inside of PhysicsWorld, shared with CharacterMover: the body slots around the Bullet
 // objects, query filtering and the sweep and contact helpers. Not for use outside physics/.
 #pragma once
 
@@ -25,6 +25,7 @@ struct BodySlot {
   bool mesh = false;
   int layer = 0;
   std::uint64_t user_id = 0;
+  std::uint64_t group = 0;
   float mass = 0.0f;  // the dynamic mass, kept while kinematic
   btVector3 local_inertia{0, 0, 0};
   // Mesh data stays here: Bullet's mesh interface points into these arrays.
@@ -41,7 +42,8 @@ struct BodySlot {
 struct QueryFilter {
   std::uint32_t layer_mask = kDefaultQueryMask;
   bool hit_triggers = false;
-  int ignore_index = -1;  // a slot index that the query passes through
+  int ignore_index = -1;           // a slot index that the query passes through
+  std::uint64_t ignore_group = 0;  // and the bodies of this group, when nonzero
 };
 
 struct SweepResult {
@@ -67,12 +69,11 @@ struct OverlapPair {
 
 // Lets Bullet build a contact pair only where something can come of it (see physics_world.h).
 class PairFilter final : public btOverlapFilterCallback {
-public:
+ public:
   explicit PairFilter(const std::vector<BodySlot>& slots) : slots_(slots) {}
-  bool needBroadphaseCollision(btBroadphaseProxy* proxy0,
-                               btBroadphaseProxy* proxy1) const override;
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
 
-private:
+ private:
   const std::vector<BodySlot>& slots_;
 };
 
@@ -95,7 +96,7 @@ struct PhysicsWorld::Impl {
   std::vector<OverlapPair> scratch_pairs;
   std::vector<TriggerEvent> pending_leaves;
   std::vector<TriggerEvent> events;
-  std::vector<CharacterController*> characters;
+  std::vector<CharacterMover*> characters;
   mutable QueryCounts counts;
 
   BodySlot* find(BodyId id);

@@ -2,341 +2,210 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
+#include <cmath>
+#include <functional>
 
-#include "platform/core/log.h"
-#include "platform/physics/physics_test_scene.h"
-#include "platform/physics/physics_world.h"
+#include "platform/physics/scene_fixture.h"
 
 namespace ny {
 namespace {
 
-using test::add_box;
-using test::add_floor;
-using test::add_ramp;
-using test::kStep;
-
 constexpr float kSkin = 0.02f;
-constexpr float kRestY = 1.0f + kSkin;  // capsule centre standing on y = 0
-constexpr float kTol = 5e-3f;
+constexpr float kTol = 0.01f;
 
-class CharacterScene : public ::testing::Test {
-protected:
-  CharacterScene() { floor = add_floor(world, 1); }
-
-  // A player-sized capsule (radius 0.5, height 2) whose position is its centre.
-  std::unique_ptr<CharacterController> spawn(glm::vec3 at) {
-    CharacterDesc d;
-    d.position = at;
-    d.radius = 0.5f;
-    d.height = 2.0f;
-    d.step_offset = 0.3f;
-    d.slope_limit = 45.0f;
-    d.skin_width = kSkin;
-    d.user_id = 42;
-    d.layer = 8;
-    return std::make_unique<CharacterController>(world, d);
+// Moves its object's controller every physics step, as the player controller does.
+class Walker : public Component {
+  NY_COMPONENT(Walker)
+ public:
+  glm::vec3 per_step{0.0f};
+  CollisionFlags last;
+  void physics_step() override {
+    last = object().require_component<CharacterController>().move(per_step);
   }
-
-  // Walks `moves` moves of `step` sideways with a little push down, as a grounded player does.
-  CollisionFlags walk(CharacterController& c, glm::vec3 step, int moves) {
-    CollisionFlags last;
-    for (int i = 0; i < moves; ++i) last = c.move(step + glm::vec3(0, -0.05f, 0));
-    return last;
-  }
-
-  PhysicsWorld world{WorldSettings{{0, -9.81f, 0}, kStep}};
-  BodyId floor;
 };
 
-TEST_F(CharacterScene, WalksOnAFlatFloorGroundedWithTheBelowFlag) {
-  auto player = spawn({0, 1.5f, 0});
-  EXPECT_FALSE(player->is_grounded());
-  CollisionFlags f = player->move({0, -0.6f, 0});
-  EXPECT_EQ(f, (CollisionFlags{false, false, true}));
-  EXPECT_TRUE(player->is_grounded());
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+// A player whose position is its feet: the capsule (radius 0.5, height 2) stands on it.
+class ControllerScene : public test::SceneTest {
+ protected:
+  ControllerScene() {
+    floor_object = &floor();
+    player = &object("Player", {0, 0.3f, 0});
+    controller = &player->add_component<CharacterController>();
+    controller->radius = 0.5f;
+    controller->height = 2.0f;
+    controller->centre = {0, 1, 0};
+    controller->skin_width = kSkin;
+    walker = &player->add_component<Walker>();
+    hits = &journal_on(*player);
+  }
+  void walk(glm::vec3 per_step, int steps) {
+    walker->per_step = per_step;
+    frames(steps);
+  }
+  glm::vec3 feet() const { return player->transform().position(); }
 
-  f = walk(*player, {0.1f, 0, 0}, 20);
-  EXPECT_EQ(f, (CollisionFlags{false, false, true}));
-  EXPECT_NEAR(player->position().x, 2.0f, kTol);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
-  // Velocity is what the last move achieved over the step: 0.1 m sideways in 0.02 s.
-  EXPECT_NEAR(player->velocity().x, 5.0f, 0.05f);
-  EXPECT_NEAR(player->velocity().y, 0.0f, 0.05f);
-  ASSERT_EQ(player->contacts().size(), 1u);
-  EXPECT_EQ(player->contacts()[0].body, floor);
-  EXPECT_NEAR(player->contacts()[0].normal.y, 1.0f, kTol);
+  // A box rotated about z so that its top rises towards +x at `degrees`, meeting the floor at x.
+  GameObject& ramp(float foot_x, float degrees) {
+    const float a = glm::radians(degrees);
+    const glm::vec3 along(std::cos(a), std::sin(a), 0), up(-std::sin(a), std::cos(a), 0);
+    GameObject& r = object("Ramp", glm::vec3(foot_x, 0, 0) + along * 5.0f - up * 0.5f);
+    r.transform().set_rotation(glm::angleAxis(a, glm::vec3(0, 0, 1)));
+    box(r, {10, 1, 6});
+    return r;
+  }
 
-  // A move with no downward part touches nothing: not grounded, as with any engine's capsule.
-  player->move({0.1f, 0, 0});
-  player->move({0.1f, 0, 0});
-  EXPECT_FALSE(player->is_grounded());
+  GameObject* floor_object;
+  GameObject* player;
+  CharacterController* controller;
+  Walker* walker;
+  test::Journal* hits;
+};
+
+TEST_F(ControllerScene, StandsOnTheFloorGroundedWithOnlyTheBelowFlag) {
+  EXPECT_FALSE(controller->is_grounded());
+  walk({0, -0.1f, 0}, 5);
+  EXPECT_TRUE(controller->is_grounded());
+  EXPECT_EQ(walker->last, (CollisionFlags{false, false, true}));
+  EXPECT_EQ(controller->collision_flags(), walker->last);
+  EXPECT_NEAR(feet().y, kSkin, kTol);
+  EXPECT_NEAR(controller->transform().position().x, 0.0f, 1e-5f);
+
+  walk({0.05f, -0.1f, 0}, 10);  // 2.5 m/s along x
+  EXPECT_TRUE(controller->is_grounded());
+  EXPECT_NEAR(feet().x, 0.5f, kTol);
+  EXPECT_NEAR(controller->velocity().x, 0.05f / test::kFrameStep, 0.05f);
+  EXPECT_NEAR(controller->velocity().y, 0.0f, 0.05f);
+
+  walk({0, 0, 0}, 1);
+  EXPECT_FALSE(controller->is_grounded()) << "a move that touches nothing is not grounded";
 }
 
-TEST_F(CharacterScene, SlidesAlongAWallKeepingTheTangentialPart) {
-  add_box(world, {2, 2, 0}, {0.5f, 2, 10}, 2);  // face at x = 1.5
-  auto player = spawn({0, kRestY, 0});
-  player->move({0, -0.05f, 0});
-  const CollisionFlags f = walk(*player, {0.1f, 0, 0.1f}, 15);
-  EXPECT_TRUE(f.sides);
-  EXPECT_TRUE(f.below);
-  EXPECT_NEAR(player->position().x, 1.5f - 0.5f - kSkin, kTol);
-  const float z = player->position().z;
-  EXPECT_NEAR(z, 1.5f, kTol);  // the wall took nothing from the motion along it
-  player->move({0.1f, -0.05f, 0.1f});
-  EXPECT_NEAR(player->position().z - z, 0.1f, 1e-3f);
-  EXPECT_NEAR(player->velocity().x, 0.0f, 0.05f);
-  EXPECT_NEAR(player->velocity().z, 5.0f, 0.05f);
-  // Straight into the wall: it stays put instead of jittering.
-  const glm::vec3 before = player->position();
-  walk(*player, {0.1f, 0, 0}, 5);
-  EXPECT_NEAR(glm::length(player->position() - before), 0.0f, kTol);
-}
-
-TEST_F(CharacterScene, SlidesIntoACornerAndStaysThere) {
-  add_box(world, {2, 2, 0}, {0.5f, 2, 10}, 2);   // face at x = 1.5
-  add_box(world, {0, 2, 2}, {10, 2, 0.5f}, 3);   // face at z = 1.5
-  auto player = spawn({0, kRestY, 0});
-  player->move({0, -0.05f, 0});
-  walk(*player, {0.1f, 0, 0.07f}, 40);
-  EXPECT_NEAR(player->position().x, 0.98f, kTol);
-  EXPECT_NEAR(player->position().z, 0.98f, kTol);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
-}
-
-TEST_F(CharacterScene, SteepSlopeIsAWallButAGentleOneIsClimbed) {
+TEST_F(ControllerScene, StepsSlopesAndWallsAlongTheWay) {
   struct Case {
-    float degrees;
-    bool climbs;
+    const char* what;
+    std::function<void()> build;
+    bool passes;  // gets beyond x = 2.5
   };
-  for (const Case c : {Case{20.0f, true}, Case{35.0f, true}, Case{60.0f, false}, Case{75.0f, false}}) {
-    SCOPED_TRACE(c.degrees);
-    PhysicsWorld w;
-    add_floor(w);
-    add_ramp(w, 1.0f, c.degrees, 5);
-    CharacterDesc d;
-    d.position = {-1, kRestY, 0};
-    CharacterController player(w, d);
-    player.move({0, -0.05f, 0});
-    for (int i = 0; i < 40; ++i) player.move({0.1f, -0.05f, 0});
-    const glm::vec3 p = player.position();
-    if (c.climbs) {
-      EXPECT_GT(p.x, 2.5f);
-      EXPECT_GT(p.y, kRestY + 0.5f);
-      EXPECT_TRUE(player.is_grounded());
-    } else {
-      EXPECT_LT(p.x, 1.0f);
-      EXPECT_LT(p.y, kRestY + 0.25f);
-      EXPECT_TRUE(player.collision_flags().sides);
-    }
-  }
-}
-
-TEST_F(CharacterScene, StandingOnASteepSlopeSlidesDown) {
-  add_ramp(world, 1.0f, 60.0f, 5);
-  auto player = spawn({3, 5, 0});
-  glm::vec3 previous = player->position();
-  for (int i = 0; i < 60; ++i) player->move({0, -0.1f, 0});
-  EXPECT_LT(player->position().x, previous.x - 1.0f);
-  EXPECT_LT(player->position().y, previous.y - 2.0f);
-}
-
-TEST_F(CharacterScene, ClimbsStepsUpToTheStepOffsetAndNoHigher) {
-  struct Case {
-    float height;
-    bool climbs;
+  const Case cases[] = {
+      {"a 0.25 m step is climbed",
+       [this] {
+         box(object("Step", {4, 0.125f, 0}), {3, 0.25f, 6});
+       },
+       true},
+      {"a 0.5 m step is a wall",
+       [this] {
+         box(object("Step", {4, 0.25f, 0}), {3, 0.5f, 6});
+       },
+       false},
+      {"a 30 degree slope is walked up", [this] { ramp(1.5f, 30); }, true},
+      {"a 60 degree slope is a wall", [this] { ramp(1.5f, 60); }, false},
   };
-  for (const Case c : {Case{0.1f, true}, Case{0.25f, true}, Case{0.3f, true}, Case{0.35f, false},
-                       Case{0.45f, false}, Case{0.8f, false}}) {
-    SCOPED_TRACE(c.height);
-    PhysicsWorld w;
-    add_floor(w);
-    add_box(w, {3, c.height * 0.5f, 0}, {2, c.height * 0.5f, 3}, 6);  // front face at x = 1
-    CharacterDesc d;
-    d.position = {-1, kRestY, 0};
-    d.step_offset = 0.3f;
-    CharacterController player(w, d);
-    player.move({0, -0.05f, 0});
-    for (int i = 0; i < 30; ++i) player.move({0.1f, -0.05f, 0});
-    const glm::vec3 p = player.position();
-    if (c.climbs) {
-      EXPECT_GT(p.x, 1.5f);
-      EXPECT_NEAR(p.y, kRestY + c.height, kTol);
-      EXPECT_TRUE(player.is_grounded());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player->transform().set_position({0, 0.02f, 0});
+    c.build();
+    walk({0.05f, -0.1f, 0}, 80);  // 4 m asked for
+    if (c.passes) {
+      EXPECT_GT(feet().x, 2.5f);
+      EXPECT_TRUE(controller->is_grounded());
     } else {
-      // Stopped at the foot: the round bottom meets the edge a little past the capsule's side.
-      EXPECT_LT(p.x, 0.6f);
-      EXPECT_NEAR(p.y, kRestY, kTol);
-      EXPECT_TRUE(player.collision_flags().sides);
+      EXPECT_LT(feet().x, 2.5f);
+      EXPECT_TRUE(walker->last.sides);
+      EXPECT_LT(feet().y, 0.3f) << "did not ride up the wall";
+    }
+    for (GameObject* o : {world.find_by_name("Step"), world.find_by_name("Ramp")})
+      if (o) world.destroy(*o);
+    frames();
+  }
+}
+
+TEST_F(ControllerScene, SlidesAlongAWallAndTellsItsObjectWhatItTouched) {
+  GameObject& wall = object("Wall", {0, 1, -2});
+  BoxCollider& wall_collider = box(wall, {20, 2, 1});  // its face at z = -1.5
+  walk({0, -0.1f, 0}, 2);
+  journal.clear();
+  hits->hits.clear();
+  walk({0.03f, -0.1f, -0.03f}, 60);
+  EXPECT_NEAR(feet().z, -1.5f + 0.5f + kSkin, 0.02f) << "held off the wall by radius and skin";
+  EXPECT_GT(feet().x, 1.5f) << "kept sliding along it";
+  EXPECT_TRUE(walker->last.sides);
+  EXPECT_TRUE(walker->last.below);
+
+  bool wall_hit = false, floor_hit = false;
+  for (const ControllerHit& h : hits->hits) {
+    if (h.other == &wall_collider) {
+      wall_hit = true;
+      EXPECT_NEAR(h.normal.z, 1.0f, 0.05f);
+      EXPECT_NEAR(h.point.z, -1.5f, 0.02f);
+    }
+    if (h.other == floor_object->get_component<Collider>()) {
+      floor_hit = true;
+      EXPECT_NEAR(h.normal.y, 1.0f, 0.05f);
     }
   }
+  EXPECT_TRUE(wall_hit);
+  EXPECT_TRUE(floor_hit);
+  const auto lines = take();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Player.hit Wall"), lines.end());
 }
 
-TEST_F(CharacterScene, HitsACeilingWithTheAboveFlag) {
-  add_box(world, {0, 3.0f, 0}, {5, 0.5f, 5}, 7);  // underside at y = 2.5
-  auto player = spawn({0, kRestY, 0});
-  player->move({0, -0.05f, 0});
-  const CollisionFlags f = player->move({0, 1.0f, 0});
-  EXPECT_TRUE(f.above);
-  EXPECT_FALSE(f.below);
-  EXPECT_NEAR(player->position().y, 2.5f - 1.0f - kSkin, kTol);
-  ASSERT_FALSE(player->contacts().empty());
-  EXPECT_EQ(player->contacts()[0].user_id, 7u);
-  EXPECT_NEAR(player->contacts()[0].normal.y, -1.0f, kTol);
+TEST_F(ControllerScene, ACeilingGivesTheAboveFlag) {
+  box(object("Ceiling", {0, 2.6f, 0}), {4, 0.2f, 4});  // its underside at 2.5
+  walk({0, -0.1f, 0}, 3);
+  walk({0, 0.2f, 0}, 5);
+  EXPECT_TRUE(walker->last.above);
+  EXPECT_FALSE(walker->last.below);
+  EXPECT_NEAR(feet().y + 2.0f, 2.5f - kSkin, kTol);
 }
 
-TEST_F(CharacterScene, LowHeadroomDoesNotCountAsACeilingWhileWalking) {
-  add_box(world, {0, 2.6f, 0}, {5, 0.5f, 5}, 7);  // underside at y = 2.1, 0.08 above the head
-  auto player = spawn({0, kRestY, 0});
-  player->move({0, -0.05f, 0});
-  const CollisionFlags f = walk(*player, {0.1f, 0, 0}, 10);
-  EXPECT_EQ(f, (CollisionFlags{false, false, true}));
-  EXPECT_NEAR(player->position().x, 1.0f, kTol);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+TEST_F(ControllerScene, MovingTheObjectDirectlyIsTakenUpByTheNextMove) {
+  walk({0, -0.1f, 0}, 3);
+  player->transform().set_position({6, 3, -4});
+  walk({0.05f, -0.1f, 0}, 1);
+  EXPECT_NEAR(feet().x, 6.05f, kTol);
+  EXPECT_NEAR(feet().z, -4.0f, kTol);
+  walk({0, -0.5f, 0}, 10);
+  EXPECT_NEAR(feet().y, kSkin, kTol) << "fell from where it was put";
+  EXPECT_NEAR(feet().x, 6.05f, kTol);
+  // Queries see the teleported capsule too, before any move.
+  player->transform().set_position({-6, 0.02f, 6});
+  auto hit = raycast({-6, 1, 10}, {0, 0, -1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider.get(), controller);
+  EXPECT_NEAR(hit->point.z, 6.5f, kTol);
 }
 
-TEST_F(CharacterScene, FallsOffALedge) {
-  PhysicsWorld w;
-  add_box(w, {-5, -0.5f, 0}, {5, 0.5f, 5}, 1);  // ends at x = 0
-  CharacterDesc d;
-  d.position = {-2, kRestY, 0};
-  CharacterController player(w, d);
-  player.move({0, -0.05f, 0});
-  ASSERT_TRUE(player.is_grounded());
-  float fall = 0.0f;
-  for (int i = 0; i < 40; ++i) {
-    // Like a player: a stick-to-ground push while grounded, gravity once airborne.
-    fall = player.is_grounded() ? 0.1f : fall + 9.81f * kStep * kStep;
-    player.move({0.1f, -fall, 0});
-  }
-  EXPECT_FALSE(player.is_grounded());
-  EXPECT_GT(player.position().x, 1.5f);
-  EXPECT_LT(player.position().y, kRestY - 0.5f);
+TEST_F(ControllerScene, ADisabledControllerNeitherMovesNorBlocks) {
+  walk({0, -0.1f, 0}, 3);
+  controller->set_enabled(false);
+  walk({0.05f, 0, 0}, 2);  // the walker's moves are refused
+  EXPECT_NEAR(feet().x, 0.0f, 1e-5f);
+  EXPECT_GE(log.count(LogLevel::Warning, "CharacterController on 'Player': move while disabled"),
+            1);
+  EXPECT_FALSE(raycast({0, 1, 5}, {0, 0, -1}, 10).has_value());
+  controller->set_enabled(true);
+  EXPECT_TRUE(raycast({0, 1, 5}, {0, 0, -1}, 10).has_value());
 }
 
-TEST_F(CharacterScene, ContactRecordsNameTheCrateItWalksInto) {
-  BodyDesc crate = test::box_desc({2, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 9, Motion::Dynamic);
-  crate.mass = 1.0f;
-  const BodyId box = world.add_body(crate);
-  for (int i = 0; i < 20; ++i) world.step(kStep);  // let it settle
-  auto player = spawn({0, kRestY, 0});
-  player->move({0, -0.05f, 0});
-
-  const ControllerContact* hit = nullptr;
-  for (int i = 0; i < 10 && !hit; ++i) {
-    player->move({0.1f, -0.05f, 0});
-    for (const ControllerContact& c : player->contacts()) {
-      if (c.body == box) hit = &c;
-    }
-  }
-  ASSERT_NE(hit, nullptr);
-  EXPECT_EQ(hit->user_id, 9u);
-  EXPECT_NEAR(hit->normal.x, -1.0f, 0.01f);
-  EXPECT_NEAR(hit->point.x, 1.5f, 0.01f);
-  EXPECT_NEAR(hit->move_direction.x, 1.0f, 0.01f);
-  EXPECT_GT(hit->move_length, 0.0f);
-  EXPECT_LT(hit->move_length, 0.1f);
-  EXPECT_TRUE(player->collision_flags().sides);
-  EXPECT_TRUE(player->collision_flags().below);
-  // The floor is reported too; it is what the below flag stands for.
-  bool floor_seen = false;
-  for (const ControllerContact& c : player->contacts()) floor_seen |= c.body == floor;
-  EXPECT_TRUE(floor_seen);
-
-  // What a player does with it: a tenth of its velocity as an impulse where it touched. The
-  // crate gets going; the player was stopped by it, not through it.
-  const ControllerContact touch = *hit;
-  EXPECT_TRUE(world.apply_impulse(box, 0.1f * glm::vec3(5, 0, 0), touch.point));
-  for (int i = 0; i < 5; ++i) world.step(kStep);
-  EXPECT_GT(world.position(box).x, 2.01f);
-  EXPECT_LT(player->position().x, 1.5f - 0.5f);
+TEST_F(ControllerScene, CollidersOnTheCharactersOwnObjectsNeverBlockIt) {
+  GameObject& gun = object("Gun", {}, player);
+  gun.transform().set_local_position({0.6f, 1.4f, 0});  // sticks out ahead, into the capsule
+  box(gun, {0.6f, 0.2f, 0.2f});
+  walk({0, -0.1f, 0}, 3);
+  walk({0.05f, -0.1f, 0}, 20);
+  EXPECT_NEAR(feet().x, 1.0f, kTol);
+  EXPECT_TRUE(controller->is_grounded());
+  for (const ControllerHit& h : hits->hits) EXPECT_NE(h.other->object().name(), "Gun");
 }
 
-TEST_F(CharacterScene, PushedIntoByAMovingColliderItRecoversOnTheNextMove) {
-  auto player = spawn({0, kRestY, 0});
-  player->move({0, -0.05f, 0});
-  const BodyId door = add_box(world, {1.0f, 1, 0}, {0.5f, 1, 2}, 11, Motion::Kinematic);
-  // The door swings in: its face goes from x = 0.5 (just touching) to x = 0.3, 0.2 deep.
-  world.move_kinematic(door, {0.8f, 1, 0}, glm::identity<glm::quat>());
-  world.step(kStep);
-  player->move({0, -0.05f, 0});
-  EXPECT_NEAR(player->position().x, 0.3f - 0.5f, 0.01f);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
-}
-
-TEST_F(CharacterScene, IsSeenByRaysOnItsLayerButNotByItsOwnMoves) {
-  auto player = spawn({0, kRestY, 0});
-  const auto hit = world.ray_cast({-5, 1, 0}, {1, 0, 0}, 10);
-  ASSERT_TRUE(hit.has_value());
-  EXPECT_EQ(hit->body, player->body());
-  EXPECT_EQ(hit->user_id, 42u);
-  EXPECT_NEAR(hit->distance, 4.5f, kTol);
-  EXPECT_TRUE(world.is_character(player->body()));
-  EXPECT_FALSE(world.ray_cast({-5, 1, 0}, {1, 0, 0}, 10, ~layer_bit(8)).has_value());
-
-  player->set_enabled(false);
-  EXPECT_FALSE(world.ray_cast({-5, 1, 0}, {1, 0, 0}, 10).has_value());
-  LogCapture log;
-  const glm::vec3 before = player->position();
-  EXPECT_FALSE(player->move({1, 0, 0}).any());
-  EXPECT_EQ(player->position(), before);
-  EXPECT_EQ(log.count(LogLevel::Warning, "disabled character"), 1);
-  player->set_enabled(true);
-  EXPECT_TRUE(world.ray_cast({-5, 1, 0}, {1, 0, 0}, 10).has_value());
-}
-
-TEST_F(CharacterScene, TwoCharactersBlockEachOther) {
-  auto a = spawn({0, kRestY, 0});
-  auto b = spawn({2, kRestY, 0});
-  a->move({0, -0.05f, 0});
-  walk(*a, {0.1f, 0, 0}, 20);
-  EXPECT_NEAR(a->position().x, 2.0f - 1.0f - kSkin, kTol);
-  EXPECT_TRUE(a->collision_flags().sides);
-  EXPECT_EQ(b->position().x, 2.0f);
-}
-
-TEST(CharacterLifetime, OutlivingItsWorldLeavesItInert) {
-  auto world = std::make_unique<PhysicsWorld>();
-  CharacterController player(*world, CharacterDesc{});
-  EXPECT_EQ(world->body_count(), 1u);
-  world.reset();
-  LogCapture log;
-  EXPECT_FALSE(player.move({1, 0, 0}).any());
-  EXPECT_EQ(log.count(LogLevel::Warning, "world is gone"), 1);
-}
-
-TEST(CharacterLifetime, DestroyingItRemovesItsCapsule) {
-  PhysicsWorld world;
-  BodyId body;
-  {
-    CharacterController player(world, CharacterDesc{});
-    body = player.body();
-    EXPECT_TRUE(world.contains(body));
-    LogCapture log;
-    world.remove_body(body);  // the controller owns its capsule
-    EXPECT_TRUE(world.contains(body));
-  }
-  EXPECT_FALSE(world.contains(body));
-  EXPECT_EQ(world.body_count(), 0u);
-}
-
-TEST(CharacterLifetime, BadSettingsFallBackWithALogLine) {
-  PhysicsWorld world;
-  CharacterDesc d;
-  d.radius = -1;
-  d.height = 0.2f;  // below two radii: becomes a sphere
-  d.skin_width = 0;
-  LogCapture log;
-  CharacterController player(world, d);
-  EXPECT_EQ(player.radius(), 0.5f);
-  EXPECT_EQ(player.height(), 1.0f);
-  EXPECT_GT(player.skin_width(), 0.0f);
-  EXPECT_EQ(log.count(LogLevel::Error, "character radius"), 1);
-  EXPECT_EQ(log.count(LogLevel::Error, "character skin width"), 1);
-  EXPECT_FALSE(player.move({NAN, 0, 0}).any());
-  EXPECT_EQ(player.position(), glm::vec3(0.0f));
+TEST_F(ControllerScene, ResizingTheCapsuleTakesEffectAtTheNextStep) {
+  walk({0, -0.1f, 0}, 3);
+  controller->radius = 1.0f;
+  frames();
+  auto hit = raycast({0, 1, 5}, {0, 0, -1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.z, 1.0f, kTol);
+  EXPECT_NEAR(feet().y, kSkin, kTol) << "the new capsule starts where the object stood";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_mover.h"
 #include "platform/physics/physics_test_scene.h"
 #include "platform/physics/physics_world.h"
 
@@ -55,7 +55,7 @@ std::vector<std::uint32_t> run_yard() {
   CharacterDesc desc;
   desc.position = {-2, 1.02f, -2};
   desc.user_id = 40;
-  CharacterController player(world, desc);
+  CharacterMover player(world, desc);
 
   std::vector<std::uint32_t> record;
   const glm::vec3 legs[4] = {{0.08f, 0, 0}, {0, 0, 0.08f}, {-0.08f, 0, 0}, {0, 0, -0.08f}};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_mover.h"
 #include "platform/physics/physics_test_scene.h"
 
 namespace ny {
@@ -21,9 +21,9 @@ constexpr float kTol = 2e-3f;
 
 // A yard of known surfaces around the origin, one per kind of case the ray table asks about.
 class QueryScene : public ::testing::Test {
-protected:
+ protected:
   QueryScene() {
-    floor = add_floor(world, 1);                                  // top at y = 0
+    floor = add_floor(world, 1);                                       // top at y = 0
     wall = add_box(world, {5.0f, 2.0f, 0.0f}, {0.5f, 2.0f, 5.0f}, 2);  // face at x = 4.5
     BodyDesc hidden = test::box_desc({-5.0f, 2.0f, 0.0f}, {0.5f, 2.0f, 5.0f}, 3);
     hidden.layer = kIgnoreRaycastLayer;  // face at x = -4.5
@@ -69,20 +69,55 @@ TEST_F(QueryScene, RayCastsFindTheNearestBodyTheirMaskAndFlagsAllow) {
       {"floor beyond range", {0, 3, 0}, {0, -1, 0}, 2.9f, def, false, std::nullopt, 0, {}},
       {"floor just in range", {0, 3, 0}, {0, -1, 0}, 3.05f, def, false, 1, 3.0f, {0, 1, 0}},
       {"wall ahead", {0, 1, 0}, {1, 0, 0}, 10, def, false, 2, 4.5f, {-1, 0, 0}},
-      {"ignore-raycast layer is skipped by default", {0, 1, 0}, {-1, 0, 0}, 10, def, false,
-       std::nullopt, 0, {}},
-      {"ignore-raycast layer is hit when asked for", {0, 1, 0}, {-1, 0, 0}, 10, kAllLayers, false,
-       3, 4.5f, {1, 0, 0}},
-      {"mask without the floor's layer", {0, 3, 0}, {0, -1, 0}, 10, layer_bit(7), false,
-       std::nullopt, 0, {}},
+      {"ignore-raycast layer is skipped by default",
+       {0, 1, 0},
+       {-1, 0, 0},
+       10,
+       def,
+       false,
+       std::nullopt,
+       0,
+       {}},
+      {"ignore-raycast layer is hit when asked for",
+       {0, 1, 0},
+       {-1, 0, 0},
+       10,
+       kAllLayers,
+       false,
+       3,
+       4.5f,
+       {1, 0, 0}},
+      {"mask without the floor's layer",
+       {0, 3, 0},
+       {0, -1, 0},
+       10,
+       layer_bit(7),
+       false,
+       std::nullopt,
+       0,
+       {}},
       {"disabled collider is not there", {0, 1, 0}, {0, 0, 1}, 10, def, false, std::nullopt, 0, {}},
       {"trigger is passed through", {0, 1, 0}, {0, 0, -1}, 20, def, false, 6, 9.5f, {0, 0, 1}},
       {"trigger is hit when asked for", {0, 1, 0}, {0, 0, -1}, 20, def, true, 5, 4.5f, {0, 0, 1}},
       {"mesh from above", {-26, 3, 0}, {0, -1, 0}, 10, def, false, 7, 2.5f, {0, 1, 0}},
-      {"mesh from below sees its underside", {-26, 0, 0}, {0, 1, 0}, 10, def, false, 7, 0.5f,
+      {"mesh from below sees its underside",
+       {-26, 0, 0},
+       {0, 1, 0},
+       10,
+       def,
+       false,
+       7,
+       0.5f,
        {0, -1, 0}},
-      {"origin inside a box does not hit it", {5, 1, 0}, {1, 0, 0}, 10, def, false, std::nullopt,
-       0, {}},
+      {"origin inside a box does not hit it",
+       {5, 1, 0},
+       {1, 0, 0},
+       10,
+       def,
+       false,
+       std::nullopt,
+       0,
+       {}},
       {"zero length", {0, 3, 0}, {0, -1, 0}, 0.0f, def, false, std::nullopt, 0, {}},
   };
   for (const Case& c : cases) {
@@ -164,7 +199,7 @@ TEST_F(QueryScene, SphereCastPassesThroughTheBodyItIsToldToIgnore) {
   CharacterDesc desc;
   desc.position = {2, 1.02f, 2};
   desc.user_id = 50;
-  CharacterController player(world, desc);
+  CharacterMover player(world, desc);
   // A player's ground probe starts at its own centre, inside its capsule.
   const auto ground =
       world.sphere_cast({2, 1.02f, 2}, 0.5f, {0, -1, 0}, 1.0f, kAllLayers, false, player.body());
@@ -211,27 +246,29 @@ TEST(PhysicsBodies, BadDescriptionsAreRefusedWithALogLine) {
   const std::vector<Case> cases = {
       {"negative sphere radius", with([](BodyDesc& d) { d.shape = Shape::sphere(-1); }),
        "sphere radius"},
-      {"flat box", with([](BodyDesc& d) { d.shape = Shape::box({1, 0, 1}); }), "half extents"},
-      {"mesh index out of range",
-       with([](BodyDesc& d) { d.shape = Shape::mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3}); }),
+      {"flat box", with([](BodyDesc& d) {
+         d.shape = Shape::box({1, 0, 1});
+       }),
+       "half extents"},
+      {"mesh index out of range", with([](BodyDesc& d) {
+         d.shape = Shape::mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3});
+       }),
        "out of range"},
-      {"mesh with a partial triangle",
-       with([](BodyDesc& d) { d.shape = Shape::mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1}); }),
+      {"mesh with a partial triangle", with([](BodyDesc& d) {
+         d.shape = Shape::mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1});
+       }),
        "three indices"},
-      {"mesh trigger",
-       with([](BodyDesc& d) {
+      {"mesh trigger", with([](BodyDesc& d) {
          d.shape = Shape::mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2});
          d.trigger = true;
        }),
        "cannot be a trigger"},
-      {"dynamic mesh",
-       with([](BodyDesc& d) {
+      {"dynamic mesh", with([](BodyDesc& d) {
          d.shape = Shape::mesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2});
          d.motion = Motion::Dynamic;
        }),
        "cannot be a dynamic"},
-      {"dynamic without mass",
-       with([](BodyDesc& d) {
+      {"dynamic without mass", with([](BodyDesc& d) {
          d.motion = Motion::Dynamic;
          d.mass = 0;
        }),
@@ -326,6 +363,12 @@ TEST(PhysicsBodies, GravityFellsDynamicBodiesOntoTheFloorOnly) {
   world.set_kinematic(held, true);
   for (int i = 0; i < 20; ++i) world.step(kStep);
   EXPECT_EQ(world.position(held).y, mid_air);
+  // Freed after game code moved it, it starts at rest rather than at the speed of that move.
+  world.move_kinematic(held, {3, mid_air + 1, 0}, glm::identity<glm::quat>());
+  world.step(kStep);
+  world.set_kinematic(held, false);
+  EXPECT_EQ(world.velocity(held), glm::vec3(0.0f));
+  world.set_kinematic(held, true);
 
   LogCapture log;
   world.set_kinematic(add_floor(world, 9), false);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics/character_controller.h"
+#include "platform/physics/character_mover.h"
 #include "platform/physics/physics_test_scene.h"
 #include "platform/physics/physics_world.h"
 
@@ -27,7 +27,7 @@ std::vector<std::string> step_and_read(PhysicsWorld& world) {
 using Events = std::vector<std::string>;
 
 class TriggerScene : public ::testing::Test {
-protected:
+ protected:
   TriggerScene() : world(WorldSettings{{0, 0, 0}, kStep}) {
     BodyDesc zone = test::box_desc({0, 0, 0}, {1, 1, 1}, 100);
     zone.trigger = true;
@@ -171,7 +171,7 @@ TEST_F(TriggerScene, ACharacterWalkingInIsReported) {
   CharacterDesc desc;
   desc.position = {-4, 0.05f, 0};
   desc.user_id = 42;
-  CharacterController player(world, desc);
+  CharacterMover player(world, desc);
   std::vector<std::string> log;
   for (int i = 0; i < 80; ++i) {
     player.move({0.1f, -0.1f, 0});

@@ -1,0 +1,94 @@
+#include "platform/physics/physics_queries.h"
+
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/physics/physics_scene.h"
+
+namespace ny {
+
+namespace {
+
+// The current world's physics brought up to where the objects are, or null without one.
+PhysicsScene* scene_for_query() {
+  World* w = World::current_or_null();
+  PhysicsScene* s = w ? PhysicsScene::find(*w) : nullptr;
+  if (s) s->sync(false);
+  return s;
+}
+
+std::optional<RaycastHit> make_hit(const PhysicsScene& scene, const std::optional<RayHit>& h) {
+  if (!h) return std::nullopt;
+  Collider* c = scene.collider_of(h->user_id);
+  if (!c) return std::nullopt;
+  RaycastHit hit;
+  hit.point = h->point;
+  hit.normal = h->normal;
+  hit.distance = h->distance;
+  hit.collider = Ref<Collider>(c);
+  Rigidbody* rb = c->attached_rigidbody();
+  hit.rigidbody = Ref<Rigidbody>(rb);
+  hit.object = rb ? rb->object_handle() : c->object_handle();
+  return hit;
+}
+
+BodyId body_of(const Collider* c) { return c ? c->body() : BodyId{}; }
+
+}  // namespace
+
+std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float range,
+                                  std::uint32_t layer_mask, bool include_triggers,
+                                  const Collider* ignore) {
+  PhysicsScene* s = scene_for_query();
+  if (!s) return std::nullopt;
+  return make_hit(*s, s->physics().ray_cast(origin, direction, range, layer_mask, include_triggers,
+                                            body_of(ignore)));
+}
+
+std::optional<RaycastHit> sphere_cast(glm::vec3 origin, float radius, glm::vec3 direction,
+                                      float range, std::uint32_t layer_mask, bool include_triggers,
+                                      const Collider* ignore) {
+  PhysicsScene* s = scene_for_query();
+  if (!s) return std::nullopt;
+  return make_hit(*s, s->physics().sphere_cast(origin, radius, direction, range, layer_mask,
+                                               include_triggers, body_of(ignore)));
+}
+
+std::vector<Ref<Collider>> overlap_sphere(glm::vec3 centre, float radius, std::uint32_t layer_mask,
+                                          bool include_triggers) {
+  std::vector<Ref<Collider>> out;
+  PhysicsScene* s = scene_for_query();
+  if (!s) return out;
+  for (const BodyRef& b : s->physics().overlap_sphere(centre, radius, layer_mask, include_triggers))
+    if (Collider* c = s->collider_of(b.user_id)) out.emplace_back(c);
+  return out;
+}
+
+glm::vec3 physics_gravity() {
+  World* w = World::current_or_null();
+  PhysicsScene* s = w ? PhysicsScene::find(*w) : nullptr;
+  return s ? s->physics().gravity() : glm::vec3(0.0f, -9.81f, 0.0f);
+}
+
+void set_physics_gravity(glm::vec3 gravity) {
+  PhysicsScene::of(World::current()).physics().set_gravity(gravity);
+}
+
+bool warp_object(GameObject& object, glm::vec3 position) {
+  if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
+    log_warning("warp: the position for '" + object.name() + "' is not a finite number");
+    return false;
+  }
+  object.transform().set_position(position);
+  if (PhysicsScene* s = PhysicsScene::find(object.world())) {
+    s->teleport(object);
+    if (Rigidbody* rb = object.get_component<Rigidbody>()) {
+      rb->set_velocity(glm::vec3(0.0f));
+      rb->set_angular_velocity(glm::vec3(0.0f));
+    }
+  }
+  return true;
+}
+
+}  // namespace ny

@@ -1,0 +1,198 @@
+#include "platform/physics/physics_scene.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/log.h"
+#include "platform/physics/collider.h"
+
+namespace ny {
+
+namespace {
+
+struct SceneEntry {
+  const World* world;
+  PhysicsScene* scene;
+};
+// Main thread only, like the worlds themselves.
+std::vector<SceneEntry> g_scenes;
+std::uint64_t g_next_serial = 1;
+
+bool in_hierarchy(const GameObject& o, const GameObject& root) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (p == &root) return true;
+  return false;
+}
+
+}  // namespace
+
+PhysicsScene& PhysicsScene::of(World& world) {
+  if (PhysicsScene* s = find(world)) return *s;
+  std::shared_ptr<PhysicsScene> scene(new PhysicsScene(world));
+  g_scenes.push_back({&world, scene.get()});
+  // The hooks own the scene, so it goes with the world and after every object (the world tears
+  // its objects down before its members). Hooks set before are kept and run after ours.
+  auto previous_step = std::move(world.hooks.physics_world);
+  world.hooks.physics_world = [scene, previous_step](float dt) {
+    scene->step(dt);
+    if (previous_step) previous_step(dt);
+  };
+  auto previous_events = std::move(world.hooks.physics_events);
+  world.hooks.physics_events = [scene, previous_events] {
+    scene->deliver_trigger_events();
+    if (previous_events) previous_events();
+  };
+  return *scene;
+}
+
+PhysicsScene* PhysicsScene::find(const World& world) {
+  for (const SceneEntry& e : g_scenes)
+    if (e.world == &world) return e.scene;
+  return nullptr;
+}
+
+PhysicsScene::PhysicsScene(World& world)
+    : world_(&world),
+      serial_(g_next_serial++),
+      physics_(WorldSettings{{0.0f, -9.81f, 0.0f}, world.time().fixed_step}) {}
+
+PhysicsScene::~PhysicsScene() {
+  // Colliders still alive here outlived the hooks (someone replaced them): they let go of their
+  // bodies while the world that holds them is still there.
+  for (Collider* c : colliders_) {
+    c->drop_body(*this);
+    c->scene_serial_ = 0;
+  }
+  colliders_.clear();
+  g_scenes.erase(std::remove_if(g_scenes.begin(), g_scenes.end(),
+                                [this](const SceneEntry& e) { return e.scene == this; }),
+                 g_scenes.end());
+}
+
+std::uint64_t PhysicsScene::user_id_of(const Component& c) {
+  const ComponentHandle h = c.handle();
+  return (static_cast<std::uint64_t>(h.index()) << 32) | h.generation();
+}
+
+Collider* PhysicsScene::collider_of(std::uint64_t user_id) const {
+  const ComponentHandle h(static_cast<std::uint32_t>(user_id >> 32),
+                          static_cast<std::uint32_t>(user_id & 0xFFFFFFFFu));
+  return dynamic_cast<Collider*>(world_->resolve(h));
+}
+
+void PhysicsScene::add(Collider& c) {
+  if (c.scene_serial_ == serial_) return;
+  c.scene_serial_ = serial_;
+  colliders_.push_back(&c);
+}
+
+void PhysicsScene::remove(Collider& c) {
+  colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+  c.scene_serial_ = 0;
+}
+
+void PhysicsScene::sync(bool full) {
+  // A collider that has not been through a step yet is checked in full even for a query: code
+  // that adds one and then sets its size or trigger switch expects to be seen at once.
+  for (Collider* c : colliders_) c->sync_body(*this, full || !c->stepped_);
+}
+
+void PhysicsScene::step(float dt) {
+  sync(true);
+  physics_.step(dt);
+  for (Collider* c : colliders_) c->after_step(*this);
+}
+
+void PhysicsScene::teleport(GameObject& root) {
+  for (Collider* c : colliders_)
+    if (in_hierarchy(c->object(), root)) c->teleport_body(*this);
+}
+
+void PhysicsScene::deliver_trigger_events() {
+  // This step's overlaps, once per pair of colliders, in the world's order.
+  current_.clear();
+  current_keys_.clear();
+  for (const TriggerEvent& e : physics_.trigger_events()) {
+    if (e.phase == TriggerPhase::Leave) continue;  // ends are read from what is missing below
+    const Collider* t = collider_of(e.trigger_user_id);
+    const Collider* o = collider_of(e.other_user_id);
+    if (!t || !o || &t->object() == &o->object()) continue;
+    const PairKey key{std::min(e.trigger_user_id, e.other_user_id),
+                      std::max(e.trigger_user_id, e.other_user_id)};
+    // Two triggers are reported once from each side; the first report stands.
+    auto at = std::lower_bound(current_keys_.begin(), current_keys_.end(), key);
+    if (at != current_keys_.end() && *at == key) continue;
+    current_keys_.insert(at, key);
+    current_.push_back({key, e.trigger_user_id, e.other_user_id, true});
+  }
+
+  // Pairs of colliders rather than of bodies: a body being rebuilt (a new shape, a Rigidbody
+  // added) does not end its overlaps.
+  inside_keys_.clear();
+  for (const Pair& p : inside_) inside_keys_.push_back(p.key);
+  std::sort(inside_keys_.begin(), inside_keys_.end());
+  ended_.clear();
+  for (const Pair& p : inside_)
+    if (!std::binary_search(current_keys_.begin(), current_keys_.end(), p.key)) ended_.push_back(p);
+  for (Pair& p : current_)
+    p.fresh = !std::binary_search(inside_keys_.begin(), inside_keys_.end(), p.key);
+  // Callbacks that destroy colliders edit inside_, never the lists walked here.
+  inside_ = current_;
+
+  for (const Pair& p : ended_) deliver(TriggerPhase::Leave, p);
+  for (const Pair& p : current_) deliver(p.fresh ? TriggerPhase::Enter : TriggerPhase::Stay, p);
+}
+
+void PhysicsScene::deliver(TriggerPhase phase, const Pair& p) {
+  const Collider* t = collider_of(p.trigger);
+  const Collider* o = collider_of(p.other);
+  if (!t || !o) return;
+  const Obj t_object = t->object_handle();
+  const Obj o_object = o->object_handle();
+  const ComponentHandle t_handle = t->handle();
+  const ComponentHandle o_handle = o->handle();
+  send(t_object, phase, o_handle);
+  send(o_object, phase, t_handle);
+}
+
+void PhysicsScene::send(Obj target, TriggerPhase phase, ComponentHandle other) {
+  GameObject* obj = world_->resolve(target);
+  if (!obj) return;
+  // Index loop: a callback may add components to its own object.
+  for (std::size_t i = 0; i < obj->components().size(); ++i) {
+    Component* c = obj->components()[i].get();
+    if (!world_->is_runnable(*c)) continue;
+    Component* o = world_->resolve(other);
+    if (!o) return;
+    switch (phase) {
+      case TriggerPhase::Enter:
+        world_->guarded(c, "trigger_enter", [&] { c->trigger_enter(*o); });
+        break;
+      case TriggerPhase::Stay:
+        world_->guarded(c, "trigger_stay", [&] { c->trigger_stay(*o); });
+        break;
+      case TriggerPhase::Leave:
+        world_->guarded(c, "trigger_leave", [&] { c->trigger_leave(*o); });
+        break;
+    }
+  }
+}
+
+void PhysicsScene::collider_destroyed(Collider& c) {
+  const std::uint64_t id = user_id_of(c);
+  std::vector<Pair> ended;
+  for (const Pair& p : inside_)
+    if (p.key.first == id || p.key.second == id) ended.push_back(p);
+  inside_.erase(
+      std::remove_if(inside_.begin(), inside_.end(),
+                     [id](const Pair& p) { return p.key.first == id || p.key.second == id; }),
+      inside_.end());
+  c.drop_body(*this);
+  remove(c);
+  // Only a destruction game code asked for tells the others: in a scene's teardown every
+  // object goes, and callbacks then would reach objects already half gone.
+  if (!c.object().pending_destroy()) return;
+  for (const Pair& p : ended) deliver(TriggerPhase::Leave, p);
+}
+
+}  // namespace ny
