@@ -1,0 +1,116 @@
+// The program in a real window (under Xvfb in CI): what the player sees in the menu and the yard,
+// and the message when there is no display at all.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <glm/glm.hpp>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "program_support.h"
+
+using namespace ny::test;
+
+namespace {
+
+struct Png {
+  int width = 0, height = 0;
+  std::unique_ptr<unsigned char, void (*)(void*)> data{nullptr, stbi_image_free};
+  glm::ivec3 at(int x, int y) const {
+    const unsigned char* p = data.get() + (static_cast<std::size_t>(y) * width + x) * 4;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Png load(const std::filesystem::path& file) {
+  Png png;
+  int channels = 0;
+  png.data.reset(stbi_load(file.c_str(), &png.width, &png.height, &channels, 4));
+  return png;
+}
+
+bool have_display() { return std::getenv("DISPLAY") != nullptr; }
+
+bool near(glm::ivec3 a, glm::ivec3 b, int tolerance) {
+  const glm::ivec3 d = glm::abs(a - b);
+  return d.x <= tolerance && d.y <= tolerance && d.z <= tolerance;
+}
+
+int distinct_colours(const Png& png) {
+  std::set<int> seen;
+  for (int y = 0; y < png.height; y += 4)
+    for (int x = 0; x < png.width; x += 4) {
+      const glm::ivec3 c = png.at(x, y);
+      seen.insert((c.x << 16) | (c.y << 8) | c.z);
+    }
+  return static_cast<int>(seen.size());
+}
+
+}  // namespace
+
+TEST(Window, TheMenuShowsWithTheStartButtonWhereItsRectSays) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  ProgramDir d;
+  const auto shot = d / "menu.png";
+  const RunResult r = d.run("--screenshot " + quote(shot.string()) + " --frames 30 --store " +
+                            quote((d / "prefs.sqlite").string()) + " --data " + quote(data_dir()));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Png png = load(shot);
+  ASSERT_TRUE(png.data) << "no PNG written";
+  ASSERT_EQ(png.width, 1280);
+  ASSERT_EQ(png.height, 720);
+  EXPECT_GT(distinct_colours(png), 20) << "the menu is blank";
+
+  // At the reference resolution one canvas unit is one pixel. The start button is 360 x 58,
+  // centred 144 above the centre of the menu panel, which sits 70 below the screen's centre.
+  const int cx = 640, cy = 360 + 70 - 144;
+  const glm::ivec3 background = png.at(20, 700);
+  const glm::ivec3 plate = png.at(cx - 150, cy);  // inside the button, left of its label
+  EXPECT_FALSE(near(plate, background, 6)) << "no button at its place";
+  EXPECT_TRUE(near(png.at(cx + 150, cy), plate, 4)) << "the plate is one colour across";
+  EXPECT_TRUE(near(png.at(cx - 190, cy), background, 6)) << "left of the button is background";
+  EXPECT_TRUE(near(png.at(cx, cy - 35), background, 6)) << "above the button is background";
+  // The label is drawn on the plate.
+  int ink = 0;
+  for (int x = cx - 40; x < cx + 40; ++x) ink += !near(png.at(x, cy), plate, 20);
+  EXPECT_GT(ink, 5) << "the START label is missing";
+}
+
+TEST(Window, TheYardRendersLitAtNight) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  ProgramDir d;
+  const auto shot = d / "yard.png";
+  const RunResult r = d.run("--scene 'GameScene 1' --screenshot " + quote(shot.string()) +
+                            " --frames 20 --store " + quote((d / "prefs.sqlite").string()) +
+                            " --data " + quote(data_dir()));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Png png = load(shot);
+  ASSERT_TRUE(png.data);
+  EXPECT_GT(distinct_colours(png), 50) << "the yard is blank";
+  // Night: the sky is dark, while the flashlight's pool on the ground in front is brighter.
+  const glm::ivec3 sky = png.at(640, 40);
+  EXPECT_LT(sky.x + sky.y + sky.z, 3 * 40);
+  int lit = 0;
+  for (int x = 440; x < 840; x += 8) {
+    const glm::ivec3 c = png.at(x, 500);
+    lit += c.x + c.y + c.z > sky.x + sky.y + sky.z + 30;
+  }
+  EXPECT_GT(lit, 10) << "nothing in front of the player is lit";
+}
+
+TEST(Window, WithoutADisplayTheProgramSaysSoAndExits1) {
+  ProgramDir d;
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " +
+                          quote(NY_PROGRAM) + " --frames 5 --store " +
+                          quote((d / "p.sqlite").string()) + " >" + quote((d / "o").string()) +
+                          " 2>" + quote((d / "e").string());
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const std::string err = slurp(d / "e");
+  EXPECT_NE(err.find("cannot open a window"), std::string::npos) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
