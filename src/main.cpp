@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "ads/simulated_ad_networks.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     app.warp_handler = ny::warp_object;
     ny::AudioSession audio(app.world(), false, ny::find_data_dir(opt.data_dir) + "/sounds");
     if (!app.start()) return 1;
+    ny::SimulatedAdNetworks ads(ny::Settings::current(), app.world());
     const int code = app.run_headless();
     ny::HttpClient::instance().shutdown();
     return code;

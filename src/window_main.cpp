@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -11,7 +13,9 @@
 
 #include <fmt/format.h>
 
+#include "ads/simulated_ad_networks.h"
 #include "platform/app/app.h"
+#include "platform/app/settings.h"
 #include "platform/app/app_info.h"
 #include "platform/audio/audio_session.h"
 #include "platform/core/log.h"
@@ -74,6 +78,57 @@ glm::vec2 right_stick() {
   return best;
 }
 
+// The simulated networks' full-screen ad and banners, drawn over everything, as a real SDK's
+// views would be. Returns the close control's rect (empty when no full-screen ad shows).
+UiRect draw_ads(const SimulatedAdNetworks& ads, glm::vec2 screen, std::vector<UiCommand>& ui) {
+  const SimulatedAdNetworks::Screen shown = ads.screen();
+  const float unit = screen.y / 720.f;
+  for (const ads_sdk::VisibleBanner& b : shown.banners) {
+    const float w = b.size.width * unit * 1.6f, h = b.size.height * unit * 1.6f;
+    const int col = static_cast<int>(b.anchor) % 3, row = static_cast<int>(b.anchor) / 3;
+    const float x = col == 0 ? 0.f : col == 1 ? (screen.x - w) / 2 : screen.x - w;
+    const float y = row == 0 ? 0.f : row == 1 ? (screen.y - h) / 2 : screen.y - h;
+    ui.push_back(UiFillRect{{x, y, w, h}, {0.86f, 0.85f, 0.80f, 0.95f}, 4 * unit});
+    ui.push_back(UiText{{x, y, w, h}, fmt::format("AD  ·  {} network banner", ads_sdk::network_name(b.network)),
+                        15 * unit, {0.15f, 0.15f, 0.18f, 1}, TextAlign::Centre, TextVAlign::Middle,
+                        false});
+  }
+  if (!shown.overlay) return {};
+  const ads_sdk::OverlayState& o = *shown.overlay;
+  ui.push_back(UiFillRect{{0, 0, screen.x, screen.y}, {0.06f, 0.07f, 0.10f, 1.f}, 0});
+  const float cx = screen.x / 2, cy = screen.y / 2;
+  auto label = [&](float y, float size, const std::string& text, glm::vec4 colour) {
+    ui.push_back(UiText{{0, cy + y * unit, screen.x, size * 1.6f * unit}, text, size * unit, colour,
+                        TextAlign::Centre, TextVAlign::Middle, false});
+  };
+  std::string network(ads_sdk::network_name(o.network));
+  for (char& c : network) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const char* format = o.format == ads_sdk::AdFormat::Rewarded       ? "Rewarded video"
+                       : o.format == ads_sdk::AdFormat::AppOpen      ? "App-open ad"
+                       : o.format == ads_sdk::AdFormat::Interstitial ? "Interstitial"
+                                                                     : "Banner";
+  label(-120, 44, network + " NETWORK", {0.96f, 0.66f, 0.22f, 1});
+  label(-50, 26, format, {0.93f, 0.91f, 0.86f, 1});
+  label(0, 18, "a simulated ad  ·  " + o.unit, {0.6f, 0.62f, 0.66f, 1});
+  const int left = static_cast<int>(std::ceil(o.seconds_left));
+  if (o.rewarded)
+    label(60, 24, left > 0 ? fmt::format("Reward in {} s", left) : std::string("Reward earned"),
+          {0.93f, 0.91f, 0.86f, 1});
+  else if (left > 0)
+    label(60, 24, fmt::format("{} s", left), {0.93f, 0.91f, 0.86f, 1});
+  (void)cx;
+  const float size = 44 * unit;
+  const UiRect close{screen.x - size - 16 * unit, 16 * unit, size, size};
+  ui.push_back(UiFillRect{close, {0.25f, 0.27f, 0.33f, 1}, size / 2});
+  ui.push_back(UiText{close, "X", 22 * unit, {1, 1, 1, 1}, TextAlign::Centre, TextVAlign::Middle,
+                      false});
+  return close;
+}
+
+bool inside(const UiRect& r, glm::vec2 p) {
+  return r.width > 0 && p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height;
+}
+
 }  // namespace
 
 int run_window(AppOptions options, const std::string& screenshot) {
@@ -121,6 +176,8 @@ int run_window(AppOptions options, const std::string& screenshot) {
 
   bool overlay = false;
   bool focused = true;
+  UiRect ad_close;  // the full-screen ad's close control, when one shows
+  SimulatedAdNetworks* ads_ptr = nullptr;
   app.poll_events = [&] {
     for (SDL_Event e; SDL_PollEvent(&e);) {
       switch (e.type) {
@@ -154,6 +211,19 @@ int run_window(AppOptions options, const std::string& screenshot) {
             app.set_screen_size(glm::vec2(e.window.data1, e.window.data2));
           }
           break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+          if (ad_close.width > 0) {
+            // A full-screen ad covers the game: only its close control takes the pointer.
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && ads_ptr &&
+                inside(ad_close, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}))
+              ads_ptr->close_overlay();
+            continue;
+          }
+          break;
         default:
           break;
       }
@@ -169,6 +239,8 @@ int run_window(AppOptions options, const std::string& screenshot) {
 
   UiSystem::of(app.world()).set_renderer(renderer.get());
   if (!app.start()) return 1;
+  SimulatedAdNetworks ads(Settings::current(), app.world());
+  ads_ptr = &ads;
 
   FrameTimes times;
   RenderFrame frame;
@@ -180,6 +252,7 @@ int run_window(AppOptions options, const std::string& screenshot) {
     build_frame(app.world(), drawable, frame);
     frame.ui_size = screen;
     UiSystem::of(app.world()).build_commands(app.world(), screen, frame.ui);
+    ad_close = draw_ads(ads, screen, frame.ui);
     if (overlay) {
       frame.ui.push_back(UiFillRect{{8, 8, 420, 34}, {0, 0, 0, 0.6f}, 6});
       frame.ui.push_back(UiText{{18, 8, 400, 34}, times.text(), 18, {0.9f, 1, 0.6f, 1},

@@ -340,6 +340,26 @@ class Reader {
     if (has_error) ad_error(i, path, "error", out.error, true);
   }
 
+  // The game's own identifiers for a network ("ids": {"android": {...}, "iphone": {...}}). The
+  // game reads them itself; here they are only checked, so that a misspelt key is reported.
+  void ids(const json* parent, const std::string& parent_path,
+           std::initializer_list<const char*> known) {
+    const json* v = member(parent, "ids");
+    if (!v) return;
+    const std::string path = parent_path + "/ids";
+    const json* platforms = object(*v, path, {"android", "iphone"});
+    for (const char* platform : {"android", "iphone"}) {
+      const json* p = member(platforms, platform);
+      if (!p) continue;
+      const std::string at = path + "/" + platform;
+      const json* units = object(*p, at, known);
+      if (!units) continue;
+      for (const auto& [key, value] : units->items())
+        if (!value.is_string() && !value.is_null())
+          wrong(at + "/" + pointer_token(key), "a string", value);
+    }
+  }
+
   void placements(const json* parent, const std::string& parent_path,
                   std::map<std::string, AdFormat>& out) {
     const json* v = member(parent, "placements");
@@ -398,7 +418,9 @@ AdsSettingsResult parse_ads_settings(const nlohmann::json& ads, const std::strin
 
   const std::string main_path = path + "/main";
   if (const json* v = Reader::member(root, "main")) {
-    const json* m = r.object(*v, main_path, {"banner", "interstitial", "rewarded", "app_open"});
+    const json* m =
+        r.object(*v, main_path, {"ids", "banner", "interstitial", "rewarded", "app_open"});
+    r.ids(m, main_path, {"banner", "interstitial", "rewarded", "app_open"});
     r.format(m, main_path, "banner", s.main.banner, false, false);
     r.format(m, main_path, "interstitial", s.main.interstitial, false, false);
     r.format(m, main_path, "rewarded", s.main.rewarded, false, true);
@@ -408,7 +430,8 @@ AdsSettingsResult parse_ads_settings(const nlohmann::json& ads, const std::strin
   const std::string med_path = path + "/mediation";
   if (const json* v = Reader::member(root, "mediation")) {
     const json* m =
-        r.object(*v, med_path, {"sdk_key", "init", "banner", "interstitial", "rewarded"});
+        r.object(*v, med_path, {"sdk_key", "ids", "init", "banner", "interstitial", "rewarded"});
+    r.ids(m, med_path, {"banner", "interstitial", "rewarded"});
     r.string(m, med_path, "sdk_key", s.mediation.sdk_key, true);
     r.init(m, med_path, s.mediation.init, false);
     r.format(m, med_path, "banner", s.mediation.banner, false, false);
@@ -418,7 +441,9 @@ AdsSettingsResult parse_ads_settings(const nlohmann::json& ads, const std::strin
 
   const std::string pl_path = path + "/placement";
   if (const json* v = Reader::member(root, "placement")) {
-    const json* p = r.object(*v, pl_path, {"init", "placements", "interstitial", "rewarded"});
+    const json* p =
+        r.object(*v, pl_path, {"ids", "init", "placements", "interstitial", "rewarded"});
+    r.ids(p, pl_path, {"game_id"});
     r.init(p, pl_path, s.placement.init, true);
     r.placements(p, pl_path, s.placement.placements);
     r.format(p, pl_path, "interstitial", s.placement.interstitial, true, false);

@@ -7,11 +7,16 @@
 //     "seed": 1,               seeds every probability draw
 //     "auto_close": true,      full-screen ads close by themselves when their countdown ends;
 //                              false leaves them on screen until the close control
-//     "main":      { "banner": F, "interstitial": F, "rewarded": F, "app_open": F },
-//     "mediation": { "sdk_key": "...", "init": I, "banner": F, "interstitial": F, "rewarded": F },
-//     "placement": { "init": I, "placements": {"Rewarded_Android": "rewarded", ...},
+//     "main":      { "ids": U, "banner": F, "interstitial": F, "rewarded": F, "app_open": F },
+//     "mediation": { "sdk_key": "...", "ids": U, "init": I, "banner": F, "interstitial": F,
+//                    "rewarded": F },
+//     "placement": { "ids": U, "init": I, "placements": {"Rewarded_Android": "rewarded", ...},
 //                    "interstitial": F, "rewarded": F }
 //   }
+//   U (the game's identifiers, read by the game and only checked here):
+//     {"android": {"banner": "...", ...}, "iphone": {...}} with the keys banner, interstitial,
+//     rewarded and app_open (main), banner, interstitial and rewarded (mediation), game_id
+//     (placement).
 //   F (one ad format): {
 //     "fill": "always" | "never" | 0.0..1.0,   chance that a load gets an ad
 //     "load_delay": 0.5,                       seconds from load to its report
@@ -79,6 +84,9 @@ struct SimulationSettings {
   double time_scale = 1.0;
   std::uint64_t seed = 1;
   bool auto_close = true;
+  // The networks' clock moves only when the program advances it (from its frame loop), instead
+  // of with the wall clock. Not a settings key: the program chooses it.
+  bool driven_clock = false;
 };
 
 struct MainSettings {

@@ -23,6 +23,10 @@ struct NetworkWorker::State {
   bool stopping = false;
   bool running = false;
   std::thread::id worker;
+  ClockKind clock = ClockKind::Wall;
+  Clock::time_point driven_now{};  // the driven clock's reading
+
+  Clock::time_point now() const { return clock == ClockKind::Driven ? driven_now : Clock::now(); }
 
   Clock::duration scaled(double seconds) const {
     const double wall = seconds > 0.0 ? seconds * time_scale : 0.0;
@@ -30,9 +34,10 @@ struct NetworkWorker::State {
   }
 };
 
-NetworkWorker::NetworkWorker(std::string name, double time_scale)
+NetworkWorker::NetworkWorker(std::string name, double time_scale, ClockKind clock)
     : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
+  state_->clock = clock;
   state_->time_scale = time_scale > 0.0 ? time_scale : 0.0;
   // The thread keeps its own reference, so it can outlive this object if stopped from within.
   std::shared_ptr<State> state = state_;
@@ -51,8 +56,11 @@ void NetworkWorker::run_loop(const std::shared_ptr<State>& state) {
       continue;
     }
     const auto due = state->tasks.begin()->first.first;
-    if (due > Clock::now()) {
-      state->wake.wait_until(lock, due);
+    if (due > state->now()) {
+      if (state->clock == ClockKind::Driven)
+        state->wake.wait(lock);  // advance() or a new task wakes it
+      else
+        state->wake.wait_until(lock, due);
       continue;
     }
     std::function<void()> task = std::move(state->tasks.begin()->second);
@@ -78,7 +86,7 @@ void NetworkWorker::run_loop(const std::shared_ptr<State>& state) {
 void NetworkWorker::post_after(double seconds, std::function<void()> task) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return;
-  const auto due = Clock::now() + state_->scaled(seconds);
+  const auto due = state_->now() + state_->scaled(seconds);
   state_->tasks.emplace(std::make_pair(due, state_->next_seq++), std::move(task));
   state_->wake.notify_one();
 }
@@ -95,16 +103,18 @@ double NetworkWorker::time_scale() const {
 
 NetworkWorker::Clock::time_point NetworkWorker::due_in(double seconds) const {
   std::lock_guard lock(state_->mutex);
-  return Clock::now() + state_->scaled(seconds);
+  return state_->now() + state_->scaled(seconds);
 }
 
 double NetworkWorker::seconds_until(Clock::time_point moment) const {
   double scale;
+  Clock::time_point now;
   {
     std::lock_guard lock(state_->mutex);
     scale = state_->time_scale;
+    now = state_->now();
   }
-  const double wall = std::chrono::duration<double>(moment - Clock::now()).count();
+  const double wall = std::chrono::duration<double>(moment - now).count();
   if (wall <= 0.0 || scale <= 0.0) return 0.0;
   return wall / scale;
 }
@@ -113,6 +123,30 @@ void NetworkWorker::wait_idle() const {
   if (on_worker_thread()) return;
   std::unique_lock lock(state_->mutex);
   state_->idle.wait(lock, [this] { return !state_->running; });
+}
+
+NetworkWorker::ClockKind NetworkWorker::clock() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->clock;
+}
+
+void NetworkWorker::advance(double wall_seconds) {
+  if (!(wall_seconds > 0.0)) return;
+  std::lock_guard lock(state_->mutex);
+  if (state_->clock != ClockKind::Driven) return;
+  state_->driven_now +=
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall_seconds));
+  state_->wake.notify_all();
+}
+
+void NetworkWorker::settle() const {
+  if (on_worker_thread()) return;
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [this] {
+    if (state_->stopping) return !state_->running;
+    const bool due = !state_->tasks.empty() && state_->tasks.begin()->first.first <= state_->now();
+    return !state_->running && !due;
+  });
 }
 
 bool NetworkWorker::on_worker_thread() const { return std::this_thread::get_id() == thread_id(); }

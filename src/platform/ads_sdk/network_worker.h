@@ -1,6 +1,10 @@
 // The thread of one simulated ad network: a timer queue whose tasks run in due order on a thread
 // of its own, as a real SDK raises its events on threads of its own. Delays are simulated seconds
 // scaled by the time scale, so tests can run an ad's whole life in milliseconds.
+//
+// The clock is the wall clock, or a driven clock that moves only through advance(): the game's
+// frame loop drives it with its real frame time, so a headless run (whose frames take far less
+// than their frame time) sees an ad last as long as it says, and repeats exactly for a seed.
 #pragma once
 
 #include <chrono>
@@ -15,7 +19,9 @@ class NetworkWorker {
  public:
   using Clock = std::chrono::steady_clock;
 
-  NetworkWorker(std::string name, double time_scale);
+  enum class ClockKind { Wall, Driven };
+
+  NetworkWorker(std::string name, double time_scale, ClockKind clock = ClockKind::Wall);
   ~NetworkWorker();  // stop()
   NetworkWorker(const NetworkWorker&) = delete;
   NetworkWorker& operator=(const NetworkWorker&) = delete;
@@ -36,6 +42,15 @@ class NetworkWorker {
   // Returns once no task is running. On the worker itself it returns at once, so a task may call
   // code that waits for it.
   void wait_idle() const;
+
+  ClockKind clock() const;
+  // Driven clock only (ignored on the wall clock): moves the clock on by `wall_seconds`, which
+  // the time scale turns into simulated seconds as it does for the wall clock.
+  void advance(double wall_seconds);
+  // Returns once no task is running and none is due, so that everything the clock has reached
+  // has run, tasks those tasks posted for now included. Returns at once on the worker itself
+  // and once the worker has stopped.
+  void settle() const;
   bool on_worker_thread() const;
   std::thread::id thread_id() const;
 

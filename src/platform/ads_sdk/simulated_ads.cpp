@@ -27,6 +27,12 @@ void SimulatedAds::set_auto_close(bool auto_close) {
   placement_.set_auto_close(auto_close);
 }
 
+void SimulatedAds::advance(double wall_seconds) {
+  main_.advance_clock(wall_seconds);
+  mediation_.advance_clock(wall_seconds);
+  placement_.advance_clock(wall_seconds);
+}
+
 std::optional<OverlayState> SimulatedAds::current_overlay() const {
   std::optional<OverlayState> top;
   for (auto o :

@@ -31,6 +31,9 @@ class SimulatedAds {
   void configure(const AdsSettings& settings);
   void set_time_scale(double scale);
   void set_auto_close(bool auto_close);
+  // With the driven clock (settings.simulation.driven_clock): lets `wall_seconds` pass on all
+  // three networks and returns once every event due by then has been raised.
+  void advance(double wall_seconds);
 
   // The newest full-screen ad on screen of any network.
   std::optional<OverlayState> current_overlay() const;

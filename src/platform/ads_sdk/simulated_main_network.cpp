@@ -33,7 +33,9 @@ struct SimulatedMainNetwork::Core {
   };
 
   Core(const MainSettings& s, const SimulationSettings& sim)
-      : worker("main", sim.time_scale),
+      : worker(
+            "main", sim.time_scale,
+            sim.driven_clock ? NetworkWorker::ClockKind::Driven : NetworkWorker::ClockKind::Wall),
         slot(NetworkKind::Main, worker),
         settings(s),
         auto_close(sim.auto_close) {
@@ -59,8 +61,14 @@ struct SimulatedMainNetwork::Core {
 
   LoadDecision decide(AdFormat f) {
     std::lock_guard lock(mutex);
+    ++load_calls[static_cast<std::size_t>(f)];
     const FormatSettings& s = format_locked(f);
     return {draw_fill(s.fill, random[static_cast<std::size_t>(f)]), s.load_delay, s.load_error};
+  }
+
+  void count_load(AdFormat f) {
+    std::lock_guard lock(mutex);
+    ++load_calls[static_cast<std::size_t>(f)];
   }
 
   FormatSettings format(AdFormat f) const {
@@ -79,6 +87,7 @@ struct SimulatedMainNetwork::Core {
   MainSettings settings;
   bool auto_close;
   std::array<Random, 4> random;
+  std::array<int, 4> load_calls{};  // loads asked for, by format, refused ones included
   std::vector<std::weak_ptr<SimBanner>> banners;
   std::uint64_t app_open_generation = 0;
 };
@@ -251,6 +260,7 @@ class SimLoadableAd final : public SimFullScreen<Base, Events> {
       if (fresh) this->stage_ = this->unit_.empty() ? Stage::Failed : Stage::Loading;
     }
     if (!fresh || this->unit_.empty()) {
+      core->count_load(this->format_);
       const AdError error =
           fresh ? AdError{error_code::invalid_request, "The ad unit identifier is empty"}
                 : AdError{error_code::invalid_request,
@@ -327,6 +337,7 @@ class SimBanner final : public BannerView, public std::enable_shared_from_this<S
     }
     auto self = shared_from_this();
     if (unit_.empty()) {
+      core->count_load(AdFormat::Banner);
       core->worker.post([self, generation] {
         self->finish_load(generation, false,
                           AdError{error_code::invalid_request, "The ad unit identifier is empty"});
@@ -454,6 +465,7 @@ void SimulatedMainNetwork::load_app_open(std::string_view unit_id, ScreenOrienta
   }
   Core::LoadDecision d;
   if (unit_id.empty()) {
+    core_->count_load(AdFormat::AppOpen);
     d = {false, 0.0, AdError{error_code::invalid_request, "The ad unit identifier is empty"}};
   } else {
     d = core_->decide(AdFormat::AppOpen);
@@ -494,6 +506,13 @@ void SimulatedMainNetwork::set_auto_close(bool auto_close) {
   core_->auto_close = auto_close;
 }
 
+void SimulatedMainNetwork::advance_clock(double wall_seconds) {
+  core_->worker.advance(wall_seconds);
+  core_->worker.settle();
+}
+
+void SimulatedMainNetwork::settle() const { core_->worker.settle(); }
+
 std::optional<OverlayState> SimulatedMainNetwork::current_overlay() const {
   return core_->slot.overlay();
 }
@@ -527,6 +546,11 @@ bool SimulatedMainNetwork::click_banner() {
     }
   }
   return false;
+}
+
+int SimulatedMainNetwork::load_calls(AdFormat format) const {
+  std::lock_guard lock(core_->mutex);
+  return core_->load_calls[static_cast<std::size_t>(format)];
 }
 
 std::thread::id SimulatedMainNetwork::event_thread() const { return core_->worker.thread_id(); }

@@ -32,6 +32,9 @@ class SimulatedMainNetwork final : public MainNetwork {
   void configure(const MainSettings& settings);
   void set_time_scale(double scale);
   void set_auto_close(bool auto_close);
+  // With a driven clock: moves it on, then waits until what it reached has been raised.
+  void advance_clock(double wall_seconds);
+  void settle() const;
 
   std::optional<OverlayState> current_overlay() const;
   bool click_close();
@@ -39,6 +42,10 @@ class SimulatedMainNetwork final : public MainNetwork {
   // The viewer taps the first visible banner: opened now, closed after the banner format's
   // show_duration. False when no banner is visible.
   bool click_banner();
+
+  // Loads asked for so far, by format (banner loads, interstitial and rewarded object loads,
+  // app-open loads), refused ones included.
+  int load_calls(AdFormat format) const;
 
   std::thread::id event_thread() const;
 

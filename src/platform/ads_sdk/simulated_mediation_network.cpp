@@ -42,7 +42,9 @@ struct SimulatedMediationNetwork::Core {
   };
 
   Core(const MediationSettings& s, const SimulationSettings& sim)
-      : worker("mediation", sim.time_scale),
+      : worker(
+            "mediation", sim.time_scale,
+            sim.driven_clock ? NetworkWorker::ClockKind::Driven : NetworkWorker::ClockKind::Wall),
         slot(NetworkKind::Mediation, worker),
         settings(s),
         auto_close(sim.auto_close) {
@@ -90,6 +92,7 @@ struct SimulatedMediationNetwork::Core {
     double delay = 0.0;
     {
       std::lock_guard lock(mutex);
+      ++load_calls[static_cast<std::size_t>(kind.format)];
       if (!initialized) {
         refused = true;
         error = {error_code::not_initialized, "The SDK is not initialised"};
@@ -214,6 +217,7 @@ struct SimulatedMediationNetwork::Core {
   MediationSettings settings;
   bool auto_close;
   std::array<Random, 3> random;
+  std::array<int, 3> load_calls{};  // by format, ignored and refused loads included
   std::string sdk_key;
   bool initialized = false;
   int initialize_calls = 0;
@@ -371,6 +375,13 @@ void SimulatedMediationNetwork::set_auto_close(bool auto_close) {
   core_->auto_close = auto_close;
 }
 
+void SimulatedMediationNetwork::advance_clock(double wall_seconds) {
+  core_->worker.advance(wall_seconds);
+  core_->worker.settle();
+}
+
+void SimulatedMediationNetwork::settle() const { core_->worker.settle(); }
+
 std::optional<OverlayState> SimulatedMediationNetwork::current_overlay() const {
   return core_->slot.overlay();
 }
@@ -387,6 +398,12 @@ std::vector<VisibleBanner> SimulatedMediationNetwork::visible_banners() const {
                                 BannerSize::standard()});
   }
   return out;
+}
+
+int SimulatedMediationNetwork::load_calls(AdFormat format) const {
+  if (format != AdFormat::Interstitial && format != AdFormat::Rewarded) return 0;
+  std::lock_guard lock(core_->mutex);
+  return core_->load_calls[static_cast<std::size_t>(format)];
 }
 
 std::thread::id SimulatedMediationNetwork::event_thread() const {

@@ -44,11 +44,16 @@ class SimulatedMediationNetwork final : public MediationNetwork {
   void configure(const MediationSettings& settings);
   void set_time_scale(double scale);
   void set_auto_close(bool auto_close);
+  // With a driven clock: moves it on, then waits until what it reached has been raised.
+  void advance_clock(double wall_seconds);
+  void settle() const;
 
   std::optional<OverlayState> current_overlay() const;
   bool click_close();
   std::vector<VisibleBanner> visible_banners() const;
   int initialize_calls() const;
+  // Interstitial and rewarded loads asked for so far, ignored and refused ones included.
+  int load_calls(AdFormat format) const;
 
   std::thread::id event_thread() const;
 

@@ -43,7 +43,9 @@ struct Refusal {
 
 struct SimulatedPlacementNetwork::Core {
   Core(const PlacementSettings& s, const SimulationSettings& sim)
-      : worker("placement", sim.time_scale),
+      : worker(
+            "placement", sim.time_scale,
+            sim.driven_clock ? NetworkWorker::ClockKind::Driven : NetworkWorker::ClockKind::Wall),
         slot(NetworkKind::Placement, worker),
         settings(s),
         auto_close(sim.auto_close) {
@@ -89,6 +91,7 @@ struct SimulatedPlacementNetwork::Core {
   bool test_mode = false;
   std::uint64_t listener_generation = 0;
   std::map<std::string, bool, std::less<>> loaded;
+  std::map<std::string, int, std::less<>> load_calls;  // refused ones included
 };
 
 SimulatedPlacementNetwork::SimulatedPlacementNetwork(const PlacementSettings& settings,
@@ -147,6 +150,7 @@ void SimulatedPlacementNetwork::load(std::string_view placement, PlacementLoadLi
   {
     std::lock_guard lock(core_->mutex);
     gen = core_->listener_generation;
+    ++core_->load_calls[name];
     auto format = core_->settings.placements.find(name);
     if (!core_->initialized) {
       refusal = Refusal{PlacementError::NotInitialized, "The SDK is not initialised"};
@@ -242,6 +246,13 @@ void SimulatedPlacementNetwork::set_auto_close(bool auto_close) {
   core_->auto_close = auto_close;
 }
 
+void SimulatedPlacementNetwork::advance_clock(double wall_seconds) {
+  core_->worker.advance(wall_seconds);
+  core_->worker.settle();
+}
+
+void SimulatedPlacementNetwork::settle() const { core_->worker.settle(); }
+
 std::optional<OverlayState> SimulatedPlacementNetwork::current_overlay() const {
   return core_->slot.overlay();
 }
@@ -261,6 +272,12 @@ std::string SimulatedPlacementNetwork::game_id() const {
 bool SimulatedPlacementNetwork::test_mode() const {
   std::lock_guard lock(core_->mutex);
   return core_->test_mode;
+}
+
+int SimulatedPlacementNetwork::load_calls(std::string_view placement) const {
+  std::lock_guard lock(core_->mutex);
+  auto it = core_->load_calls.find(placement);
+  return it == core_->load_calls.end() ? 0 : it->second;
 }
 
 std::thread::id SimulatedPlacementNetwork::event_thread() const {

@@ -30,10 +30,15 @@ class SimulatedPlacementNetwork final : public PlacementNetwork {
   void configure(const PlacementSettings& settings);
   void set_time_scale(double scale);
   void set_auto_close(bool auto_close);
+  // With a driven clock: moves it on, then waits until what it reached has been raised.
+  void advance_clock(double wall_seconds);
+  void settle() const;
 
   std::optional<OverlayState> current_overlay() const;
   bool click_close();
   int initialize_calls() const;
+  // Loads of a placement asked for so far, refused ones included.
+  int load_calls(std::string_view placement) const;
   std::string game_id() const;  // of the completed initialisation
   bool test_mode() const;
 

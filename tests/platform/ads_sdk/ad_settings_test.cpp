@@ -164,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrongValue{R"({"placement": {"init": {"error": {"code": "NOFILL"}}}})",
                    "/ads/placement/init/error/code"},
         WrongValue{R"({"placement": {"placements": {"A": "video", "B": "rewarded"}}})",
-                   "/ads/placement/placements/A"}));
+                   "/ads/placement/placements/A"},
+        WrongValue{R"({"main": {"ids": {"android": {"banner": 12}}}})",
+                   "/ads/main/ids/android/banner"},
+        WrongValue{R"({"mediation": {"ids": {"iphone": []}}})", "/ads/mediation/ids/iphone"}));
 
 TEST(AdSettings, WrongTypedSdkKeyIsReportedWithoutItsValue) {
   LogCapture log;
@@ -196,6 +199,24 @@ TEST(AdSettings, UnknownKeysAreWarnedAboutNotFatal) {
   // The reward belongs to rewarded formats only.
   const auto r2 = parse_ads_settings(json::parse(R"({"main": {"interstitial": {"reward": {}}}})"));
   EXPECT_EQ(r2.warnings.size(), 1u);
+}
+
+// The game's identifiers sit beside each network's behaviour; they are checked, not kept.
+TEST(AdSettings, IdentifiersAreCheckedAndMisspeltOnesWarned) {
+  LogCapture log;
+  const auto good = parse_ads_settings(json::parse(R"({
+    "main": {"ids": {"android": {"banner": "b", "interstitial": "i", "rewarded": "r",
+                                 "app_open": "a"}, "iphone": {"banner": "b2"}}},
+    "mediation": {"ids": {"android": {"banner": "b", "interstitial": "i", "rewarded": "r"}}},
+    "placement": {"ids": {"android": {"game_id": "1"}, "iphone": {"game_id": "2"}}}})"));
+  EXPECT_TRUE(good.ok());
+  EXPECT_TRUE(good.warnings.empty());
+  const auto typo = parse_ads_settings(
+      json::parse(R"({"placement": {"ids": {"android": {"gameid": "1"}, "windows": {}}}})"));
+  EXPECT_TRUE(typo.ok());
+  ASSERT_EQ(typo.warnings.size(), 2u);
+  EXPECT_NE(typo.warnings[0].find("/ads/placement/ids/windows"), std::string::npos);
+  EXPECT_NE(typo.warnings[1].find("/ads/placement/ids/android/gameid"), std::string::npos);
 }
 
 TEST(AdSettings, NullPaidTurnsThePaidEventOff) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ads_test_support.h"
@@ -109,6 +112,53 @@ TEST(NetworkWorker, SecondsUntilCountsSimulatedTime) {
   EXPECT_GT(left, 0.0);
   EXPECT_LE(left, 1000.0);
   EXPECT_EQ(w.seconds_until(NetworkWorker::Clock::now()), 0.0);
+}
+
+// A driven clock moves only when told to; settle() returns once everything the clock has reached
+// has run, tasks those tasks posted for now included, and nothing later has.
+TEST(NetworkWorker, DrivenClockRunsWhatItHasReachedAndNothingMore) {
+  NetworkWorker w("test", 1.0, NetworkWorker::ClockKind::Driven);
+  std::mutex m;
+  std::vector<std::string> ran;
+  auto note = [&](std::string what) {
+    std::lock_guard lock(m);
+    ran.push_back(std::move(what));
+  };
+  auto seen = [&] {
+    std::lock_guard lock(m);
+    return ran;
+  };
+  w.post_after(1.0, [&] {
+    note("a");
+    w.post([&] { note("a then"); });
+    w.post_after(5.0, [&] { note("a later"); });
+  });
+  w.post_after(2.0, [&] { note("b"); });
+  w.post([&] { note("now"); });
+  w.settle();
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // wall time moves nothing
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now"}));
+  w.advance(1.5);
+  w.settle();
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "a", "a then"}));
+  const double left = w.seconds_until(w.due_in(3.0));
+  EXPECT_DOUBLE_EQ(left, 3.0);
+  w.advance(10.0);
+  w.settle();
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "a", "a then", "b", "a later"}));
+  EXPECT_EQ(w.clock(), NetworkWorker::ClockKind::Driven);
+}
+
+TEST(NetworkWorker, AdvanceDoesNothingOnTheWallClockAndSettleEndsWithTheWorker) {
+  NetworkWorker w("test", 1.0);
+  std::atomic<bool> ran{false};
+  w.post_after(3600.0, [&] { ran = true; });
+  w.advance(7200.0);
+  w.settle();  // nothing due on the wall clock: returns at once
+  EXPECT_FALSE(ran);
+  w.stop();
+  w.settle();
 }
 
 }  // namespace

@@ -199,5 +199,61 @@ TEST(SimulatedAds, BuiltFromTheSettingsFileAndReconfiguredLater) {
   EXPECT_EQ(installed_ad_networks().main, nullptr);
 }
 
+// On the driven clock an ad lasts its configured time of advance() calls, however quickly they
+// come, and every event due is raised before advance() returns.
+TEST(SimulatedAds, DrivenClockPlaysAnAdForItsConfiguredDuration) {
+  AdsSettings s = AdsSettings::defaults();
+  s.simulation.driven_clock = true;
+  Recorder r;
+  SimulatedAds ads(s);
+  auto video = ads.main().create_rewarded("u");
+  video->set_events({.on_loaded = [&r] { r.add("loaded"); },
+                     .on_opened = [&r] { r.add("opened"); },
+                     .on_reward_earned = [&r](const AdReward&) { r.add("reward"); },
+                     .on_closed = [&r] { r.add("closed"); }});
+  video->load(AdRequest{});
+  ads.advance(0.4);
+  EXPECT_EQ(r.count("loaded"), 0);
+  ads.advance(0.1);  // the 0.5 s load delay
+  EXPECT_EQ(r.events(), (std::vector<std::string>{"loaded"}));
+  video->show();
+  ads.advance(0.0);
+  EXPECT_EQ(r.count("opened"), 1);
+  for (int frame = 0; frame < 14 * 60; ++frame) ads.advance(1.0 / 60.0);
+  EXPECT_EQ(r.count("reward"), 0);
+  ASSERT_TRUE(ads.current_overlay().has_value());
+  EXPECT_NEAR(ads.current_overlay()->seconds_left, 1.0, 1e-6);
+  for (int frame = 0; frame < 61; ++frame) ads.advance(1.0 / 60.0);
+  EXPECT_EQ(r.events(), (std::vector<std::string>{"loaded", "opened", "reward", "closed"}));
+  EXPECT_FALSE(ads.current_overlay().has_value());
+}
+
+// Each network counts the loads asked of it, those it refuses included.
+TEST(SimulatedAds, CountsTheLoadsAskedFor) {
+  AdsSettings s = AdsSettings::defaults();
+  s.simulation.driven_clock = true;
+  SimulatedAds ads(s);
+  auto a = ads.main().create_interstitial("u");
+  a->load(AdRequest{});
+  a->load(AdRequest{});  // refused: an object loads once
+  ads.main().create_rewarded("")->load(AdRequest{});
+  ads.main().create_banner("b", BannerSize::standard(), main_position::top)->load(AdRequest{});
+  ads.main().load_app_open("", ScreenOrientation::Portrait, AdRequest{}, {});
+  EXPECT_EQ(ads.main().load_calls(AdFormat::Interstitial), 2);
+  EXPECT_EQ(ads.main().load_calls(AdFormat::Rewarded), 1);
+  EXPECT_EQ(ads.main().load_calls(AdFormat::Banner), 1);
+  EXPECT_EQ(ads.main().load_calls(AdFormat::AppOpen), 1);
+
+  ads.mediation().load_rewarded("r");  // before initialisation: refused, still counted
+  EXPECT_EQ(ads.mediation().load_calls(AdFormat::Rewarded), 1);
+  EXPECT_EQ(ads.mediation().load_calls(AdFormat::Interstitial), 0);
+  ads.placement().load("Rewarded_Android", {});
+  ads.placement().load("Nope", {});
+  EXPECT_EQ(ads.placement().load_calls("Rewarded_Android"), 1);
+  EXPECT_EQ(ads.placement().load_calls("Nope"), 1);
+  EXPECT_EQ(ads.placement().load_calls("Interstitial_Android"), 0);
+  ads.advance(1.0);
+}
+
 }  // namespace
 }  // namespace ny::ads_sdk
