@@ -1,0 +1,76 @@
+#include "flow/day_switcher.h"
+
+#include "ads/ads_controller.h"
+#include "flow/stored_keys.h"
+#include "platform/app/scene_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/input/current.h"
+#include "platform/level/registry.h"
+#include "platform/store/pref_store.h"
+#include "player/first_person_controller.h"
+#include "telemetry/server_connector.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(DaySwitcher) {
+  c.field("Day", &DaySwitcher::Day)
+      .field("DayText", &DaySwitcher::DayText)
+      .field("LoseScreen", &DaySwitcher::LoseScreen);
+  c.op("DaySave", &DaySwitcher::DaySave)
+      .op("DaySwitch", &DaySwitcher::DaySwitch)
+      .op("StartNewDay", &DaySwitcher::StartNewDay);
+}
+
+void DaySwitcher::created() {
+  if (world().scene_name() == "Menu") {
+    Day = 1;
+    DaySave();
+  }
+  if (prefs().has_key(keys::kDay)) Day = prefs().get_int(keys::kDay);
+  if (Text* label = DayText.get()) label->set_text("NIGHT " + std::to_string(Day));
+  // The telemetry client may come up later in this same load (or not have its device data yet):
+  // the report is kept until it can be sent.
+  ServerConnector::launch_level_when_ready(Day);
+}
+
+void DaySwitcher::first_run() {
+  GameObject* player = world().find_by_tag("Player");
+  Player = player ? player->handle() : Obj{};
+}
+
+void DaySwitcher::DaySave() {
+  prefs().set_int(keys::kDay, Day);
+  prefs().save();
+}
+
+void DaySwitcher::DaySwitch() {
+  call_after(5.0, [this] { _CallStartNewDay(); });
+}
+
+void DaySwitcher::_CallStartNewDay() {
+  Ref<DaySwitcher> self(this);
+  AdsController::This->MY_ShowRewarded([self] {
+    if (DaySwitcher* d = self.get()) d->StartNewDay();
+  });
+}
+
+void DaySwitcher::StartNewDay() {
+  ++Day;
+  DaySave();
+  if (Day <= kLastNight) {
+    log_info("NextDay");
+    scenes().reload();
+    return;
+  }
+  log_info("You Lose");
+  LoseScreen->set_active(true);
+  FirstPersonController& fpc = Player->require_component<FirstPersonController>();
+  if (fpc.PcControls) {
+    fpc.m_MouseLook.set_cursor_lock(false);
+    cursor().set_lock(CursorLock::None);
+    cursor().set_visible(true);
+  }
+}
+
+}  // namespace ny
