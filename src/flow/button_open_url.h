@@ -10,11 +10,11 @@ namespace ny {
 
 class Button_OpenURL : public Component {
   NY_COMPONENT(Button_OpenURL)
-public:
+ public:
   std::string url;
   void created() override;
 
-private:
+ private:
   void _OnClick();
   Ref<Button> _button;
 };

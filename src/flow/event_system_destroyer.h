@@ -8,7 +8,7 @@ namespace ny {
 
 class EventSystemDestroyer : public Component {
   NY_COMPONENT(EventSystemDestroyer)
-public:
+ public:
   void first_run() override;
 };
 

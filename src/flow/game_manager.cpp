@@ -26,6 +26,7 @@ NY_REGISTER_COMPONENT(GameManager) {
       .field("ShopScreen", &GameManager::ShopScreen)
       .field("paused", &GameManager::paused);
   c.op("StartClick", &GameManager::StartClick)
+      .op("LoadAsync", &GameManager::LoadAsync)
       .op("Pause", &GameManager::Pause)
       .op("Resume", &GameManager::Resume)
       .op("Restart", &GameManager::Restart)
@@ -80,8 +81,10 @@ void GameManager::first_run() {
 void GameManager::update() {
   if (input().key_down(Key::L)) prefs().delete_all();  // the debug wipe: no save follows
   if (input().key_down(Key::Escape)) {
-    if (paused) Resume();
-    else Pause();
+    if (paused)
+      Resume();
+    else
+      Pause();
   }
   if (Text* label = CameraSens.get())
     label->set_text(format_slider_value(SensSlider->require_component<Slider>().value()));
@@ -125,7 +128,9 @@ void GameManager::Resume() {
   FirstPersonController& fpc = controller();
   if (fpc.PcControls) {
     fpc.LockRotateView = false;
-    fpc.m_MouseLook.set_cursor_lock(true);
+    // Only the switch: the controller's mouse look locks the cursor on its next turn. The menu
+    // has no mouse look running, so there the cursor is hidden but never captured.
+    fpc.m_MouseLook.lock_cursor = true;
     cursor().set_visible(false);
   } else if (GameObject* c = Controls.get()) {
     c->set_active(true);

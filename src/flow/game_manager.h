@@ -16,7 +16,7 @@ class FirstPersonController;
 
 class GameManager : public Component {
   NY_COMPONENT(GameManager)
-public:
+ public:
   Obj Loading;
   Ref<Slider> LoadBar;
   Obj Settings;
@@ -53,7 +53,7 @@ public:
   float looksens_value() const { return looksens; }
   static std::string format_slider_value(float v);
 
-private:
+ private:
   FirstPersonController& controller() const;
   bool in_menu() const;
   float looksens = 30;

@@ -7,7 +7,7 @@ namespace ny {
 
 class HintOff : public Component {
   NY_COMPONENT(HintOff)
-public:
+ public:
   float TimeToOff = 4;
   void StartShowHint();
   Routine ShowHint();

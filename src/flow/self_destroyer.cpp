@@ -8,8 +8,10 @@ namespace ny {
 NY_REGISTER_COMPONENT(SelfDestroyer) { c.field("TimeToDestroy", &SelfDestroyer::TimeToDestroy); }
 
 void SelfDestroyer::first_run() {
-  if (TimeToDestroy <= 0) world().destroy(object());
-  else world().destroy_after(object_handle(), TimeToDestroy);
+  if (TimeToDestroy <= 0)
+    world().destroy(object());
+  else
+    world().destroy_after(object_handle(), TimeToDestroy);
 }
 
 }  // namespace ny

@@ -7,7 +7,7 @@ namespace ny {
 
 class SelfDestroyer : public Component {
   NY_COMPONENT(SelfDestroyer)
-public:
+ public:
   float TimeToDestroy = 0;
   void first_run() override;
 };

@@ -10,7 +10,7 @@ namespace ny {
 
 class SoundRandomiser : public Component {
   NY_COMPONENT(SoundRandomiser)
-public:
+ public:
   Ref<AudioSource> _as;
   std::vector<ClipPtr> audioArray;
   void first_run() override;

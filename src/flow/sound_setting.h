@@ -8,14 +8,14 @@ namespace ny {
 
 class SoundSetting : public Component {
   NY_COMPONENT(SoundSetting)
-public:
+ public:
   Obj picSoundOn;
   Obj picSoundOff;
   void SoundOnOff();
   void first_run() override;
   int sound_value() const { return Sound; }
 
-private:
+ private:
   void show(bool on);
   int Sound = 1;
 };

@@ -8,7 +8,7 @@ namespace ny {
 
 class VolumeControler : public Component {
   NY_COMPONENT(VolumeControler)
-public:
+ public:
   float Volume = 0;
   bool MusicOff = false;
   bool MusicOn = false;

@@ -43,7 +43,8 @@ TEST(MenuFlow, TappingStartLoadsTheGameSceneAndEscapePausesAndResumes) {
   }
 }
 
-TEST(MenuFlow, AfterShowingOnlyTheMenuTheStoreHoldsExactlyTheTwoSettings) {
+// The two settings, and the night the menu's day counter stores: nothing else.
+TEST(MenuFlow, AfterShowingOnlyTheMenuTheStoreHoldsTheTwoSettingsAndNightOne) {
   ProgramDir d;
   const RunResult r = d.run("--headless --frames 30 --data " + quote(data_dir()));
   ASSERT_EQ(r.code, 0) << r.err;
@@ -53,5 +54,5 @@ TEST(MenuFlow, AfterShowingOnlyTheMenuTheStoreHoldsExactlyTheTwoSettings) {
                           " \"select key, kind, typeof(value), value from prefs order by key\" >" +
                           quote(out.string());
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(slurp(out), "Sound|int|integer|1\nlooksens|float|real|30.0\n");
+  EXPECT_EQ(slurp(out), "Day|int|integer|1\nSound|int|integer|1\nlooksens|float|real|30.0\n");
 }

@@ -1,0 +1,181 @@
+// Shared by the game-flow tests: a headless App over the small scenes in tests/flow/fixtures (or
+// the game's own data), with its store in a scratch file, key presses and mouse steps fed through
+// the platform Input, and a way to read the store file as another program would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/app/app_info.h"
+#include "platform/audio/audio_system.h"
+#include "platform/core/log.h"
+#include "platform/level/registry.h"
+
+namespace ny::flow_test {
+
+namespace fs = std::filesystem;
+
+inline const std::string kFixtures = std::string(NY_SOURCE_DIR) + "/tests/flow/fixtures";
+inline const std::string kGameData = std::string(NY_SOURCE_DIR) + "/data";
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+// A folder of its own, removed afterwards.
+struct ScratchDir {
+  fs::path path;
+  ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "ny_flow_XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "no scratch folder";
+    path = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string store() const { return (path / "prefs.sqlite").string(); }
+};
+
+// One row of the prefs table.
+struct StoredValue {
+  std::string kind;  // "int", "float" or "string"
+  double number = 0;
+  bool operator==(const StoredValue&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const StoredValue& v) {
+  return os << v.kind << " " << v.number;
+}
+using StoreRows = std::map<std::string, StoredValue>;
+
+// What the file holds, read through a connection of its own (as the sqlite3 tool would).
+inline StoreRows read_store_file(const std::string& path) {
+  StoreRows rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << path;
+    sqlite3_close_v2(db);
+    return rows;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "no prefs table in " << path << ": " << sqlite3_errmsg(db);
+  } else {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      rows[key ? key : ""] = StoredValue{kind ? kind : "", sqlite3_column_double(st, 2)};
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  return rows;
+}
+
+inline const StoreRows kFreshSettings{{"looksens", {"float", 30}}, {"Sound", {"int", 1}}};
+
+// Links are recorded, never opened, while one of these lives.
+struct LinkRecorder {
+  std::vector<std::string> opened;
+  LinkRecorder() {
+    app::set_link_opener([this](const std::string& u) {
+      opened.push_back(u);
+      return true;
+    });
+  }
+  ~LinkRecorder() { app::set_link_opener({}); }
+  LinkRecorder(const LinkRecorder&) = delete;
+  LinkRecorder& operator=(const LinkRecorder&) = delete;
+};
+
+// A headless App started in `scene`. Its frames are 1/60 s of real time.
+class FlowApp {
+ public:
+  explicit FlowApp(const std::string& scene, std::string store_path,
+                   const std::string& data_dir = kFixtures)
+      : app_(options(scene, std::move(store_path), data_dir)) {
+    app::reset_quit();
+    {
+      LogCapture log;
+      started_ = app_.start();
+      if (!started_)
+        for (const auto& line : log.lines(LogLevel::Error)) ADD_FAILURE() << line;
+    }
+    // Ahead of the user interface's own step, so that it sees this frame's mouse.
+    app_.before_frame.insert(app_.before_frame.begin(), [this] {
+      auto feed = std::move(feed_);
+      feed_.clear();
+      for (auto& f : feed) f(app_.input());
+    });
+  }
+  ~FlowApp() { app::reset_quit(); }
+  FlowApp(const FlowApp&) = delete;
+  FlowApp& operator=(const FlowApp&) = delete;
+
+  bool started() const { return started_; }
+  App& app() { return app_; }
+  World& world() { return app_.world(); }
+  PrefStore& store() { return app_.store(); }
+  CursorState& cursor() { return app_.cursor(); }
+
+  void frame() { app_.frame(kFrame); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Lets `s` seconds of real frame time pass (at time scale 1, as much game time).
+  void run_for(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+
+  // Feeds input at the start of the next frame.
+  void next_frame_input(std::function<void(Input&)> f) { feed_.push_back(std::move(f)); }
+  // A key goes down in the next frame and up in the one after; runs that frame.
+  void press(Key k) {
+    next_frame_input([k](Input& in) {
+      in.on_key(k, true);
+      in.on_key(k, false);
+    });
+    frame();
+  }
+  bool tap(const std::string& name) { return app_.tap_handler(name); }
+
+  // A missing object or component fails the test (gtest reports the exception).
+  GameObject& object(const std::string& path) {
+    GameObject* o = world().find_path(path);
+    if (!o) throw std::runtime_error("no object at " + path);
+    return *o;
+  }
+  template <class T>
+  T& component(const std::string& path) {
+    T* c = object(path).get_component<T>();
+    if (!c) throw std::runtime_error(std::string("no ") + T::static_class_name() + " on " + path);
+    return *c;
+  }
+
+ private:
+  static AppOptions options(const std::string& scene, std::string store_path,
+                            const std::string& data_dir) {
+    AppOptions o;
+    o.data_dir = data_dir;
+    o.store_path = std::move(store_path);
+    o.scene = scene;
+    o.seed = 7;
+    o.headless = true;
+    return o;
+  }
+
+  AudioSystem audio_;  // the null device; outlives the sources of the world below
+  App app_;
+  bool started_ = false;
+  std::vector<std::function<void(Input&)>> feed_;
+};
+
+}  // namespace ny::flow_test
