@@ -1,0 +1,151 @@
+#include "puzzle/lock.h"
+
+#include "flow/stored_keys.h"
+#include "platform/core/world.h"
+#include "platform/input/current.h"
+#include "platform/level/registry.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/store/pref_store.h"
+#include "puzzle/action_control.h"
+#include "puzzle/inventory.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(Lock) {
+  c.field("KeyCards", &Lock::KeyCards)
+      .field("GreenLight", &Lock::GreenLight)
+      .field("Hint", &Lock::Hint)
+      .field("RedLamp", &Lock::RedLamp)
+      .field("OrangeLamp", &Lock::OrangeLamp)
+      .field("YellowLamp", &Lock::YellowLamp)
+      .field("GreenLamp", &Lock::GreenLamp)
+      .field("CyanLamp", &Lock::CyanLamp)
+      .field("BlueLamp", &Lock::BlueLamp)
+      .field("PurpleLamp", &Lock::PurpleLamp)
+      .field("PinkLamp", &Lock::PinkLamp)
+      .field("redLamp", &Lock::redLamp)
+      .field("orangeLamp", &Lock::orangeLamp)
+      .field("yellowLamp", &Lock::yellowLamp)
+      .field("greenLamp", &Lock::greenLamp)
+      .field("cyanLamp", &Lock::cyanLamp)
+      .field("blueLamp", &Lock::blueLamp)
+      .field("purpleLamp", &Lock::purpleLamp)
+      .field("pinkLamp", &Lock::pinkLamp);
+  c.op("DoSmthng", &Lock::DoSmthng)
+      .op("LampOn", &Lock::LampOn)
+      .op("SaveKey", &Lock::SaveKey)
+      .op("LoadKey", &Lock::LoadKey);
+}
+
+namespace {
+
+constexpr double kGreenLightSeconds = 0.7;
+
+void store_int(const char* key, int value) {
+  prefs().set_int(key, value);
+  prefs().save();
+}
+
+}  // namespace
+
+int& Lock::lamp_state(KeyColor c) {
+  int* const states[] = {&redLamp,  &orangeLamp, &yellowLamp, &greenLamp,
+                         &cyanLamp, &blueLamp,   &purpleLamp, &pinkLamp};
+  return *states[index_of(c)];
+}
+
+int Lock::lamp_state(KeyColor c) const { return const_cast<Lock*>(this)->lamp_state(c); }
+
+Obj& Lock::lamp_object(KeyColor c) {
+  Obj* const lamps[] = {&RedLamp,  &OrangeLamp, &YellowLamp, &GreenLamp,
+                        &CyanLamp, &BlueLamp,   &PurpleLamp, &PinkLamp};
+  return *lamps[index_of(c)];
+}
+
+// Before any colour lamp first runs, so the door lamps can light themselves from these states.
+void Lock::created() { LoadDoorLamp(); }
+
+void Lock::first_run() {
+  Player = handle_of(world().find_by_tag("Player"));
+  KeyMark = handle_of(world().find_by_name("KeyMark"));
+  LoadKey();
+  if (!Player) return;  // no player, no action control
+  find_action_control(*Player, ActionButton, HintsParent, ActionButtonParrent,
+                      [self = Ref<Lock>(this)] {
+                        if (Lock* lock = self.get()) lock->_OnClick();
+                      });
+  ActionButton->set_active(false);
+}
+
+void Lock::update() {
+  if (input().key_down(Key::E)) DoSmthng();
+}
+
+void Lock::trigger_enter(Component& other) {
+  if (!is_player_view(other)) return;
+  Active = true;
+  if (GameObject* button = ActionButton.get()) button->set_active(true);
+}
+
+void Lock::trigger_leave(Component& other) {
+  if (!is_player_view(other)) return;
+  Active = false;
+  if (GameObject* button = ActionButton.get()) button->set_active(false);
+}
+
+void Lock::_OnClick() { DoSmthng(); }
+
+void Lock::DoSmthng() {
+  if (!Active) return;
+  Inventory& inventory = Player->require_component<Inventory>();
+  if (inventory.KeyInHand == 1) {
+    if (GameObject* mark = KeyMark.get()) mark->set_active(false);
+    GreenLight->set_active(true);
+    start_routine(LightOff());
+    inventory.KeyInHand = 0;
+    LampOn();
+    inventory.SaveKey();
+    KeyCards += 1;
+    SaveKey();
+  } else if (Hint) {
+    show_hint(Hint);
+  }
+}
+
+void Lock::LampOn() {
+  Inventory& inventory = Player->require_component<Inventory>();
+  for (KeyColor c : kKeyColors) {
+    if (inventory.carried(c) != 1) continue;
+    lamp_object(c)->require_component<MeshRenderer>().material()->set_color(kEmissionColorProperty,
+                                                                            key_color_value(c));
+    inventory.carried(c) = 0;
+    lamp_state(c) = 1;
+  }
+  inventory.SaveKey();
+  SaveDoorLamp();
+}
+
+void Lock::SaveKey() { store_int(keys::kKeyCards, KeyCards); }
+
+void Lock::LoadKey() {
+  if (prefs().has_key(keys::kKeyCards)) KeyCards = prefs().get_int(keys::kKeyCards);
+}
+
+// A second delivery within the 0.7 s starts a second routine; the first to finish hides the light.
+Routine Lock::LightOff() {
+  co_await seconds(kGreenLightSeconds);
+  GreenLight->set_active(false);
+}
+
+void Lock::SaveDoorLamp() {
+  for (KeyColor c : kKeyColors) store_int(keys::kDoorLamp[index_of(c)], lamp_state(c));
+}
+
+void Lock::LoadDoorLamp() {
+  for (KeyColor c : kKeyColors) {
+    const char* key = keys::kDoorLamp[index_of(c)];
+    if (prefs().has_key(key)) lamp_state(c) = prefs().get_int(key);
+  }
+}
+
+}  // namespace ny
