@@ -1,18 +1,31 @@
-// One physics step of the player - ground sphere cast, controller move, floor ray - through our
-// physics layer, against the same Bullet queries issued raw on the same world at the same places.
-// Prints the ratio (ours / raw); the goal is at most 1.5.
+// One physics step of the player as the game runs it - the FirstPersonController's physics step
+// (ground sphere cast, controller move with its touches handed out) and the FloorScanner's floor
+// ray - against the Bullet queries that step makes, issued raw on the same world at the same
+// places. Prints the ratio (ours / raw); the goal is at most 1.5.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/physics/character_mover.h"
-#include "platform/physics/physics_world.h"
+#include "platform/anim/animator.h"
+#include "platform/anim/animator_json.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/world.h"
+#include "platform/input/current.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/mesh_collider.h"
+#include "platform/physics/physics_scene.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scrollbar.h"
+#include "player/first_person_controller.h"
+#include "player/floor_scanner.h"
 
 namespace {
 
@@ -23,126 +36,164 @@ constexpr float kRadius = 0.4f;
 constexpr float kHeight = 1.8f;
 constexpr float kSkin = 0.02f;
 constexpr float kStepOffset = 0.3f;
-constexpr float kFloorRay = 1.2f;
+constexpr float kScannerDrop = 0.7f;  // the scanner sits this far below the capsule's centre
+constexpr float kFloorRay = 1.0f;
+constexpr float kWalk = 4.0f;
 
 struct PathPoint {
   glm::vec3 centre;
-  glm::vec3 displacement;
+  float heading;           // degrees to the right of -Z
+  glm::vec3 displacement;  // what the controller asked of the move there
 };
 
-// A patch of yard: a triangulated ground, rows of crates and containers, a ramp, a few loose
-// crates and trigger zones, and the player walking a loop through them.
+glm::quat heading_rotation(float deg) {
+  return glm::angleAxis(glm::radians(-deg), glm::vec3(0, 1, 0));
+}
+
+// A patch of yard: a triangulated ground tagged "Floor", rows of crates and containers, a ramp,
+// loose crates and trigger zones, and the player - built as the game builds it - walking a loop
+// through them.
 struct Yard {
-  PhysicsWorld world;
-  std::unique_ptr<CharacterMover> player;
+  World world;
+  AxisRegistry axes_registry;
+  Input in;
+  CursorState cursor_state;
+  InputServices previous;
+  GameObject* player = nullptr;
+  FirstPersonController* fpc = nullptr;
+  CharacterController* cc = nullptr;
+  FloorScanner* scanner = nullptr;
   std::vector<PathPoint> path;
-  double sweeps_per_move = 0;
-  double contact_tests_per_move = 0;
-  int on_ground = 0;
+  double sweeps_per_step = 0;
+  double rays_per_step = 0;
+  double contact_tests_per_step = 0;
+  int airborne = 0;
+  float walked = 0;  // metres the player covered along the loop
+
+  GameObject& solid(const char* name, glm::vec3 at, glm::vec3 size, const char* tag = nullptr) {
+    GameObject& o = world.create_object(name);
+    o.transform().set_position(at);
+    if (tag) o.set_tag(tag);
+    o.add_component<BoxCollider>().size = size;
+    return o;
+  }
 
   Yard() {
-    std::vector<glm::vec3> v;
-    std::vector<std::uint32_t> idx;
+    previous = set_input_services({&in, &axes_registry, &cursor_state});
+    GameObject& ground = world.create_object("Ground");
+    ground.set_tag("Floor");
+    auto& mesh = ground.add_component<MeshCollider>();
     const int n = 60;
-    for (int z = 0; z <= n; ++z) {
-      for (int x = 0; x <= n; ++x) {
-        v.push_back({float(x) - n / 2.0f, 0.03f * std::sin(float(x) * 0.7f) * std::cos(float(z)),
-                     float(z) - n / 2.0f});
-      }
-    }
+    for (int z = 0; z <= n; ++z)
+      for (int x = 0; x <= n; ++x)
+        mesh.vertices.push_back({float(x) - n / 2.0f,
+                                 0.03f * std::sin(float(x) * 0.7f) * std::cos(float(z)),
+                                 float(z) - n / 2.0f});
     for (int z = 0; z < n; ++z) {
       for (int x = 0; x < n; ++x) {
-        const std::uint32_t a = std::uint32_t(z * (n + 1) + x), b = a + 1, c = a + n + 1, d = c + 1;
-        idx.insert(idx.end(), {a, c, b, b, c, d});
+        const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+        mesh.indices.insert(mesh.indices.end(), {a, c, b, b, c, d});
       }
     }
-    BodyDesc ground;
-    ground.shape = Shape::mesh(std::move(v), std::move(idx));
-    ground.user_id = 1;
-    world.add_body(ground);
-    std::uint64_t id = 10;
-    auto box = [&](glm::vec3 at, glm::vec3 half, Motion motion) {
-      BodyDesc d;
-      d.shape = Shape::box(half);
-      d.position = at;
-      d.motion = motion;
-      d.user_id = id++;
-      return world.add_body(d);
-    };
-    for (int i = -6; i <= 6; ++i) {
-      for (int j = -6; j <= 6; ++j) {
-        if ((i + j) % 3 == 0) box({i * 4.0f + 1.5f, 0.6f, j * 4.0f + 1.5f}, {0.6f, 0.6f, 0.6f}, Motion::Static);
-      }
+    for (int i = -6; i <= 6; ++i)
+      for (int j = -6; j <= 6; ++j)
+        if ((i + j) % 3 == 0)
+          solid("Crate", {i * 4.0f + 1.5f, 0.6f, j * 4.0f + 1.5f}, glm::vec3(1.2f));
+    solid("Container", {0, 1.3f, 18}, {24, 2.6f, 2.4f});
+    solid("Container", {-18, 1.3f, 0}, {2.4f, 2.6f, 24});
+    GameObject& ramp = solid("Ramp", {8, 0.8f, -10}, {8, 0.6f, 4}, "Floor");
+    ramp.transform().set_rotation(glm::angleAxis(0.25f, glm::vec3(0, 0, 1)));
+    for (int i = 0; i < 8; ++i) {
+      GameObject& loose = solid("Loose", {-6.0f + float(i) * 1.7f, 0.4f, -4.5f}, glm::vec3(0.8f));
+      loose.add_component<Rigidbody>();
     }
-    box({0, 1.3f, 18}, {12, 1.3f, 1.2f}, Motion::Static);
-    box({-18, 1.3f, 0}, {1.2f, 1.3f, 12}, Motion::Static);
-    BodyDesc ramp;
-    ramp.shape = Shape::box({4, 0.3f, 2});
-    ramp.position = {8, 0.8f, -10};
-    ramp.rotation = glm::angleAxis(0.25f, glm::vec3(0, 0, 1));
-    ramp.user_id = id++;
-    world.add_body(ramp);
-    for (int i = 0; i < 8; ++i) box({-6.0f + float(i) * 1.7f, 0.4f, -4.5f}, {0.4f, 0.4f, 0.4f}, Motion::Dynamic);
     for (int i = 0; i < 4; ++i) {
-      BodyDesc zone;
-      zone.shape = Shape::box({2, 2, 2});
-      zone.position = {-10.0f + float(i) * 7.0f, 1, 10};
-      zone.trigger = true;
-      zone.user_id = id++;
-      world.add_body(zone);
+      GameObject& zone = solid("Zone", {-10.0f + float(i) * 7.0f, 1, 10}, glm::vec3(4));
+      zone.get_component<BoxCollider>()->is_trigger = true;
     }
-    for (int i = 0; i < 60; ++i) world.step(kStep);
 
-    CharacterDesc desc;
-    desc.position = {-12, 1.0f, -12};
-    desc.radius = kRadius;
-    desc.height = kHeight;
-    desc.skin_width = kSkin;
-    desc.step_offset = kStepOffset;
-    desc.user_id = 99;
-    player = std::make_unique<CharacterMover>(world, desc);
+    GameObject& bar = world.create_object("SprintBar");
+    bar.set_tag("SprintBar");
+    bar.add_component<RectTransform>();
+    bar.add_component<Scrollbar>();
 
-    // Walk a loop as the player would, and keep where each step began and what it asked for.
-    const QueryCounts before = world.query_counts();
+    player = &world.create_object("Player");
+    player->set_tag("Player");
+    player->transform().set_position({-12, 1.0f, -12});
+    cc = &player->add_component<CharacterController>();
+    cc->radius = kRadius;
+    cc->height = kHeight;
+    cc->skin_width = kSkin;
+    cc->step_offset = kStepOffset;
+    player->add_component<AudioSource>();
+    auto& animator = player->add_component<Animator>();
+    animator.set_machine(*machine_from_json(nlohmann::json::parse(
+        R"({"parameters": {"SprintGun": false, "GoGunAnim": false},
+            "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})")));
+    GameObject& holder = world.create_object("FirstPersonCharacter", player);
+    holder.transform().set_local_position({0, 0.8f, 0});
+    holder.set_tag("MainCamera");
+    holder.add_component<Camera>();
+    GameObject& scan = world.create_object("FloorScanner", player);
+    scan.transform().set_local_position({0, -kScannerDrop, 0});
+    scanner = &scan.add_component<FloorScanner>();
+    scanner->Range = kFloorRay;
+    fpc = &player->add_component<FirstPersonController>();
+    fpc->walkspeed = fpc->m_WalkSpeed = fpc->m_RunSpeed = kWalk;
+    fpc->sprintspeed = 7;
+    fpc->m_StickToGroundForce = 10;
+    fpc->m_GravityMultiplier = 2;
+    fpc->m_StepInterval = 5;
+    fpc->m_RunstepLenghten = 0.7f;
+    fpc->m_UseHeadBob = true;
+    fpc->m_UseFovKick = true;
+    fpc->FloorScanner = scan.handle();
+    fpc->m_FootstepSounds = {ClipLibrary::instance().get("footstep_gravel_1"),
+                             ClipLibrary::instance().get("footstep_gravel_2")};
+
+    // Let the crates settle and the player land, with the engine's own frames.
+    for (int i = 0; i < 60; ++i) world.run_frame(kStep);
+
+    // Walk a loop as the player would, steering by heading, and keep where each step began,
+    // where it faced and what it asked of the controller.
+    PhysicsWorld& physics = PhysicsScene::of(world).physics();
+    const QueryCounts before = physics.query_counts();
     const int steps = 2000;
-    float fall = 0.0f;
+    axes().set_axis_value("Vertical", 1);
     for (int s = 0; s < steps; ++s) {
-      // Along a figure of eight, 14 m by 10 m, at walking speed; obstacles push it about.
+      // Along a figure of eight, 14 m by 20 m; obstacles push it about.
       const float t = float(s) / float(steps) * 6.2831853f * 2.0f;
-      glm::vec3 dir(14.0f * std::cos(t), 0.0f, 20.0f * std::cos(2.0f * t));
-      dir = glm::normalize(dir) * (4.0f * kStep);
-      fall = player->is_grounded() ? 0.2f : fall + 9.81f * kStep * kStep;
-      const glm::vec3 d = dir + glm::vec3(0, -fall, 0);
-      path.push_back({player->position(), d});
-      player->move(d);
-      world.step(kStep);
+      const glm::vec3 dir(14.0f * std::cos(t), 0.0f, 20.0f * std::cos(2.0f * t));
+      const float heading = glm::degrees(std::atan2(dir.x, -dir.z));
+      player->transform().set_rotation(heading_rotation(heading));
+      const glm::vec3 centre = player->transform().position();
+      world.run_frame(kStep);
+      path.push_back({centre, heading, fpc->m_MoveDir * kStep});
+      if (!cc->is_grounded()) ++airborne;
+      walked += glm::length(player->transform().position() - centre);
     }
-    const QueryCounts after = world.query_counts();
-    for (const PathPoint& p : path) {
-      if (p.centre.y > 0.0f) ++on_ground;
-    }
-    sweeps_per_move = double(after.sweeps - before.sweeps) / steps;
-    contact_tests_per_move = double(after.contact_tests - before.contact_tests) / steps;
+    const QueryCounts after = physics.query_counts();
+    sweeps_per_step = double(after.sweeps - before.sweeps) / steps;
+    rays_per_step = double(after.rays - before.rays) / steps;
+    contact_tests_per_step = double(after.contact_tests - before.contact_tests) / steps;
   }
+  ~Yard() { set_input_services(previous); }
 };
 
 Yard* g_yard = nullptr;
 
-// One player step through the engine's layer.
+// One player step through the game's components, as the engine calls them.
 void ours_step(Yard& y, const PathPoint& pt) {
-  CharacterMover& p = *y.player;
-  p.set_position(pt.centre);
-  auto ground = y.world.sphere_cast(pt.centre, p.radius(), {0, -1, 0}, p.height() * 0.5f,
-                                    kAllLayers, false, p.body());
-  benchmark::DoNotOptimize(ground);
-  benchmark::DoNotOptimize(p.move(pt.displacement));
-  auto floor =
-      y.world.ray_cast(p.position(), {0, -1, 0}, kFloorRay, kDefaultQueryMask, false, p.body());
-  benchmark::DoNotOptimize(floor);
+  y.player->transform().set_position(pt.centre);
+  y.player->transform().set_rotation(heading_rotation(pt.heading));
+  y.world.guarded(y.fpc, "physics_step", [&] { y.fpc->physics_step(); });
+  y.world.guarded(y.scanner, "update", [&] { y.scanner->update(); });
+  benchmark::DoNotOptimize(y.scanner->Floor);
 }
 
-// What a hand-written Bullet player step would issue: the same probe, penetration test, the
-// up / side / down capsule sweeps of the move and the floor ray, skipping only itself and triggers.
+// What a hand-written Bullet player step would issue: the same ground probe, penetration test,
+// the up / side / down capsule sweeps of the move and the floor ray, skipping only itself and
+// triggers.
 struct NotMeSweep final : btCollisionWorld::ClosestConvexResultCallback {
   NotMeSweep(const btCollisionObject* me, const btVector3& a, const btVector3& b)
       : ClosestConvexResultCallback(a, b), me_(me) {}
@@ -173,8 +224,9 @@ struct Deepest final : btCollisionWorld::ContactResultCallback {
 };
 
 void raw_step(Yard& y, const PathPoint& pt) {
-  btDiscreteDynamicsWorld& bw = y.world.bullet_world();
-  btCollisionObject* me = y.world.bullet_object(y.player->body());
+  PhysicsWorld& physics = PhysicsScene::of(y.world).physics();
+  btDiscreteDynamicsWorld& bw = physics.bullet_world();
+  btCollisionObject* me = physics.bullet_object(y.cc->body());
   const auto* capsule = static_cast<const btConvexShape*>(me->getCollisionShape());
   const btSphereShape probe(kRadius);
   const btQuaternion upright = btQuaternion::getIdentity();
@@ -203,9 +255,10 @@ void raw_step(Yard& y, const PathPoint& pt) {
   me->getWorldTransform().setOrigin(c);
   bw.updateSingleAabb(me);
   {
-    const btVector3 to = c - btVector3(0, kFloorRay, 0);
-    NotMeRay cb(me, c, to);
-    bw.rayTest(c, to, cb);
+    const btVector3 from = c - btVector3(0, kScannerDrop, 0);
+    const btVector3 to = from - btVector3(0, kFloorRay, 0);
+    NotMeRay cb(me, from, to);
+    bw.rayTest(from, to, cb);
     benchmark::DoNotOptimize(cb.m_closestHitFraction);
   }
 }
@@ -255,9 +308,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("player_step/raw_bullet", BM_PlayerStepRawBullet);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("path: %zu steps, %d of them above the ground\n", yard.path.size(), yard.on_ground);
-  std::printf("controller queries per move: %.2f sweeps, %.2f contact tests (raw: 3 and 1)\n",
-              yard.sweeps_per_move, yard.contact_tests_per_move);
+  std::printf("path: %zu steps over %.1f m, %d of them in the air\n", yard.path.size(),
+              double(yard.walked), yard.airborne);
+  std::printf(
+      "queries per player step: %.2f sweeps, %.2f rays, %.2f contact tests (raw: 4, 1 and 1)\n",
+      yard.sweeps_per_step, yard.rays_per_step, yard.contact_tests_per_step);
   std::printf("player step ratio ours/raw: %.2f (goal <= 1.5)\n", interleaved_ratio(yard));
   return 0;
 }
