@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless\n");
     return 2;
   }
+  // The on-screen touch controls instead of keyboard and mouse, in every scene.
+  if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});
   if (headless) {
     opt.headless = true;
     ny::app::set_link_opener([](const std::string& url) {

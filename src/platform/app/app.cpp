@@ -86,6 +86,7 @@ bool App::start() {
   for (const auto& e : library_->errors()) log_error(e);
   scenes_ = std::make_unique<SceneManager>(*world_, *library_);
   scenes_->set_wait_for_loads(options_.headless);
+  for (const auto& o : options_.field_overrides) scenes_->add_field_override(o);
 
   if (!options_.script.empty()) {
     ScriptParseResult parsed = load_script(options_.script);

@@ -33,6 +33,8 @@ struct AppOptions {
   std::string dump_scene;
   bool headless = true;
   bool touch = false;
+  // Laid over every scene before it goes live (the program's --touch uses it).
+  std::vector<SceneManager::FieldOverride> field_overrides;
 };
 
 std::string find_data_dir(const std::string& given);

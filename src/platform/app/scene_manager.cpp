@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/level/registry.h"
 
 namespace ny {
 
@@ -31,9 +32,27 @@ SceneManager* SceneManager::current_or_null() { return g_scenes; }
 World::SceneBuilder SceneManager::builder_for(const std::string& name, nlohmann::json parsed) {
   auto shared = std::make_shared<nlohmann::json>(std::move(parsed));
   const Library* lib = &library_;
-  return [shared, lib, name](World& w) {
+  auto overrides = overrides_;
+  return [shared, lib, name, overrides](World& w) {
     std::vector<std::string> errors;
     const bool ok = lib->build_scene(w, *shared, lib->scene_file(name), errors);
+    for (const FieldOverride& o : *overrides) {
+      const ClassInfo* info = Registry::instance().find(o.component);
+      const FieldInfo* field = info ? info->field(o.field) : nullptr;
+      if (!field) {
+        errors.push_back("override: " + o.component + " has no field \"" + o.field + "\"");
+        continue;
+      }
+      LoadContext ctx;
+      ctx.file = "override";
+      ctx.world = &w;
+      ctx.library = lib;
+      ctx.errors = &errors;
+      for (GameObject* obj : w.all_objects())
+        if (Component* c = obj->get_component_by_class(o.component))
+          field->read(*c, o.value, ctx, "/" + o.component + "/" + o.field);
+      for (auto& d : ctx.deferred) d();
+    }
     for (const auto& e : errors) log_error(e);
     return ok;
   };

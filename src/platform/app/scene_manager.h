@@ -59,6 +59,15 @@ public:
 
   // Moves background loads along; the frame loop calls it once a frame.
   void poll();
+  // A level-data value laid over every scene this manager builds, before the scene goes live
+  // (so created callbacks see it): the program's `--touch` switches the player's controls.
+  struct FieldOverride {
+    std::string component;  // class name
+    std::string field;      // registered field
+    nlohmann::json value;
+  };
+  void add_field_override(FieldOverride o) { overrides_->push_back(std::move(o)); }
+
   // Headless runs wait for a background read in the next frame's poll, so that a scripted run
   // switches scenes in the same frame however fast the machine is.
   void set_wait_for_loads(bool on) { wait_for_loads_ = on; }
@@ -70,6 +79,8 @@ private:
   std::vector<std::shared_ptr<SceneLoad>> loads_;
   SceneManager* previous_ = nullptr;
   bool wait_for_loads_ = false;
+  std::shared_ptr<std::vector<FieldOverride>> overrides_ =
+      std::make_shared<std::vector<FieldOverride>>();
 };
 
 inline SceneManager& scenes() { return SceneManager::current(); }
