@@ -53,6 +53,13 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
   };
   impl.description = text(GL_VERSION) + ", " + text(GL_RENDERER);
   log_info("render: OpenGL " + impl.description);
+  if (impl.options.msaa_samples < 0) {
+    const std::string renderer_name = text(GL_RENDERER);
+    const bool software = renderer_name.find("llvmpipe") != std::string::npos ||
+                          renderer_name.find("softpipe") != std::string::npos ||
+                          renderer_name.find("SwiftShader") != std::string::npos;
+    impl.options.msaa_samples = software ? 0 : 4;
+  }
   while (glGetError() != GL_NO_ERROR) {
   }
   return renderer;

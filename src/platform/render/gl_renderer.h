@@ -12,7 +12,9 @@
 namespace ny {
 
 struct GlRendererOptions {
-  int msaa_samples = 4;   // 0 turns multisampling off
+  // 0 turns multisampling off; -1 picks: 4 on a graphics card, none on a software renderer
+  // (llvmpipe), where multisampling costs more than the rest of the frame.
+  int msaa_samples = -1;
   std::string font_path;  // empty: the system's DejaVu Sans
 };
 

@@ -51,6 +51,11 @@ uniform int u_directional_count;
 uniform vec3 u_directional_to_light[kMaxDirectional];
 uniform vec3 u_directional_color[kMaxDirectional];
 uniform int u_local_count;
+// The local lights that can reach this item (indices into the arrays below): a fragment loops
+// over these only, which is most of the cost of a lamp-lit yard on a software renderer.
+const int kMaxItemLights = 16;
+uniform int u_item_light_count;
+uniform int u_item_lights[kMaxItemLights];
 uniform vec4 u_local_position[kMaxLocal];   // xyz, w: 1 / range
 uniform vec4 u_local_direction[kMaxLocal];  // spot axis, w: cosine of the cone's edge (-2: point)
 uniform vec4 u_local_color[kMaxLocal];      // linear colour x intensity, w: cosine of full light
@@ -89,7 +94,8 @@ void main() {
   for (int i = 0; i < u_directional_count; ++i) {
     light += shade(n, v, u_directional_to_light[i], u_directional_color[i], base);
   }
-  for (int i = 0; i < u_local_count; ++i) {
+  for (int k = 0; k < u_item_light_count; ++k) {
+    int i = u_item_lights[k];
     vec3 to_light = u_local_position[i].xyz - v_world;
     float d = length(to_light);
     vec3 l = to_light / max(d, 1e-4);
@@ -118,6 +124,8 @@ void main() {
 }
 )";
 
+constexpr int kMaxItemLights = 16;  // as in the fragment shader
+
 glm::vec3 to_linear(glm::vec3 c) {
   return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f));
 }
@@ -143,7 +151,8 @@ bool GlScenePass::init(std::string& error) {
         at("u_double_sided"), at("u_ambient_sky"), at("u_ambient_ground"),
         at("u_directional_count"), at("u_directional_to_light"), at("u_directional_color"),
         at("u_local_count"), at("u_local_position"), at("u_local_direction"), at("u_local_color"),
-        at("u_fog_mode"), at("u_fog_color"), at("u_fog")};
+        at("u_fog_mode"), at("u_fog_color"), at("u_fog"), at("u_item_light_count"),
+        at("u_item_lights")};
 
   // Every built-in mesh in one vertex and one index buffer, drawn by offset.
   std::vector<MeshVertex> vertices;
@@ -203,8 +212,10 @@ void GlScenePass::upload_lights(const RenderFrame& frame) {
     }
     direction[local_count] = glm::vec4(unit_or(light.direction, {0.f, 0.f, -1.f}), cos_edge);
     color[local_count] = glm::vec4(to_linear(light.color) * light.intensity, cos_full);
+    local_reach_[static_cast<std::size_t>(local_count)] = glm::vec4(light.position, light.range);
     ++local_count;
   }
+  local_count_ = local_count;
   glUniform1i(u_.directional_count, dir_count);
   if (dir_count > 0) {
     glUniform3fv(u_.directional_to_light, dir_count, glm::value_ptr(to_light[0]));
@@ -237,6 +248,22 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   glUniform1f(u_.specular, std::max(m.specular, 0.f));
   glUniform1f(u_.shininess, std::clamp(m.shininess, 1.f, 1024.f));
   glUniform1i(u_.double_sided, m.double_sided ? 1 : 0);
+  // The lights whose reach meets the item's bounding sphere (every built-in mesh fits in a
+  // sphere of radius 1 before scaling). The brightest come first, so a crowded item keeps those.
+  const glm::vec3 centre(item.model[3]);
+  const float radius = std::max({glm::length(glm::vec3(item.model[0])),
+                                 glm::length(glm::vec3(item.model[1])),
+                                 glm::length(glm::vec3(item.model[2]))});
+  std::array<int, kMaxItemLights> own{};
+  int own_count = 0;
+  for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {
+    const glm::vec4 reach = local_reach_[static_cast<std::size_t>(i)];
+    const float limit = reach.w + radius;
+    const glm::vec3 d = glm::vec3(reach) - centre;
+    if (glm::dot(d, d) <= limit * limit) own[static_cast<std::size_t>(own_count++)] = i;
+  }
+  glUniform1i(u_.item_light_count, own_count);
+  if (own_count > 0) glUniform1iv(u_.item_lights, own_count, own.data());
   const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
   glDrawElementsBaseVertex(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(

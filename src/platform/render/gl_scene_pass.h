@@ -37,6 +37,7 @@ private:
     int directional_count, directional_to_light, directional_color;
     int local_count, local_position, local_direction, local_color;
     int fog_mode, fog_color, fog;
+    int item_light_count, item_lights;
   };
   void upload_lights(const RenderFrame& frame);
   void draw_item(const DrawItem& item, RenderStats& stats);
@@ -50,6 +51,9 @@ private:
   DrawLists lists_;
   LightSelection lights_;
   int cull_state_ = -1;  // last GL_CULL_FACE setting, to skip repeats
+  // The frame's local lights as uploaded (xyz position, w range), to pick each item's own.
+  std::array<glm::vec4, kMaxLocalLights> local_reach_{};
+  int local_count_ = 0;
 };
 
 }  // namespace ny
