@@ -91,6 +91,9 @@ public:
   T* find_component() const;  // first on an active object
   template <class T>
   std::vector<T*> find_components(bool include_inactive = false) const;
+  // The same without building a list (per-frame passes); `f` must not add or remove objects.
+  template <class T, class F>
+  void for_each_component(F&& f, bool include_inactive = false) const;
   std::vector<GameObject*> roots() const;  // current scene's and kept roots, in creation order
   std::vector<GameObject*> all_objects() const;
 
@@ -308,12 +311,17 @@ T* World::find_component() const {
 template <class T>
 std::vector<T*> World::find_components(bool include_inactive) const {
   std::vector<T*> out;
+  for_each_component<T>([&out](T& c) { out.push_back(&c); }, include_inactive);
+  return out;
+}
+
+template <class T, class F>
+void World::for_each_component(F&& f, bool include_inactive) const {
   for (GameObject* o : ordered_)
     if (o->live_ && (include_inactive || o->active_in_hierarchy()) && !o->pending_destroy())
       for (const auto& c : o->components())
         if (!c->dead_)
-          if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
-  return out;
+          if (auto* p = dynamic_cast<T*>(c.get())) f(*p);
 }
 
 }  // namespace ny

@@ -74,15 +74,19 @@ bool is_root_canvas(const Canvas& c) {
   return true;
 }
 
-std::vector<Canvas*> root_canvases(const World& world) {
-  std::vector<Canvas*> out;
-  for (Canvas* c : world.find_components<Canvas>())
-    if (c->active_and_enabled() && is_root_canvas(*c)) out.push_back(c);
-  // Ties keep creation order, so scenes without sort orders draw as they are written.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
-  return out;
+void root_canvases(const World& world, std::vector<Canvas*>& out) {
+  out.clear();
+  world.for_each_component<Canvas>([&out](Canvas& c) {
+    if (c.active_and_enabled() && is_root_canvas(c)) out.push_back(&c);
+  });
+  // Ties keep creation order, so scenes without sort orders draw as they are written. A scene
+  // has a handful of canvases: an insertion sort, stable and without a buffer (this runs every
+  // frame).
+  for (std::size_t i = 1; i < out.size(); ++i)
+    for (std::size_t j = i; j > 0 && out[j]->sort_order < out[j - 1]->sort_order; --j)
+      std::swap(out[j], out[j - 1]);
 }
+
 
 std::string describe(const GameObject& o) {
   std::string s = "\"";
@@ -168,12 +172,14 @@ void UiSystem::collect(World& world, std::vector<Element>& out) const {
         clip = clipped ? intersect(clip, screen_rect) : screen_rect;
         clipped = true;
       }
-      // Copied: nothing here changes the tree, but a child list must not be held across calls.
-      const std::vector<GameObject*> children = o.children();
-      for (GameObject* ch : children) walk(*ch, r, false, clipped, clip);
+      // Nothing here runs game code, so the tree cannot change under the walk.
+      for (GameObject* ch : o.children()) walk(*ch, r, false, clipped, clip);
     }
   };
-  for (Canvas* canvas : root_canvases(world)) {
+  std::vector<Canvas*> local;
+  std::vector<Canvas*>& canvases = &out == &hit_scratch_ ? canvas_scratch_ : local;
+  root_canvases(world, canvases);
+  for (Canvas* canvas : canvases) {
     Walker w{out, canvas->scale_for(screen)};
     w.walk(canvas->object(), canvas->rect_for(screen), true, false, {});
   }
@@ -189,9 +195,19 @@ GameObject* UiSystem::hit_in(const std::vector<Element>& elements, glm::vec2 p) 
 }
 
 GameObject* UiSystem::hit_test(World& world, glm::vec2 p) const {
-  std::vector<Element> elements;
-  collect(world, elements);
-  return hit_in(elements, p);
+  // Hit tests run every frame for the hover state; the element list keeps its storage between
+  // them (a nested test, from inside a handler, gets a list of its own).
+  if (hit_scratch_busy_) {
+    std::vector<Element> elements;
+    collect(world, elements);
+    return hit_in(elements, p);
+  }
+  hit_scratch_busy_ = true;
+  hit_scratch_.clear();
+  collect(world, hit_scratch_);
+  GameObject* hit = hit_in(hit_scratch_, p);
+  hit_scratch_busy_ = false;
+  return hit;
 }
 
 GameObject* UiSystem::handler_for(GameObject* hit) const {

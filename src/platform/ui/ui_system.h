@@ -114,6 +114,9 @@ class UiSystem {
   std::string data_dir_;
   mutable std::unique_ptr<Font> font_;
   glm::vec2 last_mouse_{-1.f};
+  mutable std::vector<Element> hit_scratch_;
+  mutable std::vector<Canvas*> canvas_scratch_;
+  mutable bool hit_scratch_busy_ = false;
 };
 
 }  // namespace ny
