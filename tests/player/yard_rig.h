@@ -25,6 +25,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
 #include "player/dinamic_joystick.h"
 #include "player/first_person_controller.h"
@@ -61,6 +62,8 @@ struct Yard {
   AxisRegistry axes_registry;
   CursorState cursor_state;
   InputServices previous;
+  PrefStore store{""};  // in memory: the player's inventory reads and writes its keys
+  PrefStore* previous_store = nullptr;
   World world;
   Library library{kGameData};
   std::vector<std::string> load_errors;
@@ -69,6 +72,7 @@ struct Yard {
   // `touch` builds the scene for the touch controls (PcControls false).
   explicit Yard(bool touch = false) {
     previous = set_input_services({&in, &axes_registry, &cursor_state});
+    previous_store = set_prefs(&store);
     auto scene = read_json_file(kYardFile, "yard.json", load_errors);
     if (scene && touch) {
       for (auto& o : (*scene)["objects"])
@@ -89,7 +93,10 @@ struct Yard {
       UiSystem::of(world).process_input(world, in, kScreen);
     };
   }
-  ~Yard() { set_input_services(previous); }
+  ~Yard() {
+    set_input_services(previous);
+    set_prefs(previous_store);
+  }
   Yard(const Yard&) = delete;
   Yard& operator=(const Yard&) = delete;
 
