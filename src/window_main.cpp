@@ -18,6 +18,7 @@
 #include "platform/app/settings.h"
 #include "platform/app/app_info.h"
 #include "platform/audio/audio_session.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/input/sdl_input_source.h"
 #include "platform/net/http.h"
@@ -176,6 +177,7 @@ int run_window(AppOptions options, const std::string& screenshot) {
 
   bool overlay = false;
   bool focused = true;
+  bool muted_for_focus = false;
   UiRect ad_close;  // the full-screen ad's close control, when one shows
   SimulatedAdNetworks* ads_ptr = nullptr;
   app.poll_events = [&] {
@@ -204,8 +206,15 @@ int run_window(AppOptions options, const std::string& screenshot) {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused) {
             focused = false;
             app.focus_changed(false);
+            // Silence while the window is away, unless something (an ad) already paused it.
+            if (!AudioSystem::current().paused_all()) {
+              AudioSystem::current().pause_all();
+              muted_for_focus = true;
+            }
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused) {
             focused = true;
+            if (muted_for_focus) AudioSystem::current().resume_all();
+            muted_for_focus = false;
             app.focus_changed(true);
           } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             app.set_screen_size(glm::vec2(e.window.data1, e.window.data2));
