@@ -13,6 +13,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/device_open.h"
+#include "platform/audio/openal_wave_output.h"
 #include "platform/audio/synth.h"
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
@@ -22,30 +23,7 @@
 namespace ny {
 namespace {
 
-// OpenAL Soft's "wave" backend mixes in real time into a WAV file instead of a sound card, so
-// the real device is tested on machines without one and what it played can be measured.
-// OpenAL Soft reads its configuration once, at its first use in the process: these variables
-// are set before main.
-struct WaveBackend {
-  std::filesystem::path dir;
-  std::filesystem::path output;
-
-  WaveBackend() {
-    dir = std::filesystem::temp_directory_path() /
-          ("ny_openal_test_" + std::to_string(static_cast<long>(::getpid())));
-    std::filesystem::create_directories(dir);
-    output = dir / "mix.wav";
-    const auto conf = dir / "alsoft.conf";
-    std::ofstream(conf) << "[wave]\nfile = " << output.string() << "\n";
-    ::setenv("ALSOFT_DRIVERS", "wave", 1);
-    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
-  }
-  ~WaveBackend() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-const WaveBackend g_wave;
+using testing_audio::mixed_output;
 
 // Polls (with update) until `done` or a generous deadline; the caller checks `done` again.
 void wait_for(AudioDevice& device, const std::function<bool()>& done) {
@@ -62,14 +40,6 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 #define OPEN_OR_SKIP(var)          \
   auto var = OpenAlDevice::open(); \
   if (!var) GTEST_SKIP() << "no OpenAL device can be opened here: " << log_text(log)
-
-// What the device wrote, read once it has been closed (the file is finished on close).
-PcmData mixed_output() {
-  PcmData pcm;
-  std::string error;
-  EXPECT_TRUE(load_wav_file(g_wave.output, pcm, error)) << error;
-  return pcm;
-}
 
 PcmData tone(double seconds) {
   synth::Signal s(synth::samples_for(seconds, 22050));
