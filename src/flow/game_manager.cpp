@@ -100,7 +100,11 @@ Routine GameManager::LoadAsync() {
   auto load = scenes().load_async(kGameScene);
   Loading->set_active(true);
   for (;;) {
-    if (load->done() || load->failed()) co_return;
+    if (load->done()) co_return;
+    if (load->failed()) {  // the scene manager has said why; the menu is usable again
+      Loading->set_active(false);
+      co_return;
+    }
     LoadBar->set_value(std::clamp(load->progress() / 0.9f, 0.0f, 1.0f));
     co_await next_frame();
   }

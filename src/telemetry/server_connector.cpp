@@ -60,7 +60,7 @@ void ServerConnector::first_run() {
     if (ServerConnector* s = self.get()) s->goCanvas->set_active(true);
   });
 
-  textVersion->set_text("VERSION: " + read_device_facts().appVersion);
+  // The device data first: a missing label ends this callback, and must not cost the reports.
   _staticData = gather_static_data(store);
   _gathered = true;
 
@@ -70,6 +70,8 @@ void ServerConnector::first_run() {
   std::vector<int> early;
   early.swap(s_earlyLevels);
   for (int level : early) API_LaunchLevel(level);
+
+  textVersion->set_text("VERSION: " + read_device_facts().appVersion);
 }
 
 void ServerConnector::destroyed() {

@@ -156,6 +156,7 @@ bool App::should_stop() const {
 int App::exit_code() const {
   if (start_failed_) return 1;
   if (script_failed_) return 3;
+  if (dump_failed_) return 4;
   return 0;
 }
 
@@ -168,7 +169,9 @@ int App::run_headless() {
 void App::finish() {
   if (finished_) return;
   finished_ = true;
-  if (!options_.dump_scene.empty() && world_ && !start_failed_) write_dump(*world_, options_.dump_scene);
+  if (!options_.dump_scene.empty() && world_ && !start_failed_ &&
+      !write_dump(*world_, options_.dump_scene))
+    dump_failed_ = true;
   if (store_) store_->commit_now();
 }
 

@@ -102,6 +102,7 @@ private:
   glm::vec2 screen_size_{1280.f, 720.f};
   long frames_run_ = 0;
   bool script_failed_ = false;
+  bool dump_failed_ = false;  // the scene dump asked for could not be written: exit code 4
   bool start_failed_ = false;
   bool finished_ = false;
   bool focused_ = true;

@@ -113,8 +113,8 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::open(const std::string& device_name,
   auto al = std::make_unique<Al>();
   al->device = device;
   al->context = context;
-  const ALCchar* spec = alcGetString(device, ALC_DEVICE_SPECIFIER);
-  al->name = spec ? spec : device_name;
+  const ALCchar* specifier = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  al->name = specifier ? specifier : device_name;
   al->can_tell_disconnect = alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE;
   alGetError();
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);

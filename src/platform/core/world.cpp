@@ -394,6 +394,11 @@ void World::destroy_now(GameObject& obj) {
 
 void World::free_dead() {
   if (dead_objects_.empty() && !lists_dirty_) return;
+  // Requests for things already gone (a destroyed callback during a scene switch can ask for
+  // more) are dropped before their memory goes.
+  std::erase_if(destroy_requests_, [](GameObject* o) { return o->dead_; });
+  std::erase_if(component_destroy_requests_,
+                [](Component* c) { return c->dead_ || c->object_->dead_; });
   compact_lists();
   // Components destroyed on their own (their object lives on) are removed from the object.
   for (Component* c : dead_components_) {

@@ -54,7 +54,12 @@ bool write_dump(const World& world, const std::string& path) {
     return false;
   }
   f << dump_world(world).dump(2) << '\n';
-  return static_cast<bool>(f);
+  f.close();
+  if (!f) {
+    log_error("scene dump: writing " + path + " failed");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace ny

@@ -455,3 +455,45 @@ TEST_F(WorldTest, EnableAndDisableCallbacksFollowTheComponentAndItsObject) {
   EXPECT_EQ(c.seen, (std::vector<std::string>{"created", "enable", "disable", "enable", "disable",
                                               "enable", "disable", "destroyed"}));
 }
+
+// A component that destroys another object, or a component of one, when it goes away.
+class Killer : public Component {
+  NY_COMPONENT(Killer)
+public:
+  Obj other;
+  bool component_only = false;
+  void destroyed() override {
+    GameObject* o = other.get();
+    if (!o) return;
+    if (component_only) {
+      if (Component* c = o->get_component<Probe>()) world().destroy_component(*c);
+    } else {
+      world().destroy(*o);
+    }
+  }
+};
+
+TEST_F(WorldTest, DestructionsAskedWhileASceneIsReplacedAreDroppedWithTheirTargets) {
+  for (bool component_only : {false, true}) {
+    World world;
+    world.load_scene_now("A", [&](World& wd) {
+      GameObject& a = wd.create_detached("A");
+      GameObject& b = wd.create_detached("B");
+      b.add_component<Probe>("b");
+      Killer& k = a.add_component<Killer>();
+      k.other = b.handle();
+      k.component_only = component_only;
+      return true;
+    });
+    world.run_frame(kFrame);
+    world.request_scene("B", [](World& wd) {
+      wd.create_detached("C");
+      return true;
+    });
+    world.run_frame(kFrame);  // the switch: A's destroyed callback asks for B (or its probe) to go
+    world.run_frame(kFrame);  // the next end of frame must not touch what the switch freed
+    EXPECT_EQ(world.scene_name(), "B");
+    EXPECT_EQ(world.find_by_name("B"), nullptr);
+    EXPECT_NE(world.find_by_name("C"), nullptr);
+  }
+}
