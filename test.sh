@@ -13,7 +13,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 run() { ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 300; }
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  export NY_XVFB=1
   xvfb-run -a -s "-screen 0 1280x720x24" sh -c "ctest --test-dir '$BUILD_DIR' --output-on-failure -j $JOBS --timeout 300"
 else
   run
