@@ -117,19 +117,7 @@ void Scrollbar::set_from_pointer(glm::vec2 p) {
 void Scrollbar::pointer_down(const PointerEvent& e) {
   if (!can_interact()) return;
   drag_pointer_ = e.pointer_id;
-  grab_offset_ = 0;
-  if (RectTransform* handle = handle_rect.get()) {
-    const UiRect h = handle->screen_rect();
-    if (e.position.x >= h.x && e.position.x < h.x + h.width && e.position.y >= h.y &&
-        e.position.y < h.y + h.height) {
-      const UiRect area = scrollbar_area(*this);
-      float at_pointer = 0, at_handle = 0;
-      const glm::vec2 centre{h.x + h.width * 0.5f, h.y + h.height * 0.5f};
-      if (axis_fraction(area, direction, e.position, at_pointer) &&
-          axis_fraction(area, direction, centre, at_handle))
-        grab_offset_ = at_pointer - at_handle;
-    }
-  }
+  grab_offset_ = grab_offset(handle_rect.get(), scrollbar_area(*this), direction, e.position);
   set_from_pointer(e.position);
 }
 

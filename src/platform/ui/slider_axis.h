@@ -27,6 +27,23 @@ inline bool axis_fraction(const UiRect& area, SliderDirection d, glm::vec2 p, fl
   return true;
 }
 
+// Where a pointer going down grabbed the handle, along the axis, from the handle's centre (a
+// fraction of the area): 0 when it went down beside the handle, which then jumps to it.
+// Grabbing the handle keeps it where it was under the pointer.
+inline float grab_offset(const RectTransform* handle, const UiRect& area, SliderDirection d,
+                         glm::vec2 pointer) {
+  if (!handle) return 0;
+  const UiRect h = handle->screen_rect();
+  if (!(pointer.x >= h.x && pointer.x < h.x + h.width && pointer.y >= h.y &&
+        pointer.y < h.y + h.height))
+    return 0;
+  float at_pointer = 0, at_handle = 0;
+  const glm::vec2 centre{h.x + h.width * 0.5f, h.y + h.height * 0.5f};
+  if (axis_fraction(area, d, pointer, at_pointer) && axis_fraction(area, d, centre, at_handle))
+    return at_pointer - at_handle;
+  return 0;
+}
+
 // Turns a left/top-based fraction into the direction's own (0 at its minimum end) and back.
 inline float along_direction(SliderDirection d, float raw) {
   return is_reversed(d) ? 1.f - raw : raw;
