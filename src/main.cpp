@@ -8,25 +8,18 @@
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
-#include "platform/audio/audio_session.h"
-#include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/level/library.h"
-#include "platform/net/http.h"
-#include "platform/physics/physics_queries.h"
-#include "platform/render/material.h"
 #include "window_main.h"
 
 namespace {
 
 int check_data(const std::string& data_dir) {
   const std::string dir = ny::find_data_dir(data_dir);
-  std::vector<std::string> errors;
-  ny::Settings::load((std::filesystem::path(dir) / "settings.json").string(), {}, errors);
-  ny::ClipLibrary::instance().set_folders({dir + "/sounds"});
-  ny::Library lib(dir);
-  for (auto& e : lib.check_all()) errors.push_back(std::move(e));
-  for (auto& e : ny::MaterialLibrary::check_data_dir(dir)) errors.push_back(std::move(e));
+  ny::AppOptions options;
+  options.data_dir = dir;
+  ny::App app(options);
+  std::vector<std::string> errors = app.check_data();
   for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
   if (errors.empty()) {
     std::printf("level data in %s: no faults\n", dir.c_str());
@@ -90,12 +83,10 @@ int main(int argc, char** argv) {
       return false;
     });
     ny::App app(opt);
-    app.warp_handler = ny::warp_object;
-    ny::AudioSession audio(app.world(), false, ny::find_data_dir(opt.data_dir) + "/sounds");
     if (!app.start()) return 1;
-    ny::SimulatedAdNetworks ads(ny::Settings::current(), app.world());
+    ny::SimulatedAdNetworks ads(app.settings(), app.world());
     const int code = app.run_headless();
-    ny::HttpClient::instance().shutdown();
+    app.http().shutdown();
     return code;
   }
   opt.headless = false;

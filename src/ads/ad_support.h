@@ -7,7 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/core/main_queue.h"
+#include "platform/ads_sdk/ad_networks.h"
+#include "platform/core/world.h"
 
 namespace ny {
 
@@ -21,7 +22,9 @@ using AdAction = std::function<void()>;
 // event finds nothing to call.
 class MainThreadRelay {
  public:
-  MainThreadRelay() : alive_(std::make_shared<char>(0)) {}
+  // `owner` is the component whose world's main-thread queue the calls go to.
+  explicit MainThreadRelay(const Component& owner)
+      : owner_(owner), alive_(std::make_shared<char>(0)) {}
   MainThreadRelay(const MainThreadRelay&) = delete;
   MainThreadRelay& operator=(const MainThreadRelay&) = delete;
 
@@ -29,8 +32,9 @@ class MainThreadRelay {
   template <class... Args, class F>
   std::function<void(Args...)> to_main(F handler) const {
     std::weak_ptr<char> token = alive_;
-    return [token, handler = std::move(handler)](Args... args) {
-      MainQueue::instance().post([token, handler, args...] {
+    std::shared_ptr<MainQueue> queue = owner_.world().main_queue_ptr();
+    return [token, queue, handler = std::move(handler)](Args... args) {
+      queue->post([token, handler, args...] {
         if (!token.expired()) handler(args...);
       });
     };
@@ -41,8 +45,16 @@ class MainThreadRelay {
   bool revoked() const { return !alive_; }
 
  private:
+  const Component& owner_;
   std::shared_ptr<char> alive_;
 };
+
+// The ad networks lent to the component's world; members are null for a network this run
+// does not have (the components log that and offer no ads).
+inline ads_sdk::AdNetworks ad_networks_of(const Component& c) {
+  if (const auto* n = c.world().services().find<ads_sdk::AdNetworks>()) return *n;
+  return {};
+}
 
 // Waits between consecutive failures of one kind of load or initialisation, so that a device
 // without a connection does not ask again every frame: the first failure is retried at once,

@@ -50,28 +50,28 @@ NY_REGISTER_COMPONENT(AdsController) {
 
 namespace {
 
-void store_flag(const char* key, bool value) {
-  prefs().set_int(key, value ? 1 : 0);
-  prefs().save();
+void store_flag(PrefStore& store, const char* key, bool value) {
+  store.set_int(key, value ? 1 : 0);
+  store.save();
 }
 
-bool load_flag(const char* key) { return prefs().get_int(key, 1) == 1; }
+bool load_flag(PrefStore& store, const char* key) { return store.get_int(key, 1) == 1; }
 
 }  // namespace
 
 void AdsController::IsRewardedTurn(bool value) {
   _isRewardedTurn = value;
-  store_flag(kIsRewardedTurnKey, value);
+  store_flag(prefs(), kIsRewardedTurnKey, value);
 }
 
 void AdsController::IsRepeaterRewardedTurn(bool value) {
   _isRepeaterRewardedTurn = value;
-  store_flag(kIsRepeaterRewardedTurnKey, value);
+  store_flag(prefs(), kIsRepeaterRewardedTurnKey, value);
 }
 
 void AdsController::IsRepeaterInterstitialTurn(bool value) {
   _isRepeaterInterstitialTurn = value;
-  store_flag(kIsRepeaterInterstitialTurnKey, value);
+  store_flag(prefs(), kIsRepeaterInterstitialTurnKey, value);
 }
 
 void AdsController::created() {
@@ -85,7 +85,7 @@ void AdsController::created() {
 }
 
 void AdsController::take_identifiers_from_settings() {
-  const Settings& settings = Settings::current();
+  const Settings& settings = this->settings();
   const std::pair<std::string*, const char*> table[] = {
       {&gameID_ANDROID_PLACEMENT, "ads.placement.ids.android.game_id"},
       {&gameID_IPHONE_PLACEMENT, "ads.placement.ids.iphone.game_id"},
@@ -118,13 +118,13 @@ void AdsController::first_run() {
 void AdsController::_Init() {
   launchAds->LoadAd();
   Ref<AdsController> self(this);
-  world().scene_loaded_listeners.push_back([self](const std::string& scene) {
+  world().on_scene_loaded([self](const std::string& scene) {
     if (AdsController* c = self.get()) c->_SceneLoaded(scene);
   });
   // Read once per run of the application and not written back: only a flip writes a key.
-  _isRewardedTurn = load_flag(kIsRewardedTurnKey);
-  _isRepeaterRewardedTurn = load_flag(kIsRepeaterRewardedTurnKey);
-  _isRepeaterInterstitialTurn = load_flag(kIsRepeaterInterstitialTurnKey);
+  _isRewardedTurn = load_flag(prefs(), kIsRewardedTurnKey);
+  _isRepeaterRewardedTurn = load_flag(prefs(), kIsRepeaterRewardedTurnKey);
+  _isRepeaterInterstitialTurn = load_flag(prefs(), kIsRepeaterInterstitialTurnKey);
   adsPlacement->MY_Init(gameID_ANDROID_PLACEMENT, gameID_IPHONE_PLACEMENT);
   adsMain->MY_Init(isUseBanner, bannerId_ANDROID_MAIN, bannerId_IPHONE_MAIN, positionBanner,
                    interstitialId_ANDROID_MAIN, interstitialId_IPHONE_MAIN,
@@ -157,9 +157,9 @@ bool AdsController::MY_IsInterstitialReady_for_Repeater() const {
 void AdsController::MY_GamePause(bool isPause) {
   world().set_time_scale(isPause ? 0.0f : 1.0f);
   if (isPause)
-    AudioSystem::current().pause_all();
+    audio().pause_all();
   else
-    AudioSystem::current().resume_all();
+    audio().resume_all();
   go_PanelPause->set_active(isPause);
 }
 

@@ -15,7 +15,7 @@ namespace ny {
 NY_REGISTER_COMPONENT(Ads_Main) {}
 
 ads_sdk::MainNetwork* Ads_Main::network() {
-  ads_sdk::MainNetwork* n = ads_sdk::installed_ad_networks().main;
+  ads_sdk::MainNetwork* n = ad_networks_of(*this).main;
   if (!n && !told_missing_) {
     told_missing_ = true;
     log_warning("Ads_Main: no main ad network in this run; it offers no ads");
@@ -49,7 +49,7 @@ void Ads_Main::_Init(bool isUseBanner, const std::string& bannerId_ANDROID,
                      const std::string& rewardedVideoId_ANDROID,
                      const std::string& rewardedVideoId_IPHONE) {
   Ref<Ads_Main> self(this);
-  world().scene_loaded_listeners.push_back([self](const std::string&) {
+  world().on_scene_loaded([self](const std::string&) {
     if (Ads_Main* a = self.get()) a->_SceneLoaded();
   });
   _isUseBanner = isUseBanner;

@@ -79,7 +79,7 @@ class Ads_Main : public Component {
   std::shared_ptr<ads_sdk::RewardedAd> _rewardedVideo;
   AdAction _actionRewarded;
 
-  MainThreadRelay relay_;
+  MainThreadRelay relay_{*this};
   RetryBackoff banner_retry_;
   RetryBackoff interstitial_retry_;
   RetryBackoff rewarded_retry_;

@@ -25,7 +25,7 @@ double retry_wait(int failures) {
 }  // namespace
 
 ads_sdk::MediationNetwork* Ads_Mediation::network() const {
-  return ads_sdk::installed_ad_networks().mediation;
+  return ad_networks_of(*this).mediation;
 }
 
 int Ads_Mediation::banner_position_for(int positionBanner) {
@@ -61,7 +61,7 @@ void Ads_Mediation::MY_Init(const std::string& bannerID_ANDROID, const std::stri
     sdk_events.on_initialized = relay_.to_main<>([this] { _isLoaded = true; });
     n->set_sdk_events(std::move(sdk_events));
     subscribed_ = true;
-    std::string key = Settings::current().get_string(kSdkKeySetting);
+    std::string key = settings().get_string(kSdkKeySetting);
     if (key.empty())
       log_warning(std::string("Ads_Mediation: no SDK key in the settings (") + kSdkKeySetting +
                   "); the mediation network will not start");

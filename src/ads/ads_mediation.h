@@ -72,7 +72,7 @@ class Ads_Mediation : public Component {
   int retryAttempt = 0;
   int retryAttempt2 = 0;
 
-  MainThreadRelay relay_;
+  MainThreadRelay relay_{*this};
   bool subscribed_ = false;  // this adapter's handlers are the SDK's
 };
 

@@ -20,7 +20,7 @@ std::string error_name(ads_sdk::PlacementError error) {
 }  // namespace
 
 ads_sdk::PlacementNetwork* Ads_Placement::network() {
-  ads_sdk::PlacementNetwork* n = ads_sdk::installed_ad_networks().placement;
+  ads_sdk::PlacementNetwork* n = ad_networks_of(*this).placement;
   if (!n && !told_missing_) {
     told_missing_ = true;
     log_warning("Ads_Placement: no placement ad network in this run; it offers no ads");

@@ -65,7 +65,7 @@ class Ads_Placement : public Component {
   bool _isReadyInterstitial = false;
   bool _isReadyRewarded = false;
 
-  MainThreadRelay relay_;
+  MainThreadRelay relay_{*this};
   RetryBackoff init_retry_;
   RetryBackoff interstitial_retry_;
   RetryBackoff rewarded_retry_;

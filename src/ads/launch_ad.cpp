@@ -14,7 +14,7 @@ namespace ny {
 NY_REGISTER_COMPONENT(LaunchAd) {}
 
 void LaunchAd::LoadAd() {
-  ads_sdk::MainNetwork* n = ads_sdk::installed_ad_networks().main;
+  ads_sdk::MainNetwork* n = ad_networks_of(*this).main;
   if (!n) {
     log_warning("LaunchAd: no main ad network in this run; no app-open ad is loaded");
     return;
@@ -88,7 +88,7 @@ void LaunchAd::destroyed() {
   relay_.revoke();
   // Cancelling drops every load of the network, so only the component that asked does it.
   if (loads_asked_)
-    if (ads_sdk::MainNetwork* n = ads_sdk::installed_ad_networks().main) n->cancel_app_open_loads();
+    if (ads_sdk::MainNetwork* n = ad_networks_of(*this).main) n->cancel_app_open_loads();
   drop_ad();
 }
 

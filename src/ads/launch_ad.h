@@ -38,7 +38,7 @@ class LaunchAd : public Component {
   std::shared_ptr<ads_sdk::AppOpenAd> ad;
   bool isShowingAd = false;
 
-  MainThreadRelay relay_;
+  MainThreadRelay relay_{*this};
   bool loads_asked_ = false;
 };
 

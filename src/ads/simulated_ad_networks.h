@@ -1,10 +1,11 @@
 // The ad networks of a run of the program. No real network exists on this machine, so the
-// program brings up the three simulated networks from the "ads" settings, installs them for the
-// ad components, and drives their clock with the world's real frame time: an ad lasts as long as
-// its settings say in frames of the run, headless runs included, and a seeded run repeats.
+// program brings up the three simulated networks from the "ads" settings and lends them to the
+// world for the ad components; the engine's frame drives their clock with the world's real frame
+// time: an ad lasts as long as its settings say in frames of the run, headless runs included,
+// and a seeded run repeats.
 //
-// The window draws what screen() describes over the game (the full-screen ad on top, with its
-// network, format and countdown, and the visible banners) and calls close_overlay() for the
+// The window draws what build_commands() gives over the game (the full-screen ad on top, with
+// its network, format and countdown, and the visible banners) and calls close_overlay() for the
 // ad's close control.
 #pragma once
 
@@ -15,22 +16,22 @@
 #include "platform/ads_sdk/simulated_ads.h"
 #include "platform/app/settings.h"
 #include "platform/core/world.h"
+#include "platform/render/render_frame.h"
 
 namespace ny {
 
 class SimulatedAdNetworks {
  public:
-  // Reads settings' "ads" object (faults are logged and their defaults used), installs the
-  // networks and hooks the clock to the end of each of the world's frames.
+  static constexpr const char* kServiceName = "ad screen";
+
+  // Reads settings' "ads" object (faults are logged and their defaults used) and lends the
+  // networks to the world.
   SimulatedAdNetworks(const Settings& settings, World& world);
-  // Uninstalls the networks. The ad components cope with networks that are gone, so this may
-  // go before or after the world.
+  // Withdraws the networks. The ad components cope with networks that are gone. Goes before the
+  // world.
   ~SimulatedAdNetworks();
   SimulatedAdNetworks(const SimulatedAdNetworks&) = delete;
   SimulatedAdNetworks& operator=(const SimulatedAdNetworks&) = delete;
-
-  // The newest one alive, for the window.
-  static SimulatedAdNetworks* current();
 
   struct Screen {
     std::optional<ads_sdk::OverlayState> overlay;
@@ -39,6 +40,9 @@ class SimulatedAdNetworks {
   Screen screen() const;
   // The close control of the full-screen ad on top; false when none is on screen.
   bool close_overlay();
+  // The full-screen ad and banners, drawn over everything as a real SDK's views would be, in
+  // screen pixels. Returns the close control's rect (empty when no full-screen ad shows).
+  UiRect build_commands(glm::vec2 screen, std::vector<UiCommand>& out) const;
 
   ads_sdk::SimulatedAds& networks();
   // Lets real seconds pass on the networks' clock (the frame hook does it once a frame).
@@ -47,7 +51,7 @@ class SimulatedAdNetworks {
  private:
   struct State;
   std::shared_ptr<State> state_;
-  SimulatedAdNetworks* previous_ = nullptr;
+  World& world_;
 };
 
 }  // namespace ny

@@ -11,7 +11,7 @@ NY_REGISTER_COMPONENT(SoundRandomiser) {
 
 void SoundRandomiser::first_run() {
   if (audioArray.empty()) return;
-  const int i = Random::global().range_int(0, static_cast<int>(audioArray.size()));
+  const int i = random().range_int(0, static_cast<int>(audioArray.size()));
   const ClipPtr& chosen = audioArray[static_cast<std::size_t>(i)];
   _as->set_clip(chosen);
   _as->play_one_shot(chosen);

@@ -20,7 +20,7 @@ void SoundSetting::show(bool on) {
     picSoundOff->set_active(true);
     picSoundOn->set_active(false);
   }
-  AudioSystem::current().set_volume(on ? 1.0f : 0.0f);
+  audio().set_volume(on ? 1.0f : 0.0f);
 }
 
 void SoundSetting::first_run() {

@@ -117,7 +117,7 @@ void FirstPersonController::update() {
   CharacterController& cc = *m_CharacterController;
   const bool grounded = cc.is_grounded();
   if (!m_PreviouslyGrounded && grounded) {
-    start_routine(m_JumpBob.do_bob_cycle());
+    start_routine(m_JumpBob.do_bob_cycle(frame_time()));
     PlayLandingSound();
     m_MoveDir.y = 0;
   }
@@ -170,13 +170,13 @@ void FirstPersonController::physics_step() {
   GetInput(speed);
   if (m_IsWalking != was_walking && m_UseFovKick && glm::length2(cc.velocity()) > 0) {
     stop_all_routines();
-    start_routine(!m_IsWalking ? m_FovKick.kick_up() : m_FovKick.kick_down());
+    start_routine(!m_IsWalking ? m_FovKick.kick_up(frame_time()) : m_FovKick.kick_down(frame_time()));
   }
 
   const Transform& t = transform();
   glm::vec3 desired = t.forward() * m_Input.y + t.right() * m_Input.x;
   // The ground's slope, so that walking up or down it keeps the speed along it.
-  if (const auto ground = sphere_cast(t.position(), cc.radius, glm::vec3(0, -1, 0),
+  if (const auto ground = sphere_cast(world(), t.position(), cc.radius, glm::vec3(0, -1, 0),
                                       cc.height * 0.5f, kAllLayers, false, &cc)) {
     const glm::vec3 n = ground->normal;
     desired -= n * glm::dot(desired, n);
@@ -189,7 +189,7 @@ void FirstPersonController::physics_step() {
   if (cc.is_grounded()) {
     m_MoveDir.y = -m_StickToGroundForce;
   } else {
-    m_MoveDir += physics_gravity() * m_GravityMultiplier * step;
+    m_MoveDir += physics_gravity(world()) * m_GravityMultiplier * step;
   }
   m_CollisionFlags = cc.move(m_MoveDir * step);
 
@@ -255,7 +255,7 @@ void FirstPersonController::PlayFrom(std::vector<ClipPtr>& clips, float volume) 
   // silence (rather than reading past the list).
   if (clips.empty()) return;
   const int n =
-      clips.size() < 2 ? 0 : Random::global().range_int(1, static_cast<int>(clips.size()));
+      clips.size() < 2 ? 0 : random().range_int(1, static_cast<int>(clips.size()));
   const ClipPtr clip = clips[static_cast<std::size_t>(n)];
   source.set_clip(clip);
   source.play_one_shot(clip);

@@ -13,7 +13,7 @@ NY_REGISTER_COMPONENT(FloorScanner) {
 
 void FloorScanner::update() {
   const Transform& t = transform();
-  const auto hit = raycast(t.position(), -t.up(), Range, kDefaultQueryMask);
+  const auto hit = raycast(world(), t.position(), -t.up(), Range, kDefaultQueryMask);
   // Over a gap or mid-fall the last surface is kept, so the landing sounds like the ground left.
   if (!hit) return;
   const GameObject& surface = *hit->object;

@@ -53,13 +53,13 @@ constexpr KeyColor kSlotColor[kSlots] = {KeyColor::Red,    KeyColor::Cyan,  KeyC
                                          KeyColor::Yellow, KeyColor::Green, KeyColor::Purple,
                                          KeyColor::Pink,   KeyColor::Orange};
 
-int read_int_if_stored(const char* key, int current) {
-  return prefs().has_key(key) ? prefs().get_int(key) : current;
+int read_int_if_stored(PrefStore& store, const char* key, int current) {
+  return store.has_key(key) ? store.get_int(key) : current;
 }
 
-void store_int(const char* key, int value) {
-  prefs().set_int(key, value);
-  prefs().save();
+void store_int(PrefStore& store, const char* key, int value) {
+  store.set_int(key, value);
+  store.save();
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void KeySpawner::created() { LoadColorKey(); }
 void KeySpawner::first_run() {
   GameObject* manager = world().find_by_tag("GameManager");
   Manager = manager ? manager->handle() : Obj{};
-  firstKeyHinted = read_int_if_stored(keys::kFirstKeyHinted, firstKeyHinted);
+  firstKeyHinted = read_int_if_stored(prefs(), keys::kFirstKeyHinted, firstKeyHinted);
   const int day = night_number(*Manager);
   if (day < 2) {
     GenerateSpawnIndex();
@@ -108,26 +108,26 @@ void KeySpawner::first_run() {
 }
 
 void KeySpawner::SaveColorKey() {
-  for (KeyColor c : kKeyColors) store_int(keys::kColorPicked[index_of(c)], record(c));
+  for (KeyColor c : kKeyColors) store_int(prefs(), keys::kColorPicked[index_of(c)], record(c));
 }
 
-void KeySpawner::firstKeyHintedSave() { store_int(keys::kFirstKeyHinted, firstKeyHinted); }
+void KeySpawner::firstKeyHintedSave() { store_int(prefs(), keys::kFirstKeyHinted, firstKeyHinted); }
 
 void KeySpawner::LoadColorKey() {
   for (KeyColor c : kKeyColors)
-    record(c) = read_int_if_stored(keys::kColorPicked[index_of(c)], record(c));
+    record(c) = read_int_if_stored(prefs(), keys::kColorPicked[index_of(c)], record(c));
 }
 
 void KeySpawner::LoadSpawnIndex() {
   for (int s = 0; s < kSlots; ++s)
-    spawn_index(s) = read_int_if_stored(keys::kSpawnIndex[s], spawn_index(s));
+    spawn_index(s) = read_int_if_stored(prefs(), keys::kSpawnIndex[s], spawn_index(s));
 }
 
 void KeySpawner::GenerateSpawnIndex() {
   for (int s = 0; s < kSlots; ++s) {
     const int count = static_cast<int>(spawn_points(s).size());
-    spawn_index(s) = Random::global().range_int(0, count);  // an empty list gives 0
-    store_int(keys::kSpawnIndex[s], spawn_index(s));
+    spawn_index(s) = random().range_int(0, count);  // an empty list gives 0
+    store_int(prefs(), keys::kSpawnIndex[s], spawn_index(s));
   }
 }
 

@@ -41,9 +41,9 @@ namespace {
 
 constexpr double kGreenLightSeconds = 0.7;
 
-void store_int(const char* key, int value) {
-  prefs().set_int(key, value);
-  prefs().save();
+void store_int(PrefStore& store, const char* key, int value) {
+  store.set_int(key, value);
+  store.save();
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void Lock::LampOn() {
   SaveDoorLamp();
 }
 
-void Lock::SaveKey() { store_int(keys::kKeyCards, KeyCards); }
+void Lock::SaveKey() { store_int(prefs(), keys::kKeyCards, KeyCards); }
 
 void Lock::LoadKey() {
   if (prefs().has_key(keys::kKeyCards)) KeyCards = prefs().get_int(keys::kKeyCards);
@@ -138,7 +138,7 @@ Routine Lock::LightOff() {
 }
 
 void Lock::SaveDoorLamp() {
-  for (KeyColor c : kKeyColors) store_int(keys::kDoorLamp[index_of(c)], lamp_state(c));
+  for (KeyColor c : kKeyColors) store_int(prefs(), keys::kDoorLamp[index_of(c)], lamp_state(c));
 }
 
 void Lock::LoadDoorLamp() {

@@ -29,7 +29,7 @@ void ServerConnector::created() {
   This = Ref<ServerConnector>(this);
   world().keep_across_loads(object());
 
-  const Settings& settings = Settings::current();
+  const Settings& settings = this->settings();
   const std::string base = settings.get_string("telemetry.base_address");
   _serverSet = !base.empty();
   _launchUrl = base + "/user-brambleton/launch";
@@ -56,7 +56,7 @@ void ServerConnector::first_run() {
   // The version canvas shows after every load, the game scene's too: menuSceneName decides
   // nothing here.
   Ref<ServerConnector> self(this);
-  world().scene_loaded_listeners.push_back([self](const std::string&) {
+  world().on_scene_loaded([self](const std::string&) {
     if (ServerConnector* s = self.get()) s->goCanvas->set_active(true);
   });
 
@@ -142,7 +142,7 @@ Routine ServerConnector::_Request(std::string url, FormFields form) {
   };
   auto outcome = std::make_shared<Outcome>();
   const HttpRequestId id =
-      HttpClient::instance().post_form(url, std::move(form), [outcome](const HttpResult& r) {
+      service<HttpClient>().post_form(url, std::move(form), [outcome](const HttpResult& r) {
         outcome->result = r;
         outcome->done = true;
       });

@@ -1,5 +1,5 @@
-// Where the game's ad code finds the three network SDKs. The program installs them at start-up
-// (the simulated ones, or test doubles in tests) and uninstalls them before they go.
+// Where the game's ad code finds the three network SDKs: a service of the world. The program
+// lends the simulated ones at start-up (tests lend doubles) and withdraws them before they go.
 #pragma once
 
 #include "platform/ads_sdk/main_network.h"
@@ -10,12 +10,10 @@ namespace ny::ads_sdk {
 
 // Not owned; any of them may be null (no such network in this run).
 struct AdNetworks {
+  static constexpr const char* kServiceName = "ad networks";
   MainNetwork* main = nullptr;
   MediationNetwork* mediation = nullptr;
   PlacementNetwork* placement = nullptr;
 };
-
-void install_ad_networks(const AdNetworks& networks);
-AdNetworks installed_ad_networks();
 
 }  // namespace ny::ads_sdk

@@ -15,9 +15,11 @@ namespace ny::ads_sdk {
 
 class SimulatedAds {
  public:
+  static constexpr const char* kServiceName = "simulated ad networks";
+
   explicit SimulatedAds(const AdsSettings& settings);
-  // Stops the three networks' threads. Uninstall the networks (install_ad_networks({})) first
-  // if they were installed.
+  // Stops the three networks' threads. Withdraw the networks from any world they were lent to
+  // first.
   ~SimulatedAds() = default;
   SimulatedAds(const SimulatedAds&) = delete;
   SimulatedAds& operator=(const SimulatedAds&) = delete;

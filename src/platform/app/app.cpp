@@ -5,21 +5,17 @@
 #include <random>
 
 #include "platform/app/app_info.h"
+#include "platform/audio/device_open.h"
 #include "platform/core/log.h"
-#include "platform/core/main_queue.h"
-#include "platform/core/random.h"
 #include "platform/input/script.h"
 #include "platform/level/dump.h"
 #include "platform/level/registry.h"
+#include "platform/physics/physics_queries.h"
 #include "platform/ui/ui_system.h"
 
 namespace fs = std::filesystem;
 
 namespace ny {
-
-namespace {
-App* g_app = nullptr;
-}
 
 std::string find_data_dir(const std::string& given) {
   if (!given.empty()) return given;
@@ -42,49 +38,57 @@ std::string find_data_dir(const std::string& given) {
 }
 
 App::App(AppOptions options) : options_(std::move(options)) {
-  previous_app_ = g_app;
-  g_app = this;
-  MainQueue::instance().set_main_thread(std::this_thread::get_id());
-  world_ = std::make_unique<World>();
-  previous_services_ = set_input_services({&input_, &axes_, &cursor_});
+  World& w = engine_.world();
+  Services& s = w.services();
+  s.lend(settings_);
+  s.lend(input_);
+  s.lend(axes_);
+  s.lend(cursor_);
+  s.lend(clips_);
+  s.lend(materials_);
+  s.lend(audio_);
+  s.lend(w.random());
+  http_ = std::make_unique<HttpClient>(w.main_queue_ptr());
+  s.lend(*http_);
 }
 
 App::~App() {
   finish();
-  scenes_.reset();
-  world_.reset();  // components go before the store and input they may use
-  set_prefs(previous_store_);
-  store_.reset();
-  set_input_services(previous_services_);
-  g_app = previous_app_;
+  // The store and the script go after the world (members below them go first), so that a
+  // component's last callbacks still reach them; the HTTP worker lets go of its transfers.
+  if (http_) http_->shutdown();
 }
-
-App* App::current() { return g_app; }
 
 bool App::start() {
   options_.data_dir = find_data_dir(options_.data_dir);
   std::vector<std::string> errors;
-  Settings::set_current(Settings::load((fs::path(options_.data_dir) / "settings.json").string(),
-                                       options_.settings_file, errors));
+  settings_ = Settings::load((fs::path(options_.data_dir) / "settings.json").string(),
+                             options_.settings_file, errors);
   for (const auto& e : errors) log_error(e);
   if (!options_.settings_file.empty() && !errors.empty()) {
     start_failed_ = true;
     return false;
   }
 
+  World& w = engine_.world();
   const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
-  Random::global().seed(seed);
+  w.random().seed(seed);
 
   const std::string store_path =
       options_.store_path.empty() ? PrefStore::default_path() : options_.store_path;
   app::set_state_dir(fs::path(store_path).parent_path().string());
   store_ = std::make_unique<PrefStore>(store_path);
-  previous_store_ = set_prefs(store_.get());
-  world_->hooks.end_of_frame.push_back([this] { store_->end_frame(); });
+  w.services().lend(*store_);
+
+  // Level data looks its clips up in the sound folder; the device is the window's sound card
+  // or, headless, the null device.
+  clips_.set_folders({(fs::path(options_.data_dir) / "sounds").string()});
+  audio_.use_device(open_audio_device(options_.sound));
 
   library_ = std::make_unique<Library>(options_.data_dir);
   for (const auto& e : library_->errors()) log_error(e);
-  scenes_ = std::make_unique<SceneManager>(*world_, *library_);
+  scenes_ = std::make_unique<SceneManager>(w, *library_);
+  w.services().lend(*scenes_);
   scenes_->set_wait_for_loads(options_.headless);
   for (const auto& o : options_.field_overrides) scenes_->add_field_override(o);
 
@@ -95,13 +99,7 @@ bool App::start() {
       return false;
     }
     ScriptHooks hooks;
-    hooks.on_tap = [this](const std::string& name) {
-      if (!tap_handler) {
-        log_error("tap: there is no user interface to press \"" + name + "\"");
-        return false;
-      }
-      return tap_handler(name);
-    };
+    hooks.on_tap = [this](const std::string& name) { return tap(name); };
     hooks.on_warp = [this](const std::string& name) { return script_warp(name); };
     hooks.on_call = [this](const std::string& p, const std::string& c, const std::string& o) {
       return script_call(p, c, o);
@@ -111,24 +109,11 @@ bool App::start() {
       return true;
     };
     script_ = std::make_unique<ScriptPlayer>(std::move(parsed.script), std::move(hooks));
+    engine_.set_script(script_.get());
   }
 
   // The user interface: pointers from the mouse and fingers once a frame, `tap` from scripts.
-  UiSystem& ui = UiSystem::of(*world_);
-  ui.set_data_dir(options_.data_dir);
-  tap_handler = [this](const std::string& name) { return UiSystem::of(*world_).tap(*world_, name); };
-  before_frame.insert(before_frame.begin(), [this] {
-    UiSystem::of(*world_).process_input(*world_, input_, screen_size_);
-  });
-
-  world_->hooks.platform_events = [this] {
-    const float dt = world_->time().unscaled_delta;
-    if (poll_events) poll_events();
-    if (script_) script_->step(input_, dt);
-    axes_.update(input_, dt);
-    scenes_->poll();
-    for (auto& f : before_frame) f();
-  };
+  UiSystem::of(w).set_data_dir(options_.data_dir);
 
   std::string first = options_.scene;
   if (first.empty()) first = library_->scene_order().empty() ? "Menu" : library_->scene_order()[0];
@@ -139,23 +124,32 @@ bool App::start() {
   return true;
 }
 
-void App::frame(float real_dt) {
-  input_.begin_frame();
-  world_->run_frame(real_dt);
-  ++frames_run_;
-  if (script_ && script_->failures() > 0) script_failed_ = true;
+std::vector<std::string> App::check_data() {
+  options_.data_dir = find_data_dir(options_.data_dir);
+  const fs::path dir(options_.data_dir);
+  std::vector<std::string> errors;
+  settings_ = Settings::load((dir / "settings.json").string(), {}, errors);
+  clips_.set_folders({(dir / "sounds").string()});
+  Library lib(options_.data_dir);
+  for (auto& e : lib.check_all(&engine_.world().services())) errors.push_back(std::move(e));
+  for (auto& e : MaterialLibrary::check_data_dir(options_.data_dir)) errors.push_back(std::move(e));
+  return errors;
+}
+
+bool App::tap(const std::string& name) {
+  return UiSystem::of(engine_.world()).tap(engine_.world(), name);
 }
 
 bool App::should_stop() const {
   if (start_failed_ || app::quit_requested()) return true;
-  if (options_.frames >= 0 && frames_run_ >= options_.frames) return true;
+  if (options_.frames >= 0 && frames_run() >= options_.frames) return true;
   if (options_.headless && script_ && options_.frames < 0 && script_->finished()) return true;
   return false;
 }
 
 int App::exit_code() const {
   if (start_failed_) return 1;
-  if (script_failed_) return 3;
+  if (script_failed_ || (script_ && script_->failures() > 0)) return 3;
   if (dump_failed_) return 4;
   return 0;
 }
@@ -169,8 +163,8 @@ int App::run_headless() {
 void App::finish() {
   if (finished_) return;
   finished_ = true;
-  if (!options_.dump_scene.empty() && world_ && !start_failed_ &&
-      !write_dump(*world_, options_.dump_scene))
+  if (!options_.dump_scene.empty() && !start_failed_ &&
+      !write_dump(engine_.world(), options_.dump_scene))
     dump_failed_ = true;
   if (store_) store_->commit_now();
 }
@@ -180,16 +174,16 @@ void App::focus_changed(bool focused) {
   focused_ = focused;
   if (!focused) {
     input_.on_focus_lost();
-    if (UiSystem* ui = UiSystem::find(*world_)) ui->cancel_pointers(*world_);
+    if (UiSystem* ui = UiSystem::find(world())) ui->cancel_pointers(world());
     if (store_) store_->commit_now();
   }
-  world_->broadcast_app_pause(!focused);
+  world().broadcast_app_pause(!focused);
 }
 
 bool App::script_call(const std::string& path, const std::string& component,
                       const std::string& op) {
-  GameObject* o = world_->find_path(path);
-  if (!o) o = world_->find_by_name(path);
+  GameObject* o = world().find_path(path);
+  if (!o) o = world().find_by_name(path);
   if (!o) {
     log_error("call: no object at \"" + path + "\"");
     return false;
@@ -203,24 +197,21 @@ bool App::script_call(const std::string& path, const std::string& component,
 }
 
 bool App::script_warp(const std::string& name) {
-  GameObject* target = world_->find_by_name(name);
-  if (!target) target = world_->find_path(name);
+  GameObject* target = world().find_by_name(name);
+  if (!target) target = world().find_path(name);
   if (!target) {
-    for (GameObject* o : world_->all_objects())
+    for (GameObject* o : world().all_objects())
       if (o->name() == name) {
         target = o;
         break;
       }
   }
-  GameObject* player = world_->find_by_tag("Player");
+  GameObject* player = world().find_by_tag("Player");
   if (!target || !player) {
     log_error(std::string("warp: ") + (!player ? "no player in the scene" : "no object named \"" + name + "\""));
     return false;
   }
-  const glm::vec3 p = target->transform().position();
-  if (warp_handler) return warp_handler(*player, p);
-  player->transform().set_position(p);
-  return true;
+  return warp_object(*player, target->transform().position());
 }
 
 }  // namespace ny

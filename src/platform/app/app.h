@@ -1,5 +1,6 @@
-// The program around the game: options, the world, level data, the store, input, scripts and
-// the frame loop. A window front end (render folder) drives the same App frame by frame.
+// The program around the game: options, level data, scripts, and the services it owns and
+// lends to its engine's world (settings, store, input, scene manager, audio, clips, materials,
+// HTTP). Headless runs and the window call the same frame; the window then renders.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/app/engine.h"
 #include "platform/app/scene_manager.h"
 #include "platform/app/settings.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/input/axes.h"
-#include "platform/input/current.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
 #include "platform/input/script_player.h"
 #include "platform/level/library.h"
+#include "platform/net/http.h"
+#include "platform/render/material.h"
 #include "platform/store/pref_store.h"
 
 namespace ny {
@@ -32,6 +36,7 @@ struct AppOptions {
   long frames = -1;                 // headless: stop after N frames (-1: no limit)
   std::string dump_scene;
   bool headless = true;
+  bool sound = false;  // open a sound device (the window); otherwise the null device
   bool touch = false;
   // Laid over every scene before it goes live (the program's --touch uses it).
   std::vector<SceneManager::FieldOverride> field_overrides;
@@ -46,13 +51,13 @@ public:
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  static App* current();
-
   // Loads settings, level data, the store and the first scene. False (with lines logged) when
   // the program cannot start.
   bool start();
-  // One frame of `real_dt` seconds: input, script, the world's frame, the store's commit.
-  void frame(float real_dt);
+  // One frame of `real_dt` seconds (see Engine::frame).
+  void frame(float real_dt) { engine_.frame(real_dt); }
+  // Checks every file of the data folder as level data (nothing is started); the faults.
+  std::vector<std::string> check_data();
   // Runs headless frames until the end condition; returns the exit code.
   int run_headless();
   // Writes the scene dump if one was asked for, commits the store. Idempotent.
@@ -61,52 +66,51 @@ public:
   int exit_code() const;
 
   void focus_changed(bool focused);
-  // The size of the screen the user interface lays out on (the window's, or 1280x720 headless).
-  void set_screen_size(glm::vec2 size) { screen_size_ = size; }
-  glm::vec2 screen_size() const { return screen_size_; }
+  void set_screen_size(glm::vec2 size) { engine_.set_screen_size(size); }
+  glm::vec2 screen_size() const { return engine_.screen_size(); }
+  void set_event_source(EventSource* source) { engine_.set_event_source(source); }
 
-  World& world() { return *world_; }
+  Engine& engine() { return engine_; }
+  World& world() { return engine_.world(); }
   Library& library() { return *library_; }
   SceneManager& scenes() { return *scenes_; }
   PrefStore& store() { return *store_; }
+  Settings& settings() { return settings_; }
   Input& input() { return input_; }
   AxisRegistry& axes() { return axes_; }
   CursorState& cursor() { return cursor_; }
+  AudioSystem& audio() { return audio_; }
+  HttpClient& http() { return *http_; }
   const AppOptions& options() const { return options_; }
-  long frames_run() const { return frames_run_; }
+  long frames_run() const { return engine_.frames_run(); }
 
-  // Filled by the user-interface layer: presses the UI object named `name` (script `tap`).
-  std::function<bool(const std::string&)> tap_handler;
-  // Filled by the physics layer: moves the player to a world position (script `warp`).
-  std::function<bool(GameObject& player, glm::vec3 position)> warp_handler;
-  // Called every frame after input is read and before the world's frame (window, UI).
-  std::vector<std::function<void()>> before_frame;
-  // Feeds the frame's live input events (the window's), before the script and the axes read them.
-  std::function<void()> poll_events;
+  // A pointer down and up at the centre of the UI object named `name` (the script's `tap`).
+  bool tap(const std::string& name);
 
 private:
   bool script_call(const std::string& path, const std::string& component, const std::string& op);
   bool script_warp(const std::string& name);
 
+  // Declared before the engine, so that they outlive the world's objects.
   AppOptions options_;
-  std::unique_ptr<World> world_;
-  std::unique_ptr<Library> library_;
-  std::unique_ptr<SceneManager> scenes_;
-  std::unique_ptr<PrefStore> store_;
+  Settings settings_;
   Input input_;
   AxisRegistry axes_;
   CursorState cursor_;
-  InputServices previous_services_;
-  PrefStore* previous_store_ = nullptr;
+  ClipLibrary clips_;
+  MaterialLibrary materials_;
+  AudioSystem audio_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<PrefStore> store_;
+  std::unique_ptr<Library> library_;
   std::unique_ptr<ScriptPlayer> script_;
-  glm::vec2 screen_size_{1280.f, 720.f};
-  long frames_run_ = 0;
+  Engine engine_;
+  std::unique_ptr<SceneManager> scenes_;  // waits for its background reads before the world goes
   bool script_failed_ = false;
   bool dump_failed_ = false;  // the scene dump asked for could not be written: exit code 4
   bool start_failed_ = false;
   bool finished_ = false;
   bool focused_ = true;
-  App* previous_app_ = nullptr;
 };
 
 }  // namespace ny

@@ -7,27 +7,14 @@
 
 namespace ny {
 
-namespace {
-SceneManager* g_scenes = nullptr;
-}
-
-SceneManager::SceneManager(World& world, const Library& library) : world_(world), library_(library) {
-  previous_ = g_scenes;
-  g_scenes = this;
-}
+SceneManager::SceneManager(World& world, const Library& library) : world_(world), library_(library) {}
 
 SceneManager::~SceneManager() {
   for (auto& l : loads_)
     if (l->parsed_.valid()) l->parsed_.wait();
-  g_scenes = previous_;
 }
 
-SceneManager& SceneManager::current() {
-  if (!g_scenes) raise_missing("no scene manager is running");
-  return *g_scenes;
-}
-
-SceneManager* SceneManager::current_or_null() { return g_scenes; }
+SceneManager& Component::scenes() const { return service<SceneManager>(); }
 
 World::SceneBuilder SceneManager::builder_for(const std::string& name, nlohmann::json parsed) {
   auto shared = std::make_shared<nlohmann::json>(std::move(parsed));

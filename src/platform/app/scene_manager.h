@@ -38,11 +38,10 @@ private:
 
 class SceneManager {
 public:
+  static constexpr const char* kServiceName = "scene manager";
+
   SceneManager(World& world, const Library& library);
   ~SceneManager();
-
-  static SceneManager& current();
-  static SceneManager* current_or_null();
 
   // Replaces the scene at the end of this frame. False (with an error line) for an unknown scene.
   bool load(const std::string& name);
@@ -77,12 +76,9 @@ private:
   World& world_;
   const Library& library_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
-  SceneManager* previous_ = nullptr;
   bool wait_for_loads_ = false;
   std::shared_ptr<std::vector<FieldOverride>> overrides_ =
       std::make_shared<std::vector<FieldOverride>>();
 };
-
-inline SceneManager& scenes() { return SceneManager::current(); }
 
 }  // namespace ny

@@ -1,5 +1,7 @@
 #include "platform/app/settings.h"
 
+#include "platform/core/world.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -104,14 +106,6 @@ void Settings::set(std::string_view dotted, nlohmann::json value) {
   }
 }
 
-namespace {
-Settings& storage() {
-  static Settings s;
-  return s;
-}
-}  // namespace
-
-Settings& Settings::current() { return storage(); }
-void Settings::set_current(Settings s) { storage() = std::move(s); }
+const Settings& Component::settings() const { return service<Settings>(); }
 
 }  // namespace ny

@@ -11,6 +11,8 @@ namespace ny {
 
 class Settings {
 public:
+  static constexpr const char* kServiceName = "settings";
+
   Settings() = default;
   explicit Settings(nlohmann::json j) : json_(std::move(j)) {}
 
@@ -26,9 +28,6 @@ public:
   const nlohmann::json* find(std::string_view dotted) const;
   const nlohmann::json& json() const { return json_; }
   void set(std::string_view dotted, nlohmann::json value);
-
-  static Settings& current();
-  static void set_current(Settings s);
 
 private:
   nlohmann::json json_ = nlohmann::json::object();

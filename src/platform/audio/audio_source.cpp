@@ -32,7 +32,7 @@ float clamp_unit(float v) {
 }  // namespace
 
 void AudioSource::created() {
-  system_ = &AudioSystem::current();
+  system_ = &audio();
   system_->add_source(this);
   voice_ = system_->device().create_voice();
   sync();
@@ -169,7 +169,7 @@ void AudioSource::take_voice(const Carried& carried) {
 }
 
 void AudioListener::created() {
-  system_ = &AudioSystem::current();
+  system_ = &audio();
   system_->add_listener(this);
 }
 

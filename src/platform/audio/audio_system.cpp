@@ -15,13 +15,6 @@ namespace ny {
 
 namespace {
 
-// Alive systems, oldest first; current() is the newest. They need not end in the order they
-// began (a test's fixture and a program's own).
-std::vector<AudioSystem*>& alive() {
-  static std::vector<AudioSystem*> list;
-  return list;
-}
-
 float clamp_unit(float v) {
   if (!(v >= 0.0f)) return 0.0f;  // also NaN
   return std::min(v, 1.0f);
@@ -41,13 +34,8 @@ bool has_recipe(std::string_view name) {
 // ---------------------------------------------------------------- clips
 
 const PcmData& AudioClip::pcm() const {
-  if (!loaded_) ClipLibrary::instance().load(*this);
+  if (!loaded_) ClipLibrary::load(*this);
   return pcm_;
-}
-
-ClipLibrary& ClipLibrary::instance() {
-  static ClipLibrary lib;
-  return lib;
 }
 
 void ClipLibrary::set_folders(std::vector<std::string> folders) {
@@ -87,7 +75,7 @@ ClipPtr ClipLibrary::get(std::string_view name) {
   return clip;
 }
 
-void ClipLibrary::load(const AudioClip& clip) const {
+void ClipLibrary::load(const AudioClip& clip) {
   clip.loaded_ = true;
   std::error_code ec;
   for (const auto& f : clip.folders_) {
@@ -113,9 +101,7 @@ void ClipLibrary::load(const AudioClip& clip) const {
 // ---------------------------------------------------------------- the system
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device)
-    : device_(device ? std::move(device) : std::make_unique<NullDevice>()) {
-  alive().push_back(this);
-}
+    : device_(device ? std::move(device) : std::make_unique<NullDevice>()) {}
 
 AudioSystem::~AudioSystem() {
   // Components that outlive their system (a world torn down after it) must not reach a device
@@ -123,18 +109,9 @@ AudioSystem::~AudioSystem() {
   for (AudioSource* s : sources_) s->forget_system();
   for (AudioListener* l : listeners_) l->system_ = nullptr;
   release_buffers();
-  auto& list = alive();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-AudioSystem& AudioSystem::current() {
-  auto& list = alive();
-  if (list.empty()) {
-    static AudioSystem fallback;  // puts itself on the list
-    return fallback;
-  }
-  return *list.back();
-}
+AudioSystem& Component::audio() const { return service<AudioSystem>(); }
 
 void AudioSystem::release_buffers() {
   for (auto& [clip, buffer] : buffers_)
@@ -201,12 +178,6 @@ void AudioSystem::update(double real_dt) {
   device_->update(real_dt);
 }
 
-void hook_audio_into(World& world) {
-  World* w = &world;
-  world.hooks.end_of_frame.push_back(
-      [w] { AudioSystem::current().update(static_cast<double>(w->time().unscaled_delta)); });
-}
-
 // ---------------------------------------------------------------- level data
 
 bool FieldIO<ClipPtr>::read(ClipPtr& v, const nlohmann::json& j, LoadContext& ctx,
@@ -224,11 +195,16 @@ bool FieldIO<ClipPtr>::read(ClipPtr& v, const nlohmann::json& j, LoadContext& ct
     ctx.error(p, "\"" + name + "\" is not a sound name (letters, digits, '_', '-', '.', spaces)");
     return false;
   }
-  if (!ClipLibrary::instance().exists(name)) {
+  ClipLibrary* clips = ctx.world ? ctx.world->services().find<ClipLibrary>() : nullptr;
+  if (!clips) {
+    ctx.error(p, "the sound \"" + name + "\" cannot be looked up: no clip library in this world");
+    return false;
+  }
+  if (!clips->exists(name)) {
     ctx.error(p, "no sound named \"" + name + "\"");
     return false;
   }
-  v = ClipLibrary::instance().get(name);
+  v = clips->get(name);
   return v != nullptr;
 }
 

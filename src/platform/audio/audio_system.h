@@ -42,10 +42,10 @@ class AudioClip {
 };
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
-// The clip library: finds clips by name, shared process-wide.
+// The clip library: finds clips by name. The program owns one and lends it to its world.
 class ClipLibrary {
  public:
-  static ClipLibrary& instance();
+  static constexpr const char* kServiceName = "clip library";
 
   // Folders searched for <name>.wav, in order; the program gives data/sounds. Forgets the clips
   // handed out so far (those still held keep their own folders), so the next get sees these.
@@ -65,24 +65,23 @@ class ClipLibrary {
  private:
   friend class AudioClip;
   // File first; a file that cannot be read is reported and the recipe is used instead.
-  void load(const AudioClip& clip) const;
+  static void load(const AudioClip& clip);
 
   std::vector<std::string> folders_;
   std::map<std::string, ClipPtr, std::less<>> cache_;
 };
 
-// The device, the listener's global volume and pause, and the sources that play on them.
-// AudioSystem::current() is the one game code reaches: the newest one alive, or a process-wide
-// one on the null device when none was made. The program gives it its device with use_device
-// (see AudioSession); tests make their own.
+// The device, the listener's global volume and pause, and the sources that play on them. The
+// program owns one and lends it to its world (Component::audio()); it gives it its device with
+// use_device. Tests make their own.
 class AudioSystem {
  public:
+  static constexpr const char* kServiceName = "audio";
+
   explicit AudioSystem(std::unique_ptr<AudioDevice> device = nullptr);  // null: the null device
   ~AudioSystem();
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
-
-  static AudioSystem& current();
 
   // Plays through `device` from now on (the null device when null). Every source carries over
   // with its clip, settings and play position, and one that was playing or paused stays so;
@@ -134,10 +133,7 @@ class AudioSystem {
   bool paused_ = false;
 };
 
-// Updates the current AudioSystem at the end of every frame of `world`, by the frame's real
-// (unscaled) time: a sound card plays on through a time scale of 0, and so does the null
-// device, whose clock in headless runs is the fixed frame time.
-void hook_audio_into(World& world);
+
 
 // Level data names a clip by its name ("footstep_gravel_1").
 template <>

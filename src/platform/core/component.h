@@ -14,6 +14,16 @@ namespace ny {
 
 class World;
 class Transform;
+struct FrameTime;
+class Random;
+// The services a component reaches most (each shortcut is defined beside its service).
+class Input;
+class AxisRegistry;
+class CursorState;
+class PrefStore;
+class SceneManager;
+class AudioSystem;
+class Settings;
 
 // Engine-wide facts about one component class, learnt once.
 struct ComponentClass {
@@ -62,6 +72,19 @@ public:
   Transform& transform() const { return object_->transform(); }
   World& world() const { return object_->world(); }
   ComponentHandle handle() const { return handle_; }
+
+  // ---- the world's services; a missing one ends the callback with an error that names it ----
+  template <class T>
+  T& service() const;
+  const FrameTime& frame_time() const;
+  Random& random() const;
+  Input& input() const;
+  AxisRegistry& axes() const;
+  CursorState& cursor() const;
+  PrefStore& prefs() const;
+  SceneManager& scenes() const;
+  AudioSystem& audio() const;
+  const Settings& settings() const;
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool on);

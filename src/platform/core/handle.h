@@ -12,6 +12,7 @@ namespace ny {
 
 class GameObject;
 class Component;
+class World;
 
 // Raised by the engine (never by game code) when a callback uses a reference that is not set or
 // whose target is gone.
@@ -25,13 +26,16 @@ public:
 class Obj {
 public:
   Obj() = default;
-  Obj(std::uint32_t index, std::uint32_t generation) : index_(index), gen_(generation) {}
+  Obj(World* world, std::uint32_t index, std::uint32_t generation)
+      : world_(world), index_(index), gen_(generation) {}
 
   GameObject* get() const;  // nullptr when empty
   GameObject* operator->() const { return checked(); }
   GameObject& operator*() const { return *checked(); }
   explicit operator bool() const { return get() != nullptr; }
-  bool operator==(const Obj& o) const { return index_ == o.index_ && gen_ == o.gen_; }
+  bool operator==(const Obj& o) const {
+    return world_ == o.world_ && index_ == o.index_ && gen_ == o.gen_;
+  }
   bool operator!=(const Obj& o) const { return !(*this == o); }
 
   std::uint32_t index() const { return index_; }
@@ -40,6 +44,7 @@ public:
 
 private:
   GameObject* checked() const;
+  World* world_ = nullptr;  // the world the target lives in; a handle never outlives it
   std::uint32_t index_ = 0;
   std::uint32_t gen_ = 0;  // 0 never names a live object
 };
@@ -48,14 +53,18 @@ private:
 class ComponentHandle {
 public:
   ComponentHandle() = default;
-  ComponentHandle(std::uint32_t index, std::uint32_t generation) : index_(index), gen_(generation) {}
+  ComponentHandle(World* world, std::uint32_t index, std::uint32_t generation)
+      : world_(world), index_(index), gen_(generation) {}
   Component* get() const;
   explicit operator bool() const { return get() != nullptr; }
-  bool operator==(const ComponentHandle& o) const { return index_ == o.index_ && gen_ == o.gen_; }
+  bool operator==(const ComponentHandle& o) const {
+    return world_ == o.world_ && index_ == o.index_ && gen_ == o.gen_;
+  }
   std::uint32_t index() const { return index_; }
   std::uint32_t generation() const { return gen_; }
 
 private:
+  World* world_ = nullptr;
   std::uint32_t index_ = 0;
   std::uint32_t gen_ = 0;
 };

@@ -2,11 +2,6 @@
 
 namespace ny {
 
-MainQueue& MainQueue::instance() {
-  static MainQueue q;
-  return q;
-}
-
 void MainQueue::post(std::function<void()> work) {
   std::lock_guard lock(mutex_);
   items_.push_back(std::move(work));

@@ -11,7 +11,6 @@ namespace ny {
 
 class MainQueue {
 public:
-  static MainQueue& instance();
 
   void post(std::function<void()> work);
   // Runs everything posted before the call, in posting order. Work posted while draining runs

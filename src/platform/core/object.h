@@ -83,7 +83,6 @@ private:
   bool pending_destroy_ = false;
   bool dead_ = false;  // destroyed: handles read empty, memory goes at the end of the frame
   std::uint32_t scene_id_ = 0;
-  std::uint64_t serial_ = 0;  // creation order, for stable finds
   Transform transform_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

@@ -27,9 +27,4 @@ int Random::range_int(int min, int max_exclusive) {
   return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(r % span));
 }
 
-Random& Random::global() {
-  static Random r;
-  return r;
-}
-
 }  // namespace ny

@@ -1,4 +1,4 @@
-// Seedable uniform random numbers. One engine-wide stream, seeded by --seed, so a scripted run
+// Seedable uniform random numbers. Each world has one stream, seeded by --seed, so a scripted run
 // is repeatable; draws use our own mapping from the generator's bits so results do not depend
 // on the standard library's distributions.
 #pragma once
@@ -23,7 +23,7 @@ public:
   float value();
   std::uint64_t bits() { return gen_(); }
 
-  static Random& global();
+  static constexpr const char* kServiceName = "random";
 
 private:
   std::mt19937_64 gen_;

@@ -12,7 +12,6 @@ struct FrameTime {
   float scale = 1;
   float fixed_step = 0.02f;
   long frame = 0;            // frames begun so far
-  bool in_physics_step = false;
 
   static constexpr float kMaxRealDelta = 1.0f / 3.0f;
 };

@@ -8,10 +8,6 @@
 
 namespace ny {
 
-namespace {
-World* g_current = nullptr;
-}
-
 void raise_missing(const char* what) { throw EngineError(what); }
 
 void log_callback_error(const char* class_name, const char* callback, const char* what) {
@@ -25,10 +21,7 @@ void log_callback_error(const char* class_name, const char* callback, const char
 
 // ---------------------------------------------------------------- handles
 
-GameObject* Obj::get() const {
-  World* w = World::current_or_null();
-  return w ? w->resolve(*this) : nullptr;
-}
+GameObject* Obj::get() const { return world_ ? world_->resolve(*this) : nullptr; }
 
 GameObject* Obj::checked() const {
   GameObject* p = get();
@@ -36,10 +29,7 @@ GameObject* Obj::checked() const {
   return p;
 }
 
-Component* ComponentHandle::get() const {
-  World* w = World::current_or_null();
-  return w ? w->resolve(*this) : nullptr;
-}
+Component* ComponentHandle::get() const { return world_ ? world_->resolve(*this) : nullptr; }
 
 // ---------------------------------------------------------------- objects
 
@@ -172,12 +162,13 @@ std::uint64_t Component::call_every(double first, double period, std::function<v
 }
 void Component::cancel_call(std::uint64_t id) { object_->world().cancel_call(id); }
 void Component::cancel_all_calls() { object_->world().cancel_calls(*this); }
+const FrameTime& Component::frame_time() const { return object_->world().time(); }
+Random& Component::random() const { return object_->world().random(); }
 
 // ---------------------------------------------------------------- world
 
-World::World() {
-  previous_current_ = g_current;
-  g_current = this;
+World::World() : main_queue_(std::make_shared<MainQueue>()) {
+  main_queue_->set_main_thread(std::this_thread::get_id());
   slots_.reserve(256);
   slots_.push_back({});  // index 0 stays empty so that a default handle never resolves
   comp_slots_.push_back({});
@@ -193,15 +184,11 @@ World::~World() {
   calls_.clear();
   new_calls_.clear();
   free_dead();
-  g_current = previous_current_;
+  // The per-world services (physics scene, user interface, ...) go after every object; work
+  // that other threads still post finds a queue that is no longer drained.
+  services_.clear();
+  main_queue_->clear();
 }
-
-World& World::current() {
-  if (!g_current) raise_missing("no world is running");
-  return *g_current;
-}
-
-World* World::current_or_null() { return g_current; }
 
 GameObject& World::new_object(std::string name, GameObject* parent) {
   std::uint32_t index;
@@ -215,8 +202,7 @@ GameObject& World::new_object(std::string name, GameObject* parent) {
   Slot& slot = slots_[index];
   slot.obj.reset(new GameObject(*this, std::move(name)));
   GameObject& o = *slot.obj;
-  o.self_ = Obj(index, slot.gen);
-  o.serial_ = next_serial_++;
+  o.self_ = Obj(this, index, slot.gen);
   o.scene_id_ = scene_id_;
   if (parent) {
     o.parent_ = parent;
@@ -280,7 +266,7 @@ void World::register_component(GameObject& obj, Component& c, const ComponentCla
     comp_slots_.push_back({});
   }
   comp_slots_[index].comp = &c;
-  c.handle_ = ComponentHandle(index, comp_slots_[index].gen);
+  c.handle_ = ComponentHandle(this, index, comp_slots_[index].gen);
   if (cls.has_update) (in_update_pass_ ? added_update_ : update_list_).push_back(&c);
   if (cls.has_physics_step) (in_physics_pass_ ? added_physics_ : physics_list_).push_back(&c);
   if (obj.live_ && obj.active_in_hierarchy_ && !obj.pending_destroy_) {
@@ -560,7 +546,7 @@ bool World::load_scene_now(std::string name, const SceneBuilder& build) {
   for (GameObject* o : changed)
     if (o->active_in_hierarchy_ && !o->dead_) run_created(*o);
   log_info("scene loaded: " + scene_name_);
-  auto listeners = scene_loaded_listeners;  // a listener may add another
+  auto listeners = scene_loaded_listeners_;  // a listener may add another
   for (auto& l : listeners) guarded("scene loaded", [&] { l(scene_name_); });
   return ok;
 }
@@ -574,25 +560,21 @@ void World::switch_scene() {
 
 // ---------------------------------------------------------------- frames
 
-void World::run_frame(float real_delta) {
-  if (real_delta < 0) real_delta = 0;
+void World::begin_frame(float real_delta) {
+  if (!(real_delta >= 0)) real_delta = 0;  // NaN too
   if (real_delta > FrameTime::kMaxRealDelta) real_delta = FrameTime::kMaxRealDelta;
   time_.unscaled_delta = real_delta;
   time_.delta = real_delta * time_.scale;
   time_.time += time_.delta;
   time_.unscaled_time += real_delta;
   ++time_.frame;
+  accumulator_ += time_.delta;
+  frame_delta_ = time_.delta;
+}
 
-  if (hooks.platform_events) guarded("platform events", hooks.platform_events);
-  MainQueue::instance().drain(
+void World::drain_main_queue() {
+  main_queue_->drain(
       [this](const std::function<void()>& item) { guarded("main-thread work", item); });
-  run_first_runs();
-  run_physics_steps();
-  run_updates();
-  run_routines_and_calls();
-  end_of_frame();
-  for (auto& h : hooks.end_of_frame) guarded("end of frame", h);
-  if (hooks.render) guarded("render", hooks.render);
 }
 
 void World::run_first_runs() {
@@ -612,31 +594,28 @@ void World::run_first_runs() {
   }
 }
 
-void World::run_physics_steps() {
-  accumulator_ += time_.delta;
-  const float saved_delta = time_.delta;
-  int guard = 0;
-  while (accumulator_ + 1e-9 >= time_.fixed_step && time_.fixed_step > 0 && guard++ < 1000) {
-    accumulator_ -= time_.fixed_step;
-    time_.in_physics_step = true;
-    time_.delta = time_.fixed_step;
-    in_physics_pass_ = true;
-    const std::size_t n = physics_list_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = physics_list_[i];
-      if (c->runnable_) guarded(c, "physics_step", [c] { c->physics_step(); });
-    }
-    in_physics_pass_ = false;
-    if (!added_physics_.empty()) {
-      physics_list_.insert(physics_list_.end(), added_physics_.begin(), added_physics_.end());
-      added_physics_.clear();
-    }
-    if (hooks.physics_world) guarded("physics world", [&] { hooks.physics_world(time_.fixed_step); });
-    if (hooks.physics_events) guarded("physics events", hooks.physics_events);
-    time_.in_physics_step = false;
-    time_.delta = saved_delta;
+bool World::begin_fixed_step() {
+  if (time_.fixed_step <= 0 || accumulator_ + 1e-9 < time_.fixed_step) return false;
+  accumulator_ -= time_.fixed_step;
+  time_.delta = time_.fixed_step;
+  return true;
+}
+
+void World::run_physics_step_callbacks() {
+  in_physics_pass_ = true;
+  const std::size_t n = physics_list_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = physics_list_[i];
+    if (c->runnable_) guarded(c, "physics_step", [c] { c->physics_step(); });
+  }
+  in_physics_pass_ = false;
+  if (!added_physics_.empty()) {
+    physics_list_.insert(physics_list_.end(), added_physics_.begin(), added_physics_.end());
+    added_physics_.clear();
   }
 }
+
+void World::end_fixed_step() { time_.delta = frame_delta_; }
 
 void World::run_updates() {
   in_update_pass_ = true;

@@ -1,11 +1,7 @@
-// The world: every scene object, the frame order, game time, routines and delayed calls,
-// spawning and destruction, and the scene being replaced at the end of a frame.
-//
-// A frame (run_frame):
-//   1. platform events (hook)            5. every component's per-frame callback
-//   2. the main-thread queue             6. routines and delayed calls that are due
-//   3. first-run callbacks that are due  7. end of frame: destructions, then a scene switch
-//   4. physics steps (hooks)             8. render (hook)
+// The world: every scene object, game time, routines and delayed calls, spawning and
+// destruction, the scene being replaced at the end of a frame, and the table of services its
+// components reach. The frame itself is Engine::frame (app/engine.cpp), which runs the world's
+// phases below in order between the platform's events and the physics step.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +13,10 @@
 
 #include "platform/core/component.h"
 #include "platform/core/object.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/random.h"
 #include "platform/core/routine.h"
+#include "platform/core/services.h"
 #include "platform/core/time.h"
 
 namespace ny {
@@ -43,13 +42,7 @@ struct RoutineState {
   bool finished = false;
 };
 
-struct FrameHooks {
-  std::function<void()> platform_events;                 // step 1
-  std::function<void(float fixed_step)> physics_world;   // step 4: step the physics world
-  std::function<void()> physics_events;                  // step 4: deliver trigger callbacks
-  std::vector<std::function<void()>> end_of_frame;       // after step 7 (store commit, ...)
-  std::function<void()> render;                          // step 8
-};
+class Engine;
 
 class World {
 public:
@@ -58,9 +51,20 @@ public:
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world game code reaches through the free functions below (the newest one alive).
-  static World& current();
-  static World* current_or_null();
+  // ---- services ----
+  Services& services() { return services_; }
+  const Services& services() const { return services_; }
+  // The service of type T, or EngineError naming it.
+  template <class T>
+  T& service() const {
+    return services_.get<T>();
+  }
+  // Work other threads post to run on the main thread, in the next frame; shared so that a
+  // worker that outlives the world still has somewhere to post.
+  MainQueue& main_queue() const { return *main_queue_; }
+  const std::shared_ptr<MainQueue>& main_queue_ptr() const { return main_queue_; }
+  // The world's random stream, seeded by the program's --seed.
+  Random& random() { return random_; }
 
   // ---- objects ----
   // Creates a live object in the current scene (created callbacks run as components are added).
@@ -111,7 +115,10 @@ public:
   bool scene_switch_pending() const { return static_cast<bool>(pending_scene_build_); }
   // Replaces the scene at once (program start, tests).
   bool load_scene_now(std::string name, const SceneBuilder& build);
-  std::vector<std::function<void(const std::string&)>> scene_loaded_listeners;
+  // Runs after every scene load, with the new scene's name.
+  void on_scene_loaded(std::function<void(const std::string&)> listener) {
+    scene_loaded_listeners_.push_back(std::move(listener));
+  }
   void set_fixed_step(float s) { time_.fixed_step = s; }
 
   // ---- time ----
@@ -119,9 +126,6 @@ public:
   float time_scale() const { return time_.scale; }
   void set_time_scale(float s) { time_.scale = s < 0 ? 0 : s; }
 
-  // ---- frames ----
-  FrameHooks hooks;
-  void run_frame(float real_delta);
   // Runs one callback of a component under the engine's guard: an EngineError (or any
   // exception) ends it with one error line naming the class and the callback.
   template <class F>
@@ -132,6 +136,19 @@ public:
   void broadcast_app_pause(bool paused);
   // The components that take part in per-frame and physics passes; handy for the physics glue.
   bool is_runnable(const Component& c) const { return c.runnable_; }
+
+  // ---- the frame's phases, in the order Engine::frame runs them ----
+  void begin_frame(float real_delta);  // samples the frame's time
+  void drain_main_queue();
+  void run_first_runs();
+  // True while the accumulator holds a fixed step; game time's delta is the step until
+  // end_fixed_step.
+  bool begin_fixed_step();
+  void run_physics_step_callbacks();
+  void end_fixed_step();
+  void run_updates();
+  void run_routines_and_calls();
+  void end_of_frame();  // destructions, then a pending scene switch
 
   // ---- routines and delayed calls (used through Component) ----
   void start_routine(Component& owner, Routine r);
@@ -176,11 +193,6 @@ private:
   void queue_first_run(Component& c);
   void mark_dead(GameObject& obj);
   void mark_component_dead(Component& c);
-  void run_first_runs();
-  void run_physics_steps();
-  void run_updates();
-  void run_routines_and_calls();
-  void end_of_frame();
   void free_dead();
   void resume_routine(RoutineState& st);
   void destroy_routine(RoutineState& st);
@@ -192,7 +204,6 @@ private:
   std::vector<CompSlot> comp_slots_;
   std::vector<std::uint32_t> free_comp_slots_;
   std::vector<GameObject*> ordered_;  // live and detached objects, creation order
-  std::uint64_t next_serial_ = 1;
 
   std::vector<Component*> update_list_;
   std::vector<Component*> physics_list_;
@@ -215,19 +226,18 @@ private:
   std::vector<GameObject*> destroy_requests_;
   std::vector<Component*> component_destroy_requests_;
 
+  Services services_;  // cleared in the destructor, after every object
+  std::shared_ptr<MainQueue> main_queue_;
+  Random random_;
+  std::vector<std::function<void(const std::string&)>> scene_loaded_listeners_;
   FrameTime time_;
   double accumulator_ = 0;
+  float frame_delta_ = 0;  // the frame's game delta, put back after each fixed step
   std::string scene_name_;
   std::uint32_t scene_id_ = 1;
   std::string pending_scene_name_;
   SceneBuilder pending_scene_build_;
-
-  World* previous_current_ = nullptr;
 };
-
-// ---- the game's shortcuts to the current world ----
-inline World& world() { return World::current(); }
-inline const FrameTime& frame_time() { return World::current().time(); }
 
 // ---- template definitions ----
 
@@ -249,6 +259,11 @@ bool World::guarded(Component* c, const char* callback, F&& f) {
 template <class F>
 bool World::guarded(const char* where, F&& f) {
   return guarded(static_cast<Component*>(nullptr), where, std::forward<F>(f));
+}
+
+template <class T>
+T& Component::service() const {
+  return world().service<T>();
 }
 
 template <class T, class... Args>

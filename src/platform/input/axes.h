@@ -25,6 +25,8 @@ struct AxisSettings {
 
 class AxisRegistry {
  public:
+  static constexpr const char* kServiceName = "input axes";
+
   // Starts with "Horizontal" and "Vertical".
   AxisRegistry();
 

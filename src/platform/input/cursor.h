@@ -14,6 +14,8 @@ std::string_view cursor_lock_name(CursorLock lock);
 
 class CursorState {
  public:
+  static constexpr const char* kServiceName = "cursor";
+
   using ChangeCallback = std::function<void(CursorLock lock, bool visible)>;
 
   CursorLock lock() const { return lock_; }

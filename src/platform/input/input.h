@@ -27,6 +27,8 @@ struct Touch {
 
 class Input {
  public:
+  static constexpr const char* kServiceName = "input";
+
   // --- queries -------------------------------------------------------------------------------
   bool key_down(Key k) const { return keys_[index(k)].went_down; }
   bool key(Key k) const { return keys_[index(k)].held; }

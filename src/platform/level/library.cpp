@@ -343,7 +343,7 @@ GameObject* JsonTemplate::build(World& world) const {
   return root;
 }
 
-std::vector<std::string> Library::check_all() const {
+std::vector<std::string> Library::check_all(const Services* services) const {
   std::vector<std::string> errors = errors_;
   std::error_code ec;
   std::vector<std::string> scenes;
@@ -362,11 +362,13 @@ std::vector<std::string> Library::check_all() const {
                        ": no scene file \"" + scene_file(order_[i]) + "\"");
   for (const auto& s : scenes) {
     World scratch;
+    if (services) scratch.services().lend_all_from(*services);
     auto j = read_scene(s, errors);
     if (j) build_scene(scratch, *j, scene_file(s), errors);
   }
   for (const auto& [name, t] : templates_) {
     World scratch;
+    if (services) scratch.services().lend_all_from(*services);
     LoadContext ctx;
     ctx.file = t->file();
     ctx.template_file = true;

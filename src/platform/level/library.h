@@ -35,6 +35,8 @@ private:
 
 class Library {
 public:
+  static constexpr const char* kServiceName = "level data";
+
   // Reads the scene list and every template (scenes are read when built). Faults are collected.
   explicit Library(std::string data_dir);
 
@@ -57,7 +59,9 @@ public:
                            LoadContext& ctx, const std::string& pointer) const;
 
   // Checks every scene and template: what `nightyard --check-data` prints.
-  std::vector<std::string> check_all() const;
+  // Builds every scene and template into scratch worlds that borrow `services` (the program's
+  // clip and material libraries, audio, settings, ...), collecting the faults.
+  std::vector<std::string> check_all(const Services* services = nullptr) const;
 
   // The whole path of a data file relative to the data folder ("scenes/Menu.json").
   std::string path_of(const std::string& relative) const;

@@ -77,6 +77,7 @@ void init_curl_once() {
 
 struct HttpClient::Shared {
   HttpOptions options;
+  std::shared_ptr<MainQueue> queue;  // where completions go; outlives the world if need be
 
   mutable std::mutex mutex;  // guards everything below
   bool closed = false;
@@ -91,7 +92,7 @@ struct HttpClient::Shared {
   // it captures are never touched by the worker, and a client shut down meanwhile runs nothing.
   static void post_result(const std::shared_ptr<Shared>& self, HttpRequestId id,
                           HttpResult result) {
-    MainQueue::instance().post([self, id, result = std::move(result)] {
+    self->queue->post([self, id, result = std::move(result)] {
       Done done;
       {
         std::lock_guard lock(self->mutex);
@@ -216,19 +217,11 @@ struct HttpClient::Shared {
   }
 };
 
-HttpClient& HttpClient::instance() {
-  static HttpClient client;
-  return client;
-}
-
-HttpClient::HttpClient() : HttpClient(HttpOptions{}) {}
-
-HttpClient::HttpClient(HttpOptions options) : shared_(std::make_shared<Shared>()) {
+HttpClient::HttpClient(std::shared_ptr<MainQueue> queue, HttpOptions options)
+    : shared_(std::make_shared<Shared>()) {
   shared_->options = options;
-  // The queue must outlive this client (the process-wide one is destroyed at exit), so it is
-  // made first.
-  MainQueue::instance();
-  init_curl_once();
+  shared_->queue = std::move(queue);
+  init_curl_once();  // libcurl's own set-up, once a process, as libcurl asks
 }
 
 HttpClient::~HttpClient() { shutdown(); }

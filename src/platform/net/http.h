@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/main_queue.h"
 #include "platform/net/form.h"
 
 namespace ny {
@@ -40,11 +41,10 @@ class HttpClient {
  public:
   using Done = std::function<void(const HttpResult&)>;
 
-  // The instance the game posts through; shut it down when the program quits.
-  static HttpClient& instance();
+  static constexpr const char* kServiceName = "HTTP client";
 
-  HttpClient();
-  explicit HttpClient(HttpOptions options);
+  // Completions are posted to `queue` (the world's main-thread queue).
+  explicit HttpClient(std::shared_ptr<MainQueue> queue, HttpOptions options = {});
   ~HttpClient();  // shuts down
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

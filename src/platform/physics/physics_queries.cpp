@@ -10,10 +10,9 @@ namespace ny {
 
 namespace {
 
-// The current world's physics brought up to where the objects are, or null without one.
-PhysicsScene* scene_for_query() {
-  World* w = World::current_or_null();
-  PhysicsScene* s = w ? PhysicsScene::find(*w) : nullptr;
+// The world's physics brought up to where the objects are, or null without one.
+PhysicsScene* scene_for_query(const World& w) {
+  PhysicsScene* s = PhysicsScene::find(w);
   if (s) s->sync(false);
   return s;
 }
@@ -37,42 +36,41 @@ BodyId body_of(const Collider* c) { return c ? c->body() : BodyId{}; }
 
 }  // namespace
 
-std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float range,
+std::optional<RaycastHit> raycast(World& world, glm::vec3 origin, glm::vec3 direction, float range,
                                   std::uint32_t layer_mask, bool include_triggers,
                                   const Collider* ignore) {
-  PhysicsScene* s = scene_for_query();
+  PhysicsScene* s = scene_for_query(world);
   if (!s) return std::nullopt;
   return make_hit(*s, s->physics().ray_cast(origin, direction, range, layer_mask, include_triggers,
                                             body_of(ignore)));
 }
 
-std::optional<RaycastHit> sphere_cast(glm::vec3 origin, float radius, glm::vec3 direction,
+std::optional<RaycastHit> sphere_cast(World& world, glm::vec3 origin, float radius, glm::vec3 direction,
                                       float range, std::uint32_t layer_mask, bool include_triggers,
                                       const Collider* ignore) {
-  PhysicsScene* s = scene_for_query();
+  PhysicsScene* s = scene_for_query(world);
   if (!s) return std::nullopt;
   return make_hit(*s, s->physics().sphere_cast(origin, radius, direction, range, layer_mask,
                                                include_triggers, body_of(ignore)));
 }
 
-std::vector<Ref<Collider>> overlap_sphere(glm::vec3 centre, float radius, std::uint32_t layer_mask,
+std::vector<Ref<Collider>> overlap_sphere(World& world, glm::vec3 centre, float radius, std::uint32_t layer_mask,
                                           bool include_triggers) {
   std::vector<Ref<Collider>> out;
-  PhysicsScene* s = scene_for_query();
+  PhysicsScene* s = scene_for_query(world);
   if (!s) return out;
   for (const BodyRef& b : s->physics().overlap_sphere(centre, radius, layer_mask, include_triggers))
     if (Collider* c = s->collider_of(b.user_id)) out.emplace_back(c);
   return out;
 }
 
-glm::vec3 physics_gravity() {
-  World* w = World::current_or_null();
-  PhysicsScene* s = w ? PhysicsScene::find(*w) : nullptr;
+glm::vec3 physics_gravity(const World& world) {
+  PhysicsScene* s = PhysicsScene::find(world);
   return s ? s->physics().gravity() : glm::vec3(0.0f, -9.81f, 0.0f);
 }
 
-void set_physics_gravity(glm::vec3 gravity) {
-  PhysicsScene::of(World::current()).physics().set_gravity(gravity);
+void set_physics_gravity(World& world, glm::vec3 gravity) {
+  PhysicsScene::of(world).physics().set_gravity(gravity);
 }
 
 bool warp_object(GameObject& object, glm::vec3 position) {

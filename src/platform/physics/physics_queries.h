@@ -1,4 +1,4 @@
-// What game code asks of the physics of the current world: ray and sphere casts, sphere overlaps,
+// What game code asks of the physics of a world: ray and sphere casts, sphere overlaps,
 // gravity, and moving an object somewhere at once (the script command `warp`).
 //
 // Queries see enabled colliders on the layers of their mask (every layer but the ignore-raycast
@@ -32,26 +32,26 @@ struct RaycastHit {
   Ref<Rigidbody> rigidbody;
 };
 
-// The nearest hit along the ray within `range` metres; nullopt when nothing is hit or no world or
+// The nearest hit along the ray within `range` metres; nullopt when nothing is hit or no
 // collider exists.
-std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction,
+std::optional<RaycastHit> raycast(World& world, glm::vec3 origin, glm::vec3 direction,
                                   float range = kUnlimitedRange,
                                   std::uint32_t layer_mask = kDefaultQueryMask,
                                   bool include_triggers = false, const Collider* ignore = nullptr);
 // A sphere of `radius` swept along the direction.
-std::optional<RaycastHit> sphere_cast(glm::vec3 origin, float radius, glm::vec3 direction,
+std::optional<RaycastHit> sphere_cast(World& world, glm::vec3 origin, float radius, glm::vec3 direction,
                                       float range = kUnlimitedRange,
                                       std::uint32_t layer_mask = kDefaultQueryMask,
                                       bool include_triggers = false,
                                       const Collider* ignore = nullptr);
 // The colliders touching the sphere, in a stable order.
-std::vector<Ref<Collider>> overlap_sphere(glm::vec3 centre, float radius,
+std::vector<Ref<Collider>> overlap_sphere(World& world, glm::vec3 centre, float radius,
                                           std::uint32_t layer_mask = kDefaultQueryMask,
                                           bool include_triggers = false);
 
-// The current world's gravity (m/s^2); (0, -9.81, 0) until a scene sets another.
-glm::vec3 physics_gravity();
-void set_physics_gravity(glm::vec3 gravity);
+// The world's gravity (m/s^2); (0, -9.81, 0) until a scene sets another.
+glm::vec3 physics_gravity(const World& world);
+void set_physics_gravity(World& world, glm::vec3 gravity);
 
 // Puts an object (the player) at a world position as a jump: its character controller, bodies
 // and colliders go with it without sweeping the way or pushing anything, and a body there loses

@@ -10,12 +10,8 @@ namespace ny {
 
 namespace {
 
-struct SceneEntry {
-  const World* world;
-  PhysicsScene* scene;
-};
-// Main thread only, like the worlds themselves.
-std::vector<SceneEntry> g_scenes;
+// Tells the scenes of one run apart (a collider remembers which scene holds its body). Main
+// thread only, like the worlds themselves.
 std::uint64_t g_next_serial = 1;
 
 bool in_hierarchy(const GameObject& o, const GameObject& root) {
@@ -28,27 +24,12 @@ bool in_hierarchy(const GameObject& o, const GameObject& root) {
 
 PhysicsScene& PhysicsScene::of(World& world) {
   if (PhysicsScene* s = find(world)) return *s;
-  std::shared_ptr<PhysicsScene> scene(new PhysicsScene(world));
-  g_scenes.push_back({&world, scene.get()});
-  // The hooks own the scene, so it goes with the world and after every object (the world tears
-  // its objects down before its members). Hooks set before are kept and run after ours.
-  auto previous_step = std::move(world.hooks.physics_world);
-  world.hooks.physics_world = [scene, previous_step](float dt) {
-    scene->step(dt);
-    if (previous_step) previous_step(dt);
-  };
-  auto previous_events = std::move(world.hooks.physics_events);
-  world.hooks.physics_events = [scene, previous_events] {
-    scene->deliver_trigger_events();
-    if (previous_events) previous_events();
-  };
-  return *scene;
+  // The world's services go after every object, so the scene outlives its colliders.
+  return world.services().own(std::unique_ptr<PhysicsScene>(new PhysicsScene(world)));
 }
 
 PhysicsScene* PhysicsScene::find(const World& world) {
-  for (const SceneEntry& e : g_scenes)
-    if (e.world == &world) return e.scene;
-  return nullptr;
+  return world.services().find<PhysicsScene>();
 }
 
 PhysicsScene::PhysicsScene(World& world)
@@ -64,9 +45,6 @@ PhysicsScene::~PhysicsScene() {
     c->scene_serial_ = 0;
   }
   colliders_.clear();
-  g_scenes.erase(std::remove_if(g_scenes.begin(), g_scenes.end(),
-                                [this](const SceneEntry& e) { return e.scene == this; }),
-                 g_scenes.end());
 }
 
 std::uint64_t PhysicsScene::user_id_of(const Component& c) {
@@ -75,7 +53,7 @@ std::uint64_t PhysicsScene::user_id_of(const Component& c) {
 }
 
 Collider* PhysicsScene::collider_of(std::uint64_t user_id) const {
-  const ComponentHandle h(static_cast<std::uint32_t>(user_id >> 32),
+  const ComponentHandle h(world_, static_cast<std::uint32_t>(user_id >> 32),
                           static_cast<std::uint32_t>(user_id & 0xFFFFFFFFu));
   return dynamic_cast<Collider*>(world_->resolve(h));
 }

@@ -1,8 +1,8 @@
-// The physics of one ny::World: its PhysicsWorld, the colliders that live in it, and the glue to
-// the frame. The first collider made in a world makes it; it installs the world's physics hooks:
-// each physics step brings the bodies up to their objects, steps the world by the fixed step and
-// writes dynamic bodies back to their objects; then the trigger callbacks of that step are given
-// out (the world is not stepped again while they run).
+// The physics of one ny::World: its PhysicsWorld and the colliders that live in it. The first
+// collider made in a world makes it, as one of the world's services; the engine's frame steps
+// it: each physics step brings the bodies up to their objects, steps the world by the fixed step
+// and writes dynamic bodies back to their objects; then the trigger callbacks of that step are
+// given out (the world is not stepped again while they run).
 //
 // Trigger callbacks. trigger_enter / trigger_stay / trigger_leave(other collider) reach the
 // enabled components of both objects - the trigger's object first - from the overlaps the step
@@ -14,7 +14,7 @@
 // never report each other, nor do the parts of one moving thing (see Collider), and two triggers
 // report each other while at least one of them moves.
 //
-// The scene lives as long as its World: the hooks own it.
+// The scene lives as long as its World: the world's services own it.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,9 @@ class Collider;
 
 class PhysicsScene {
  public:
-  // The world's scene, made (and its hooks installed) on first use.
+  static constexpr const char* kServiceName = "physics";
+
+  // The world's scene, made on first use.
   static PhysicsScene& of(World& world);
   // The world's scene, or null when no collider has made one yet.
   static PhysicsScene* find(const World& world);

@@ -22,7 +22,6 @@ Camera* Camera::main(const World& world) {
   return first;
 }
 
-Camera* Camera::main() { return main(World::current()); }
 
 RenderCamera Camera::render_camera() const {
   RenderCamera out;

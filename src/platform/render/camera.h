@@ -20,7 +20,6 @@ class Camera final : public LiveListed<Camera> {
   float far_plane = 300.f;
 
   static Camera* main(const World& world);
-  static Camera* main();  // in the current world
 
   RenderCamera render_camera() const;
 };

@@ -9,13 +9,25 @@
 
 #include "platform/core/component.h"
 #include "platform/core/object.h"
+#include "platform/core/world.h"
 
 namespace ny {
 
 inline std::uint64_t next_render_serial() {
-  static std::uint64_t serial = 0;
+  static std::uint64_t serial = 0;  // creation order of render components; main thread only
   return ++serial;
 }
+
+template <class T>
+class LiveListed;
+
+// The live components of one render class in one world: a service of that world, made by the
+// first such component enabled there.
+template <class T>
+struct LiveList {
+  static constexpr const char* kServiceName = "render list";
+  std::vector<LiveListed<T>*> items;
+};
 
 template <class T>
 class LiveListed : public Component {
@@ -23,8 +35,7 @@ class LiveListed : public Component {
   // Components of T, enabled and on active objects of `world`, oldest first; self() of each
   // entry is the component.
   static const std::vector<LiveListed*>& live_in(const World& world) {
-    for (auto& entry : lists())
-      if (entry.world == &world) return entry.items;
+    if (const LiveList<T>* list = world.services().find<LiveList<T>>()) return list->items;
     static const std::vector<LiveListed*> none;
     return none;
   }
@@ -32,36 +43,27 @@ class LiveListed : public Component {
   const T& self() const { return static_cast<const T&>(*this); }
 
   void on_enable() override {
-    std::vector<LiveListed*>& items = list_for(&world());
+    Services& services = world().services();
+    LiveList<T>* list = services.find<LiveList<T>>();
+    if (!list) list = &services.make<LiveList<T>>();
+    list_ = list;
+    std::vector<LiveListed*>& items = list->items;
     if (std::find(items.begin(), items.end(), this) != items.end()) return;
     const auto at =
         std::upper_bound(items.begin(), items.end(), serial_,
                          [](std::uint64_t s, const LiveListed* c) { return s < c->serial_; });
     items.insert(at, this);
   }
-  void on_disable() override { remove_everywhere(); }
-  ~LiveListed() override { remove_everywhere(); }  // in case no on_disable came first
+  void on_disable() override { leave(); }
+  ~LiveListed() override { leave(); }  // in case no on_disable came first
 
  private:
-  struct Entry {
-    const World* world;
-    std::vector<LiveListed*> items;
-  };
-  // Never destroyed: a world that outlives static destruction may still take its components out.
-  static std::vector<Entry>& lists() {
-    static auto* all = new std::vector<Entry>();
-    return *all;
-  }
-  static std::vector<LiveListed*>& list_for(const World* w) {
-    for (auto& entry : lists())
-      if (entry.world == w) return entry.items;
-    lists().push_back({w, {}});
-    return lists().back().items;
-  }
-  void remove_everywhere() {
-    for (auto& entry : lists()) std::erase(entry.items, this);
+  // The list outlives the component: a world's services go after its objects.
+  void leave() {
+    if (list_) std::erase(list_->items, this);
   }
 
+  LiveList<T>* list_ = nullptr;
   std::uint64_t serial_ = next_render_serial();
 };
 

@@ -1,5 +1,7 @@
 #include "platform/render/material.h"
 
+#include "platform/core/world.h"
+
 #include <filesystem>
 #include <set>
 
@@ -164,11 +166,6 @@ std::vector<std::string> MaterialSet::names() const {
   return out;
 }
 
-MaterialLibrary& MaterialLibrary::instance() {
-  static MaterialLibrary library;
-  return library;
-}
-
 std::string MaterialLibrary::file_of(const std::string& dir) {
   return (std::filesystem::path(dir) / "materials.json").string();
 }
@@ -216,7 +213,12 @@ bool FieldIO<MaterialPtr>::read(MaterialPtr& v, const nlohmann::json& j, LoadCon
     return false;
   }
   const std::string name = j.get<std::string>();
-  MaterialLibrary& lib = MaterialLibrary::instance();
+  MaterialLibrary* libp = ctx.world ? ctx.world->services().find<MaterialLibrary>() : nullptr;
+  if (!libp) {
+    ctx.error(p, "the material \"" + name + "\" cannot be looked up: no material library in this world");
+    return false;
+  }
+  MaterialLibrary& lib = *libp;
   MaterialPtr found;
   std::string where = "the materials made by code";
   if (ctx.library) {

@@ -65,10 +65,11 @@ class MaterialSet {
 };
 
 // Every data folder's materials, read once per folder, plus the materials code adds (tools,
-// tests) for level data built without a data folder.
+// tests) for level data built without a data folder. A service of the world that loads level
+// data.
 class MaterialLibrary {
  public:
-  static MaterialLibrary& instance();
+  static constexpr const char* kServiceName = "material library";
 
   // <dir>/materials.json, read on the first call for that folder; a folder without the file has
   // no materials. The file's faults are appended to `errors` on that first call only.

@@ -48,16 +48,16 @@ bool FovKick::step(bool up, float dt) {
   return progress_ == target;
 }
 
-Routine FovKick::kick_up() { return kick(true); }
-Routine FovKick::kick_down() { return kick(false); }
+Routine FovKick::kick_up(const FrameTime& time) { return kick(true, time); }
+Routine FovKick::kick_down(const FrameTime& time) { return kick(false, time); }
 
-Routine FovKick::kick(bool up) {
+Routine FovKick::kick(bool up, const FrameTime& time) {
   // The first step writes the present width, so a routine that is stopped at once leaves a
   // consistent field of view.
   if (step(up, 0)) co_return;
   for (;;) {
     co_await next_frame();
-    if (step(up, frame_time().delta)) co_return;
+    if (step(up, time.delta)) co_return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/core/routine.h"
+#include "platform/core/time.h"
 #include "platform/standard/curve.h"
 
 namespace ny {
@@ -42,8 +43,8 @@ class FovKick {
 
   // Routines for the owner to start (stop the other one first). Each runs until the field of
   // view reaches the top, or rest.
-  Routine kick_up();
-  Routine kick_down();
+  Routine kick_up(const FrameTime& time);  // the owner's world's time
+  Routine kick_down(const FrameTime& time);
 
   // Moves the kick dt game seconds towards the top (up) or rest and writes the field of view;
   // true once it is there.
@@ -54,7 +55,7 @@ class FovKick {
   float current_fov() const;
 
  private:
-  Routine kick(bool up);
+  Routine kick(bool up, const FrameTime& time);
   void apply() const;
 
   FovAccess access_;

@@ -29,9 +29,7 @@ class HeadBob {
   float step_interval() const { return step_interval_; }
 
   // Moves the bob along by speed x dt of distance and returns the camera's offset from its
-  // resting position (x sideways, y up, z always 0). The one-argument form uses the current
-  // frame's time, which inside a physics step is the fixed step.
-  glm::vec3 do_head_bob(float speed);
+  // resting position (x sideways, y up, z always 0).
   glm::vec3 do_head_bob(float speed, float dt);
   // The offset at the current place in the cycle, without moving on.
   glm::vec3 offset() const;

@@ -24,7 +24,7 @@ struct DipGuard {
 };
 }  // namespace
 
-Routine LerpControlledBob::do_bob_cycle() {
+Routine LerpControlledBob::do_bob_cycle(const FrameTime& time) {
   const DipGuard dip{offset_, cycle_, ++cycle_};
   const float duration = bob_duration;
   const float amount = bob_amount;
@@ -36,14 +36,14 @@ Routine LerpControlledBob::do_bob_cycle() {
     dip.set(amount * (t / duration));
     co_await next_frame();
     if (!dip.in_charge()) co_return;  // a newer landing took over
-    t += frame_time().delta;
+    t += time.delta;
   }
   t -= duration;  // carry the overshoot so that the whole dip lasts twice the duration
   while (t < duration) {
     dip.set(amount * (1 - t / duration));
     co_await next_frame();
     if (!dip.in_charge()) co_return;
-    t += frame_time().delta;
+    t += time.delta;
   }
 }
 

@@ -12,11 +12,6 @@ namespace ny {
 namespace {
 constexpr float kMouseUnitPerPixel = 0.1f;
 
-void write_cursor(bool locked) {
-  cursor().set_lock(locked ? CursorLock::Locked : CursorLock::None);
-  cursor().set_visible(!locked);
-}
-
 // The camera's pitch in degrees, reading its local rotation as a turn about X (positive looks
 // up), in (-180, 180].
 float pitch_of(glm::quat q) {
@@ -33,13 +28,26 @@ float wrap_degrees(float a) {
 }
 }  // namespace
 
-glm::vec2 MouseLook::mouse_motion() {
+Input& MouseLook::input() const {
+  if (!world_) raise_missing("mouse look used before init");
+  return world_->service<Input>();
+}
+
+void MouseLook::write_cursor(bool locked) const {
+  if (!world_) raise_missing("mouse look used before init");
+  CursorState& cursor = world_->service<CursorState>();
+  cursor.set_lock(locked ? CursorLock::Locked : CursorLock::None);
+  cursor.set_visible(!locked);
+}
+
+glm::vec2 MouseLook::mouse_motion(const Input& input) {
   // Window pixels grow downwards; the look's vertical axis grows upwards.
-  const glm::vec2 d = input().mouse_delta();
+  const glm::vec2 d = input.mouse_delta();
   return {d.x * kMouseUnitPerPixel, -d.y * kMouseUnitPerPixel};
 }
 
 void MouseLook::init(const Transform& character, const Transform& camera) {
+  world_ = &character.object().world();
   character_target_ = character.local_rotation();
   pitch_ = pitch_of(camera.local_rotation());
   camera_rest_ = glm::normalize(camera.local_rotation() *
@@ -47,7 +55,7 @@ void MouseLook::init(const Transform& character, const Transform& camera) {
 }
 
 void MouseLook::look_rotation(Transform& character, Transform& camera) {
-  const glm::vec2 m = mouse_motion();
+  const glm::vec2 m = mouse_motion(input());
   const float yaw = m.x * x_sensitivity;    // degrees to the right
   const float pitch = m.y * y_sensitivity;  // degrees up
   // Turning right is a negative turn about +Y. A sensitivity that is not a number would spoil
@@ -69,7 +77,7 @@ void MouseLook::look_rotation(Transform& character, Transform& camera) {
   if (smooth) {
     // Closes the same share of the remaining turn per second at any frame rate.
     const float rate = std::max(smooth_time, 0.0f);
-    const float t = 1.0f - std::exp(-rate * frame_time().delta);
+    const float t = 1.0f - std::exp(-rate * character.object().world().time().delta);
     character.set_local_rotation(glm::slerp(character.local_rotation(), character_target_, t));
     camera.set_local_rotation(glm::slerp(camera.local_rotation(), camera_target, t));
   } else {

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/transform.h"
+#include "platform/input/input.h"
 #include "platform/level/field_io.h"
 
 namespace ny {
@@ -22,7 +23,8 @@ class MouseLook {
   float smooth_time = 5;    // with smooth on: how quickly the view catches up (per second)
   bool lock_cursor = true;  // the cursor-lock switch
 
-  // Takes the body's and the camera's present local rotations as the starting view.
+  // Takes the body's and the camera's present local rotations as the starting view; the look
+  // reads the input and writes the cursor of the character's world from then on.
   void init(const Transform& character, const Transform& camera);
   // Turns the body and the camera by this frame's mouse motion, then refreshes the cursor lock.
   void look_rotation(Transform& character, Transform& camera);
@@ -38,9 +40,13 @@ class MouseLook {
   bool cursor_is_locked() const { return lock_cursor && cursor_locked_; }
 
   // This frame's mouse motion in mouse units: x to the right, y upwards.
-  static glm::vec2 mouse_motion();
+  static glm::vec2 mouse_motion(const Input& input);
 
  private:
+  Input& input() const;
+  void write_cursor(bool locked) const;
+
+  World* world_ = nullptr;  // set by init
   glm::quat character_target_{1, 0, 0, 0};
   glm::quat camera_rest_{1, 0, 0, 0};  // the camera's rotation at init with its pitch taken out
   float pitch_ = 0;                    // degrees up from camera_rest_

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 
 namespace ny {
 
@@ -132,8 +133,6 @@ int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
   sqlite3_finalize(stmt);
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
-
-PrefStore* g_current = nullptr;
 
 }  // namespace
 
@@ -519,17 +518,6 @@ std::string PrefStore::default_path() {
   return (base / "nightyard" / "prefs.sqlite").string();
 }
 
-PrefStore& prefs() {
-  if (g_current) return *g_current;
-  static PrefStore stand_in{std::string()};
-  static bool warned = false;
-  if (!warned) {
-    warned = true;
-    log_warning("store: no store set; keeping values in memory only");
-  }
-  return stand_in;
-}
-
-PrefStore* set_prefs(PrefStore* store) { return std::exchange(g_current, store); }
+PrefStore& Component::prefs() const { return service<PrefStore>(); }
 
 }  // namespace ny

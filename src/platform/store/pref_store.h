@@ -39,6 +39,8 @@ namespace ny {
 // Main thread only.
 class PrefStore {
  public:
+  static constexpr const char* kServiceName = "store";
+
   // `path` is the SQLite file; its folders are made as needed. An empty path keeps the store in
   // memory only (tests and tools that must not touch the player's data).
   explicit PrefStore(std::string path);
@@ -103,11 +105,5 @@ class PrefStore {
   int failed_attempts_ = 0;
 };
 
-// The store the game's components reach. Without one set, a memory-only store stands in (and a
-// warning says so once) so that game code never meets a missing store.
-PrefStore& prefs();
-// Makes `store` the current one (nullptr clears it); returns the previous one. The caller keeps
-// ownership.
-PrefStore* set_prefs(PrefStore* store);
 
 }  // namespace ny

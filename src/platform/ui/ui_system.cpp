@@ -42,14 +42,6 @@ namespace ny {
 
 namespace {
 
-// The world owns its UI system through a scene-loaded listener (the listener list lives and
-// dies with the world); this table only finds it again. A world made later at the same address
-// finds the old entry expired and gets a fresh system.
-std::unordered_map<const World*, std::weak_ptr<UiSystem>>& systems() {
-  static std::unordered_map<const World*, std::weak_ptr<UiSystem>> table;
-  return table;
-}
-
 bool contains(const UiRect& r, glm::vec2 p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
@@ -101,31 +93,17 @@ UiSystem::UiSystem() = default;
 UiSystem::~UiSystem() = default;
 
 UiSystem& UiSystem::of(World& world) {
-  auto& table = systems();
-  if (auto it = table.find(&world); it != table.end())
-    if (auto sys = it->second.lock()) return *sys;
-  auto sys = std::make_shared<UiSystem>();
-  std::weak_ptr<UiSystem> weak = sys;
+  if (UiSystem* sys = find(world)) return *sys;
+  UiSystem& sys = world.services().make<UiSystem>();
   // A new scene's objects replace the old ones: no pointer stays captured by what is gone.
-  // The listener belongs to the world, so the world outlives it.
+  // The listener belongs to the world, and so does the system.
   World* owner = &world;
-  world.scene_loaded_listeners.push_back(
-      [sys, owner](const std::string&) { sys->cancel_pointers(*owner); });
-  table[&world] = weak;
-  return *sys;
+  UiSystem* self = &sys;
+  world.on_scene_loaded([self, owner](const std::string&) { self->cancel_pointers(*owner); });
+  return sys;
 }
 
-UiSystem* UiSystem::find(const World& world) {
-  auto& table = systems();
-  auto it = table.find(&world);
-  if (it == table.end()) return nullptr;
-  auto sys = it->second.lock();
-  if (!sys) {
-    table.erase(it);
-    return nullptr;
-  }
-  return sys.get();  // the world's listener keeps it alive
-}
+UiSystem* UiSystem::find(const World& world) { return world.services().find<UiSystem>(); }
 
 void UiSystem::set_screen_size(glm::vec2 size) {
   if (size.x > 0 && size.y > 0) screen_size_ = size;

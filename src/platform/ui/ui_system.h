@@ -38,6 +38,8 @@ inline constexpr glm::vec2 kDefaultUiScreenSize{1280.f, 720.f};
 
 class UiSystem {
  public:
+  static constexpr const char* kServiceName = "user interface";
+
   UiSystem();
   ~UiSystem();
   UiSystem(const UiSystem&) = delete;

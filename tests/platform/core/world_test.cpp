@@ -1,3 +1,4 @@
+#include "platform/app/engine.h"
 #include "platform/core/world.h"
 
 #include <gtest/gtest.h>
@@ -104,12 +105,12 @@ public:
 struct WorldTest : ::testing::Test {
   void SetUp() override {
     g_journal.clear();
-    MainQueue::instance().clear();
   }
-  World w;
+  Engine engine;
+  World& w = engine.world();
   LogCapture log;
   void frames(int n, float dt = kFrame) {
-    for (int i = 0; i < n; ++i) w.run_frame(dt);
+    for (int i = 0; i < n; ++i) engine.frame(dt);
   }
 };
 
@@ -210,7 +211,7 @@ TEST_F(WorldTest, FixedStepsFollowGameTimeAndAStallIsClamped) {
   frames(50, 0.02f);  // one second
   EXPECT_NEAR(p.steps - s0, 50, 1);
   const int s1 = p.steps;
-  w.run_frame(5.0f);  // a five-second stall counts as a third of a second
+  engine.frame(5.0f);  // a five-second stall counts as a third of a second
   EXPECT_NEAR(w.time().unscaled_delta, 1.0f / 3.0f, 1e-6);
   EXPECT_NEAR(p.steps - s1, 16, 1);
   w.set_time_scale(2);
@@ -368,7 +369,6 @@ TEST_F(WorldTest, AKeptSingleInstanceSurvivesLoadsAndASecondOneRemovesItself) {
 }
 
 TEST_F(WorldTest, WorkPostedFromEightThreadsAllRunsOnTheMainThread) {
-  MainQueue::instance().set_main_thread(std::this_thread::get_id());
   std::atomic<int> posted{0};
   int ran = 0, off_main = 0;
   const auto main_id = std::this_thread::get_id();
@@ -376,7 +376,7 @@ TEST_F(WorldTest, WorkPostedFromEightThreadsAllRunsOnTheMainThread) {
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 500; ++i) {
-        MainQueue::instance().post([&] {
+        w.main_queue().post([&] {
           ++ran;
           if (std::this_thread::get_id() != main_id) ++off_main;
         });
@@ -388,7 +388,6 @@ TEST_F(WorldTest, WorkPostedFromEightThreadsAllRunsOnTheMainThread) {
   frames(1);
   EXPECT_EQ(ran, 4000);
   EXPECT_EQ(off_main, 0);
-  MainQueue::instance().set_main_thread({});
 }
 
 TEST_F(WorldTest, DelayedCallsRepeatAndEndWithTheirComponent) {
@@ -475,7 +474,8 @@ public:
 
 TEST_F(WorldTest, DestructionsAskedWhileASceneIsReplacedAreDroppedWithTheirTargets) {
   for (bool component_only : {false, true}) {
-    World world;
+    Engine eng;
+    World& world = eng.world();
     world.load_scene_now("A", [&](World& wd) {
       GameObject& a = wd.create_detached("A");
       GameObject& b = wd.create_detached("B");
@@ -485,13 +485,13 @@ TEST_F(WorldTest, DestructionsAskedWhileASceneIsReplacedAreDroppedWithTheirTarge
       k.component_only = component_only;
       return true;
     });
-    world.run_frame(kFrame);
+    eng.frame(kFrame);
     world.request_scene("B", [](World& wd) {
       wd.create_detached("C");
       return true;
     });
-    world.run_frame(kFrame);  // the switch: A's destroyed callback asks for B (or its probe) to go
-    world.run_frame(kFrame);  // the next end of frame must not touch what the switch freed
+    eng.frame(kFrame);  // the switch: A's destroyed callback asks for B (or its probe) to go
+    eng.frame(kFrame);  // the next end of frame must not touch what the switch freed
     EXPECT_EQ(world.scene_name(), "B");
     EXPECT_EQ(world.find_by_name("B"), nullptr);
     EXPECT_NE(world.find_by_name("C"), nullptr);

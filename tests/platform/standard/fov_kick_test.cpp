@@ -21,7 +21,7 @@ class Sprinter : public Component {
   FovKick kick;
   void sprint(bool on) {
     stop_all_routines();
-    start_routine(on ? kick.kick_up() : kick.kick_down());
+    start_routine(on ? kick.kick_up(frame_time()) : kick.kick_down(frame_time()));
   }
 };
 

@@ -133,7 +133,7 @@ class Bobber : public Component {
  public:
   HeadBob bob;
   glm::vec3 last{0};
-  void physics_step() override { last = bob.do_head_bob(2); }
+  void physics_step() override { last = bob.do_head_bob(2, frame_time().delta); }
 };
 
 TEST(HeadBob, OneArgumentFormUsesTheFrameTime) {

@@ -16,7 +16,7 @@ class Lander : public Component {
   NY_COMPONENT(Lander)
  public:
   LerpControlledBob dip;
-  void land() { start_routine(dip.do_bob_cycle()); }
+  void land() { start_routine(dip.do_bob_cycle(frame_time())); }
 };
 
 struct DipRig : StandardRig {
