@@ -176,10 +176,9 @@ TEST(SimulatedAds, BuiltFromTheSettingsFileAndReconfiguredLater) {
   ASSERT_TRUE(parsed.ok());
   Recorder r;
   SimulatedAds ads(parsed.settings);
-  install_ad_networks(ads.networks());
-  MainNetwork* main = installed_ad_networks().main;
+  MainNetwork* main = ads.networks().main;
   ASSERT_EQ(main, &ads.main());
-  EXPECT_EQ(installed_ad_networks().placement, &ads.placement());
+  EXPECT_EQ(ads.networks().placement, &ads.placement());
 
   auto first = main->create_rewarded("u");
   first->set_events({.on_loaded = [&r] { r.add("loaded"); },
@@ -195,8 +194,6 @@ TEST(SimulatedAds, BuiltFromTheSettingsFileAndReconfiguredLater) {
                       .on_failed_to_load = [&r](const AdError& e) { r.add(e.message); }});
   second->load(AdRequest{});
   EXPECT_TRUE(r.wait_for("loaded"));
-  install_ad_networks({});
-  EXPECT_EQ(installed_ad_networks().main, nullptr);
 }
 
 // On the driven clock an ad lasts its configured time of advance() calls, however quickly they

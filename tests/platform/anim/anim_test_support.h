@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/transform_animation.h"
 #include "platform/core/world.h"
@@ -22,7 +23,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 inline const std::string kFixtures = NY_SOURCE_DIR "/tests/platform/anim/fixtures";
 
 struct AnimScene {
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   std::vector<std::string> errors;
 
   // Builds the scene in a JSON string ({"objects": [...]}) through the level loader.
@@ -36,7 +38,7 @@ struct AnimScene {
   }
 
   void frames(int n) {
-    for (int i = 0; i < n; ++i) world.run_frame(kFrame);
+    for (int i = 0; i < n; ++i) world_engine.frame(kFrame);
   }
   void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
 

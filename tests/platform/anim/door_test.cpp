@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "anim_test_support.h"
+#include "platform/app/engine.h"
 #include "platform/core/transform.h"
 #include "platform/level/library.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 struct DoorScene {
   Library lib{ny::test::kFixtures + "/door"};
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   std::vector<std::string> errors;
   DoorScene() {
     auto j = lib.read_scene("Door", errors);
@@ -22,7 +24,7 @@ struct DoorScene {
   }
   void seconds(double s) {
     for (long i = 0, n = std::lround(s / ny::test::kFrame); i < n; ++i)
-      world.run_frame(ny::test::kFrame);
+      world_engine.frame(ny::test::kFrame);
   }
   GameObject& hinge() { return *world.find_path("Door/Hinge"); }
   GameObject& leaf() { return *world.find_path("Door/Hinge/Leaf"); }

@@ -49,25 +49,26 @@ void write_two_scenes(const TempDir& d) {
 TEST(SceneManager, LoadsByNameAndIndexAtTheEndOfTheFrameAndReloads) {
   TempDir d;
   write_two_scenes(d);
-  World w;
+  Engine engine;
+  World& w = engine.world();
   Library lib(d.path.string());
   SceneManager sm(w, lib);
   LogCapture log;
   std::vector<std::string> loaded;
-  w.scene_loaded_listeners.push_back([&](const std::string& n) { loaded.push_back(n); });
+  w.on_scene_loaded([&](const std::string& n) { loaded.push_back(n); });
   ASSERT_TRUE(sm.load_now("One"));
   EXPECT_EQ(sm.active_index(), 0);
   ASSERT_TRUE(sm.load(1));
   EXPECT_EQ(sm.active_name(), "One") << "the switch waits for the end of the frame";
-  w.run_frame(1 / 60.f);
+  engine.frame(1 / 60.f);
   EXPECT_EQ(sm.active_name(), "Two");
   EXPECT_NE(w.find_by_name("B"), nullptr);
   EXPECT_EQ(w.find_by_name("A"), nullptr);
   Loaded::created_count = 0;
   sm.load("One");
-  w.run_frame(1 / 60.f);
+  engine.frame(1 / 60.f);
   sm.reload();
-  w.run_frame(1 / 60.f);
+  engine.frame(1 / 60.f);
   EXPECT_EQ(Loaded::created_count, 2);
   EXPECT_EQ(loaded, (std::vector<std::string>{"One", "Two", "One", "One"}));
   EXPECT_EQ(log.count(LogLevel::Info, "scene loaded: One"), 3);
@@ -79,7 +80,8 @@ TEST(SceneManager, LoadsByNameAndIndexAtTheEndOfTheFrameAndReloads) {
 TEST(SceneManager, ABackgroundLoadReportsProgressAndSwitchesAtAFrameEnd) {
   TempDir d;
   write_two_scenes(d);
-  World w;
+  Engine engine;
+  World& w = engine.world();
   Library lib(d.path.string());
   SceneManager sm(w, lib);
   sm.load_now("One");
@@ -91,7 +93,7 @@ TEST(SceneManager, ABackgroundLoadReportsProgressAndSwitchesAtAFrameEnd) {
     EXPECT_GE(load->progress(), last);
     EXPECT_LE(load->progress(), 0.9f);
     last = load->progress();
-    w.run_frame(1 / 60.f);
+    engine.frame(1 / 60.f);
     ++frames;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the file is read on a worker
   }
@@ -182,7 +184,7 @@ TEST(App, FocusLossCommitsTheStoreAndPausesTheGame) {
   ASSERT_TRUE(a.start());
   auto& p = a.world().create_object("p").add_component<Pausable>();
   a.frame(1 / 60.f);
-  prefs().set_int("k", 5);
+  a.store().set_int("k", 5);
   a.focus_changed(false);
   {
     PrefStore other(o.store_path);

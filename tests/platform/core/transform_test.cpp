@@ -1,3 +1,4 @@
+#include "platform/app/engine.h"
 #include "platform/core/transform.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ void expect_near(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
 }  // namespace
 
 TEST(Transform, ForwardIsMinusZAndYawTurnsLeftForPositiveAngles) {
-  World w;
+  Engine w_engine;
+  World& w = w_engine.world();
   auto& o = w.create_object("o");
   expect_near(o.transform().forward(), {0, 0, -1});
   o.transform().set_euler({0, 90, 0});
@@ -33,7 +35,8 @@ TEST(Transform, EulerAnglesRoundTrip) {
 }
 
 TEST(Transform, ChildrenFollowTheirParentAndReparentingKeepsTheWorldPlacement) {
-  World w;
+  Engine w_engine;
+  World& w = w_engine.world();
   auto& parent = w.create_object("p");
   auto& child = w.create_object("c", &parent);
   parent.transform().set_position({10, 0, 0});

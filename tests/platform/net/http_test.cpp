@@ -50,10 +50,10 @@ struct Call {
 class HttpClientTest : public testing::Test {
  protected:
   void SetUp() override {
-    MainQueue::instance().clear();
-    MainQueue::instance().set_main_thread(std::this_thread::get_id());
+    queue->set_main_thread(std::this_thread::get_id());
   }
-  void TearDown() override { MainQueue::instance().clear(); }
+  void TearDown() override { queue->clear(); }
+  std::shared_ptr<MainQueue> queue = std::make_shared<MainQueue>();
 
   HttpClient::Done record(int tag) {
     return [this, tag](const HttpResult& r) {
@@ -66,7 +66,7 @@ class HttpClientTest : public testing::Test {
     const auto give_up = std::chrono::steady_clock::now() + 10s;
     while (!done()) {
       if (std::chrono::steady_clock::now() > give_up) return false;
-      MainQueue::instance().drain();
+      queue->drain();
       std::this_thread::sleep_for(1ms);
     }
     return true;
@@ -131,7 +131,7 @@ std::vector<FormCase> form_cases() {
 
 TEST_F(HttpClientTest, PostsEachFormAsItsExactBytesWithOnlyTheFormHeaders) {
   RecordingServer server;
-  HttpClient client;
+  HttpClient client(queue);
   const std::vector<FormCase> cases = form_cases();
   for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
     EXPECT_NE(client.post_form(server.url("/user-brambleton/launch"), cases[i].fields, record(i)),
@@ -174,7 +174,7 @@ TEST_F(HttpClientTest, ALargeBodyGoesOutWithTheSameThreeHeadersAndNoExpect) {
   // Over curl's own threshold for "Expect: 100-continue", which would also stall the post.
   const std::string big(2 * 1024 * 1024, 'x');
   RawServer raw;
-  HttpClient client;
+  HttpClient client(queue);
   client.post_form(raw.url("/user-brambleton/got-weapon"), {{"big", big}}, record(0));
   ASSERT_TRUE(drain_until_calls(1));
   const HttpResult r = result_of(0);
@@ -198,7 +198,7 @@ TEST_F(HttpClientTest, ACookieTheServerSetsIsNeverSentBack) {
   RecordingServer server;
   server.set_reply("/user-brambleton/launch",
                    Reply{200, "ok", {{"Set-Cookie", "session=abc123; Path=/"}}});
-  HttpClient client;
+  HttpClient client(queue);
   client.post_form(server.url("/user-brambleton/launch"), {{"a", "1"}}, record(0));
   ASSERT_TRUE(drain_until_calls(1));
   client.post_form(server.url("/user-brambleton/launch-level"), {{"a", "2"}}, record(1));
@@ -228,7 +228,7 @@ TEST_F(HttpClientTest, StatusFromFourHundredUpIsAFailureThatKeepsTheBody) {
   };
   RecordingServer server;
   for (const auto& c : cases) server.set_reply(c.path, c.reply);
-  HttpClient client;
+  HttpClient client(queue);
   for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
     client.post_form(server.url(cases[i].path), {{"device_unique_identifier", "id"}}, record(i));
   }
@@ -250,7 +250,7 @@ TEST_F(HttpClientTest, StatusFromFourHundredUpIsAFailureThatKeepsTheBody) {
 
 TEST_F(HttpClientTest, ARefusedConnectionFailsWithCurlsErrorText) {
   RefusingPort port;
-  HttpClient client;
+  HttpClient client(queue);
   client.post_form(port.url("/user-brambleton/launch"), {{"language", "Unknown"}}, record(0));
   ASSERT_TRUE(drain_until_calls(1));
   const HttpResult r = result_of(0);
@@ -276,7 +276,7 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsUrlsAreEverSent) {
       "http://" + host + std::string("/x\0/y", 5),  // curl would stop reading at the NUL
       "http://" + host + "/x\r\nCookie: a=b",
   };
-  HttpClient client;
+  HttpClient client(queue);
   for (int i = 0; i < static_cast<int>(urls.size()); ++i) {
     EXPECT_NE(client.post_form(urls[i], {{"a", "1 2"}}, record(i)), 0u);
     EXPECT_TRUE(calls_.empty()) << "done ran inside post_form";
@@ -301,7 +301,7 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsUrlsAreEverSent) {
 TEST_F(HttpClientTest, AnHttpsServerWhoseCertificateNobodyVouchesForIsNotPosted) {
   test::SelfSignedTlsServer tls;
   ASSERT_TRUE(tls.valid());
-  HttpClient client;
+  HttpClient client(queue);
   client.post_form(tls.url("/user-brambleton/launch"), {{"device_unique_identifier", "id"}},
                    record(0));
   ASSERT_TRUE(drain_until_calls(1));
@@ -316,7 +316,7 @@ TEST_F(HttpClientTest, TwentyRequestsAreInFlightAtOnceAndAllComplete) {
   constexpr int kCount = 20;
   RecordingServer server;
   server.hold_until(kCount);  // no answer until all twenty have arrived
-  HttpClient client;
+  HttpClient client(queue);
   std::set<HttpRequestId> ids;
   for (int i = 0; i < kCount; ++i) {
     ids.insert(client.post_form(server.url("/user-brambleton/launch-level"),
@@ -336,7 +336,7 @@ TEST_F(HttpClientTest, TwentyRequestsAreInFlightAtOnceAndAllComplete) {
 
 TEST_F(HttpClientTest, ADoneCallbackCanPostTheNextRequest) {
   RecordingServer server;
-  HttpClient client;
+  HttpClient client(queue);
   client.post_form(server.url("/first"), {{"step", "1"}}, [&](const HttpResult& r) {
     record(0)(r);
     client.post_form(server.url("/second"), {{"step", "2"}}, record(1));
@@ -350,7 +350,7 @@ TEST_F(HttpClientTest, ADeadServerTimesOutAsAFailure) {
   SilentServer silent;
   HttpOptions options;
   options.total_timeout = 300ms;
-  HttpClient client(options);
+  HttpClient client(queue, options);
   client.post_form(silent.url("/user-brambleton/got-weapon"), {{"weapon_number", "5"}}, record(0));
   ASSERT_TRUE(drain_until_calls(1));
   const HttpResult r = result_of(0);
@@ -362,13 +362,13 @@ TEST_F(HttpClientTest, ADeadServerTimesOutAsAFailure) {
 
 TEST_F(HttpClientTest, ShutdownAbortsHangingTransfersAtOnceAndRunsNoCallback) {
   SilentServer silent;
-  HttpClient client;  // no time-out of its own: a shutdown that waited would never return
+  HttpClient client(queue);  // no time-out of its own: a shutdown that waited would never return
   for (int i = 0; i < 3; ++i) {
     client.post_form(silent.url("/user-brambleton/launch"), {{"n", std::to_string(i)}}, record(i));
   }
   // The frame loop keeps draining while the server says nothing.
   ASSERT_TRUE(drain_until([&] { return silent.accepted() == 3; }));
-  for (int i = 0; i < 50; ++i) MainQueue::instance().drain();
+  for (int i = 0; i < 50; ++i) queue->drain();
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(client.pending(), 3u);
 
@@ -378,14 +378,14 @@ TEST_F(HttpClientTest, ShutdownAbortsHangingTransfersAtOnceAndRunsNoCallback) {
     std::_Exit(1);  // the client cannot be torn down under a shutdown still running
   }
 
-  for (int i = 0; i < 5; ++i) MainQueue::instance().drain();
+  for (int i = 0; i < 5; ++i) queue->drain();
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(client.pending(), 0u);
 
   // After shutdown nothing is sent and nothing calls back.
   EXPECT_EQ(client.post_form(silent.url("/late"), {}, record(9)), 0u);
   client.shutdown();  // twice is fine
-  MainQueue::instance().drain();
+  queue->drain();
   EXPECT_TRUE(calls_.empty());
   EXPECT_EQ(silent.accepted(), 3);
 }
@@ -393,27 +393,16 @@ TEST_F(HttpClientTest, ShutdownAbortsHangingTransfersAtOnceAndRunsNoCallback) {
 TEST_F(HttpClientTest, ACompletionStillQueuedWhenTheClientGoesIsDropped) {
   RecordingServer server;
   {
-    HttpClient client;
+    HttpClient client(queue);
     client.post_form(server.url("/x"), {{"a", "1"}}, record(0));
     const auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (MainQueue::instance().pending() == 0 && std::chrono::steady_clock::now() < give_up) {
+    while (queue->pending() == 0 && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(1ms);
     }
-    ASSERT_EQ(MainQueue::instance().pending(), 1u);
+    ASSERT_EQ(queue->pending(), 1u);
   }  // destroyed with its completion waiting in the queue
-  EXPECT_EQ(MainQueue::instance().drain(), 1);
+  EXPECT_EQ(queue->drain(), 1);
   EXPECT_TRUE(calls_.empty());
-}
-
-TEST_F(HttpClientTest, TheProcessWideClientPostsLikeAnyOther) {
-  RecordingServer server;
-  server.set_reply("/user-brambleton/launch", Reply{200, "hello", {{"Connection", "close"}}});
-  EXPECT_EQ(&HttpClient::instance(), &HttpClient::instance());
-  HttpClient::instance().post_form(server.url("/user-brambleton/launch"), {{"k", "v"}}, record(0));
-  ASSERT_TRUE(drain_until_calls(1));
-  const HttpResult r = result_of(0);
-  EXPECT_TRUE(r.success);
-  EXPECT_EQ(r.response_text, "hello");
 }
 
 }  // namespace

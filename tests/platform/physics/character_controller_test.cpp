@@ -169,7 +169,7 @@ TEST_F(ControllerScene, MovingTheObjectDirectlyIsTakenUpByTheNextMove) {
   EXPECT_NEAR(feet().x, 6.05f, kTol);
   // Queries see the teleported capsule too, before any move.
   player->transform().set_position({-6, 0.02f, 6});
-  auto hit = raycast({-6, 1, 10}, {0, 0, -1}, 10);
+  auto hit = raycast(world, {-6, 1, 10}, {0, 0, -1}, 10);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider.get(), controller);
   EXPECT_NEAR(hit->point.z, 6.5f, kTol);
@@ -182,9 +182,9 @@ TEST_F(ControllerScene, ADisabledControllerNeitherMovesNorBlocks) {
   EXPECT_NEAR(feet().x, 0.0f, 1e-5f);
   EXPECT_GE(log.count(LogLevel::Warning, "CharacterController on 'Player': move while disabled"),
             1);
-  EXPECT_FALSE(raycast({0, 1, 5}, {0, 0, -1}, 10).has_value());
+  EXPECT_FALSE(raycast(world, {0, 1, 5}, {0, 0, -1}, 10).has_value());
   controller->set_enabled(true);
-  EXPECT_TRUE(raycast({0, 1, 5}, {0, 0, -1}, 10).has_value());
+  EXPECT_TRUE(raycast(world, {0, 1, 5}, {0, 0, -1}, 10).has_value());
 }
 
 TEST_F(ControllerScene, CollidersOnTheCharactersOwnObjectsNeverBlockIt) {
@@ -202,7 +202,7 @@ TEST_F(ControllerScene, ResizingTheCapsuleTakesEffectAtTheNextStep) {
   walk({0, -0.1f, 0}, 3);
   controller->radius = 1.0f;
   frames();
-  auto hit = raycast({0, 1, 5}, {0, 0, -1}, 10);
+  auto hit = raycast(world, {0, 1, 5}, {0, 0, -1}, 10);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->point.z, 1.0f, kTol);
   EXPECT_NEAR(feet().y, kSkin, kTol) << "the new capsule starts where the object stood";

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/engine.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
 #include "platform/physics/layer_mask.h"
@@ -124,7 +125,7 @@ TEST_F(LevelData, ASceneBuildsItsCollidersBodiesAndController) {
   };
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.what);
-    auto hit = raycast(p.from, p.dir, 20, p.mask, p.triggers);
+    auto hit = raycast(world, p.from, p.dir, 20, p.mask, p.triggers);
     if (!p.object) {
       EXPECT_FALSE(hit.has_value());
       continue;
@@ -133,7 +134,7 @@ TEST_F(LevelData, ASceneBuildsItsCollidersBodiesAndController) {
     EXPECT_EQ(hit->object->name(), p.object);
     EXPECT_NEAR(glm::length(hit->point - p.point), 0.0f, 0.01f);
   }
-  EXPECT_TRUE(raycast({15, 5, 15}, {0, -1, 0}, 20)->object->compare_tag("Floor"));
+  EXPECT_TRUE(raycast(world, {15, 5, 15}, {0, -1, 0}, 20)->object->compare_tag("Floor"));
 
   // The player stands on the ground plane and the view's trigger touches nothing but the capsule.
   journal_on(*world.find_by_name("Reach"));
@@ -166,7 +167,8 @@ TEST_F(LevelData, BadColliderDataIsReportedAndBuildsNoBody) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.component);
-    World w;
+    Engine w_engine;
+    World& w = w_engine.world();
     LogCapture captured;
     SceneFile file(std::string(R"({"objects": [{"name": "Bad", "components": [)") + c.component +
                    "]}]}");
@@ -178,7 +180,7 @@ TEST_F(LevelData, BadColliderDataIsReportedAndBuildsNoBody) {
       PhysicsScene* s = PhysicsScene::find(w);
       EXPECT_TRUE(!s || s->physics().body_count() == 0);
     }
-    w.run_frame(test::kFrameStep);  // and nothing breaks when it runs
+    w_engine.frame(test::kFrameStep);  // and nothing breaks when it runs
   }
 }
 
@@ -205,7 +207,8 @@ TEST(LayerMaskField, ReadsANumberOrAListOfLayers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    World w;
+    Engine w_engine;
+    World& w = w_engine.world();
     SceneFile file(
         std::string(
             R"({"objects": [{"name": "E", "components": [{"class": "Eyes", "IgnoreRaycast": )") +

@@ -1,3 +1,4 @@
+#include "platform/app/engine.h"
 #include "platform/physics/physics_queries.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ class RayScene : public test::SceneTest {
     box(o, {4, 4, 0.2f});
   }
   std::string first_hit(std::uint32_t mask, bool triggers = false) {
-    auto hit = raycast({0, 0, 0}, {0, 0, -1}, 100, mask, triggers);
+    auto hit = raycast(world, {0, 0, 0}, {0, 0, -1}, 100, mask, triggers);
     return hit ? hit->object->name() : "nothing";
   }
 };
@@ -51,7 +52,7 @@ TEST_F(RayScene, RaysSeeTheLayersOfTheirMaskAndSkipTriggersUnlessAsked) {
 }
 
 TEST_F(RayScene, AHitTellsWhereWhatAndHowFar) {
-  auto hit = raycast({1, 0.5f, 0}, {0, 0, -2}, 100);
+  auto hit = raycast(world, {1, 0.5f, 0}, {0, 0, -2}, 100);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 1.9f, 1e-3f);
   EXPECT_NEAR(hit->point.z, -1.9f, 1e-3f);
@@ -59,7 +60,7 @@ TEST_F(RayScene, AHitTellsWhereWhatAndHowFar) {
   EXPECT_NEAR(hit->normal.z, 1.0f, 1e-3f);
   EXPECT_EQ(hit->collider->object().name(), "Default");
   EXPECT_FALSE(hit->rigidbody);
-  EXPECT_FALSE(raycast({0, 0, 0}, {0, 0, -1}, 1.5f).has_value()) << "out of range";
+  EXPECT_FALSE(raycast(world, {0, 0, 0}, {0, 0, -1}, 1.5f).has_value()) << "out of range";
 }
 
 TEST_F(RayScene, QueriesSeeAnObjectMovedThisFrameAndNotADisabledOne) {
@@ -92,7 +93,7 @@ TEST_F(QueryObjects, AColliderOnABodysChildReportsTheBodysObject) {
   GameObject& arm = object("Arm", {}, &monster);
   arm.transform().set_local_position({0, 0, 3});  // at z = -2, nearer the gun
   box(arm, {0.5f, 0.5f, 0.5f});
-  auto hit = raycast({0, 0, 0}, {0, 0, -1}, 20);
+  auto hit = raycast(world, {0, 0, 0}, {0, 0, -1}, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider->object().name(), "Arm");
   EXPECT_EQ(hit->object->name(), "Monster");
@@ -109,16 +110,16 @@ TEST_F(QueryObjects, ASphereCastPassesItsCastersOwnColliderWhenToldTo) {
   cc.radius = 0.4f;
   cc.height = 2.0f;
   const glm::vec3 from = player.transform().position();
-  auto self = sphere_cast(from, 0.4f, {0, -1, 0}, 1.0f, kAllLayers);
+  auto self = sphere_cast(world, from, 0.4f, {0, -1, 0}, 1.0f, kAllLayers);
   ASSERT_TRUE(self);
   EXPECT_EQ(self->collider.get(), &cc);
-  auto ground = sphere_cast(from, 0.4f, {0, -1, 0}, 1.0f, kAllLayers, false, &cc);
+  auto ground = sphere_cast(world, from, 0.4f, {0, -1, 0}, 1.0f, kAllLayers, false, &cc);
   ASSERT_TRUE(ground);
   EXPECT_EQ(ground->object.get(), &f);
   EXPECT_NEAR(ground->distance, 0.62f, 1e-3f);
   EXPECT_NEAR(ground->normal.y, 1.0f, 1e-3f);
   // A floor ray from the player's position passes out of its capsule without being told.
-  auto ray = raycast(from, {0, -1, 0}, 2.0f);
+  auto ray = raycast(world, from, {0, -1, 0}, 2.0f);
   ASSERT_TRUE(ray);
   EXPECT_EQ(ray->object.get(), &f);
 }
@@ -135,17 +136,18 @@ TEST_F(QueryObjects, OverlapSphereListsTheCollidersItTouches) {
     for (const auto& r : v) out.push_back(r->object().name());
     return out;
   };
-  EXPECT_EQ(names(overlap_sphere({0, 0, 0}, 1.0f)), std::vector<std::string>{"A"});
-  EXPECT_EQ(names(overlap_sphere({0, 0, 0}, 1.0f, kDefaultQueryMask, true)),
+  EXPECT_EQ(names(overlap_sphere(world, {0, 0, 0}, 1.0f)), std::vector<std::string>{"A"});
+  EXPECT_EQ(names(overlap_sphere(world, {0, 0, 0}, 1.0f, kDefaultQueryMask, true)),
             (std::vector<std::string>{"A", "B"}));
 }
 
 TEST(PhysicsQueries, WithoutAnyColliderNothingIsHitAndGravityIsEarths) {
-  World w;
-  EXPECT_FALSE(raycast({0, 0, 0}, {0, -1, 0}, 10).has_value());
-  EXPECT_FALSE(sphere_cast({0, 0, 0}, 1, {0, -1, 0}, 10).has_value());
-  EXPECT_TRUE(overlap_sphere({0, 0, 0}, 1).empty());
-  EXPECT_EQ(physics_gravity(), glm::vec3(0, -9.81f, 0));
+  Engine w_engine;
+  World& w = w_engine.world();
+  EXPECT_FALSE(raycast(w, {0, 0, 0}, {0, -1, 0}, 10).has_value());
+  EXPECT_FALSE(sphere_cast(w, {0, 0, 0}, 1, {0, -1, 0}, 10).has_value());
+  EXPECT_TRUE(overlap_sphere(w, {0, 0, 0}, 1).empty());
+  EXPECT_EQ(physics_gravity(w), glm::vec3(0, -9.81f, 0));
   EXPECT_EQ(PhysicsScene::find(w), nullptr) << "asking made no physics";
 }
 

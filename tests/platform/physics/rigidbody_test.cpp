@@ -130,7 +130,7 @@ TEST_F(BodyScene, CollidersUnderABodyMoveWithItWithoutPushingIt) {
   frames(10);
   EXPECT_GT(c.transform().position().x, 0.2f);
   EXPECT_NEAR(handle.transform().position().x - c.transform().position().x, 0.5f, 0.02f);
-  auto hit = raycast({5, 0.7f, 0}, {-1, 0, 0}, 10);
+  auto hit = raycast(world, {5, 0.7f, 0}, {-1, 0, 0}, 10);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider->object().name(), "Handle") << "its body follows the crate";
   EXPECT_EQ(hit->object.get(), &c);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/box_collider.h"
@@ -51,13 +52,16 @@ class Journal : public Component {
 
 class SceneTest : public ::testing::Test {
  protected:
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   LogCapture log;
   std::vector<std::string> journal;
 
   void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) world.run_frame(kFrameStep);
+    for (int i = 0; i < n; ++i) world_engine.frame(kFrameStep);
   }
+  // One frame of `dt` (several fixed steps when dt holds several).
+  void frames_of(float dt) { world_engine.frame(dt); }
   // The journal lines written since the last call, without per-frame noise unless asked.
   std::vector<std::string> take(bool with_frame_callbacks = false) {
     std::vector<std::string> out;

@@ -50,7 +50,7 @@ TEST_F(TriggerCallbacks, EnterStayAndLeaveReachBothObjectsBetweenPhysicsStepAndU
 
 TEST_F(TriggerCallbacks, SeveralStepsInOneFrameEachDeliverTheirOwnCallbacks) {
   put_ball(inside);
-  world.run_frame(3 * test::kFrameStep);
+  frames_of(3 * test::kFrameStep);
   EXPECT_EQ(take(), (Lines{"Zone.enter Ball", "Ball.enter Zone", "Zone.stay Ball", "Ball.stay Zone",
                            "Zone.stay Ball", "Ball.stay Zone"}));
 }
@@ -70,7 +70,7 @@ TEST_F(TriggerCallbacks, ADisabledTriggerReportsNothingAndIsNotHit) {
   put_ball(inside);
   frames(2);
   EXPECT_EQ(take(), Lines{});
-  EXPECT_FALSE(raycast({0, 5, 0}, {0, -1, 0}, 10, kAllLayers, true).has_value());
+  EXPECT_FALSE(raycast(world, {0, 5, 0}, {0, -1, 0}, 10, kAllLayers, true).has_value());
   zone->set_enabled(true);
   frames();
   EXPECT_EQ(take(), (Lines{"Zone.enter Ball", "Ball.enter Zone"}));

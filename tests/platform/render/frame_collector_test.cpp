@@ -1,3 +1,4 @@
+#include "platform/app/engine.h"
 #include "platform/render/frame_collector.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ testing::AssertionResult near_vec(glm::vec3 got, glm::vec3 want, float tolerance
 
 // A world with the few objects one behaviour needs. Items are told apart by their x position.
 struct SmallWorld {
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
 
   GameObject& object(const std::string& name, glm::vec3 position = glm::vec3(0.f),
                      GameObject* parent = nullptr) {
@@ -71,7 +73,7 @@ TEST(FrameCollector, DrawsEnabledRenderersOnActiveObjectsOnly) {
   off.set_enabled(true);
   shed.set_active(true);
   EXPECT_EQ(s.item_xs(s.frame()), (std::vector<float>{1, 3, 4}));
-  s.world.run_frame(1.f / 60.f);
+  s.world_engine.frame(1.f / 60.f);
   EXPECT_EQ(s.item_xs(s.frame()), (std::vector<float>{1, 3, 4}));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/app/engine.h"
 #include "platform/render/material.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ class MaterialInstances : public testing::Test {
 
   MaterialSet set;
   MaterialPtr shared;
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   MeshRenderer* red = nullptr;
   MeshRenderer* blue = nullptr;
 };
@@ -121,7 +123,8 @@ TEST_F(MaterialInstances, ANewSharedMaterialReplacesTheCopyAndIsCopiedAgainWhenA
 }
 
 TEST(MeshRenderer, WithoutAMaterialItDrawsPlainWhiteAndItsCopyIsTooByDefault) {
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   MeshRenderer& r = world.create_object("Crate").add_component<MeshRenderer>();
   EXPECT_EQ(r.render_material().color, glm::vec4(1.f));
   MaterialPtr own = r.material();
@@ -179,14 +182,17 @@ TEST(MaterialSet, ReadsNamedMaterialsAndTellsEachFaultWithItsPointer) {
 }
 
 TEST(MaterialField, LevelDataNamesAMaterialDescribesOneInlineOrSaysWhatIsWrong) {
-  MaterialLibrary::instance().clear();
+  MaterialLibrary library;
+  World world;
+  world.services().lend(library);
   Material lamp;
   lamp.name = "code_lamp";
-  const MaterialPtr shared = MaterialLibrary::instance().code_materials().add(lamp);
+  const MaterialPtr shared = library.code_materials().add(lamp);
 
   std::vector<std::string> errors;
   LoadContext ctx;
   ctx.file = "scene.json";
+  ctx.world = &world;
   ctx.errors = &errors;
   MaterialPtr a, b, inline_one, none = shared;
   EXPECT_TRUE(FieldIO<MaterialPtr>::read(a, "code_lamp", ctx, "/m"));
@@ -225,7 +231,6 @@ TEST(MaterialField, LevelDataNamesAMaterialDescribesOneInlineOrSaysWhatIsWrong) 
     ASSERT_EQ(errors.size(), 1u) << c.value;
     EXPECT_EQ(errors[0].rfind(c.message, 0), 0u) << errors[0];
   }
-  MaterialLibrary::instance().clear();
 }
 
 }  // namespace

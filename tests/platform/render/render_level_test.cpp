@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/engine.h"
 #include "platform/level/dump.h"
 #include "platform/level/library.h"
 #include "platform/render/camera.h"
@@ -33,12 +34,11 @@ testing::AssertionResult near_vec(glm::vec3 got, glm::vec3 want, float tolerance
 class YardCorner : public testing::Test {
  protected:
   void SetUp() override {
-    MaterialLibrary::instance().clear();
+    world_.services().lend(materials_);
     library_ = std::make_unique<Library>(kFixture);
     ASSERT_TRUE(library_->errors().empty()) << library_->errors()[0];
     load();
   }
-  void TearDown() override { MaterialLibrary::instance().clear(); }
 
   void load() {
     std::vector<std::string> errors;
@@ -62,7 +62,9 @@ class YardCorner : public testing::Test {
   }
 
   std::unique_ptr<Library> library_;
-  World world_;
+  MaterialLibrary materials_;
+  Engine world_engine_;
+  World& world_ = world_engine_.world();
 };
 
 TEST_F(YardCorner, LoadsIntoAFrameWithThePlayersCameraFlashlightLampsAndFog) {
@@ -160,7 +162,10 @@ struct DataDir {
 
 std::vector<std::string> load_errors(const DataDir& d) {
   Library lib(d.root.string());
-  World w;
+  MaterialLibrary materials;
+  Engine w_engine;
+  World& w = w_engine.world();
+  w.services().lend(materials);
   std::vector<std::string> errors;
   auto j = lib.read_scene("Bad", errors);
   if (j) lib.build_scene(w, *j, "Bad.json", errors);
@@ -202,7 +207,6 @@ TEST(RenderLevelData, EachFaultIsOneLineWithItsPointer) {
 }
 
 TEST(RenderLevelData, AFaultyMaterialsFileIsToldOnceAndTheDataCheckFindsItToo) {
-  MaterialLibrary::instance().clear();
   DataDir d;
   d.write("materials.json", R"({"materials": {"ok": {}, "broken": {"shininess": "high"}}})");
   d.write("scenes/Bad.json", R"({"objects": [
@@ -225,7 +229,6 @@ TEST(RenderLevelData, AFaultyMaterialsFileIsToldOnceAndTheDataCheckFindsItToo) {
   EXPECT_EQ(MaterialLibrary::check_data_dir(d.root.string()).size(), 1u);
   DataDir without;
   EXPECT_TRUE(MaterialLibrary::check_data_dir(without.root.string()).empty());
-  MaterialLibrary::instance().clear();
 }
 
 }  // namespace

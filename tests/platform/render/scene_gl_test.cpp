@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_collector.h"
@@ -133,7 +134,9 @@ class SceneGlTest : public testing::Test {
     return image.at(x, y);
   }
 
-  World world_;
+  Engine world_engine_;
+
+  World& world_ = world_engine_.world();
   RenderFrame frame_;
   Light* lamp_ = nullptr;
   MeshRenderer* red_lamp_ = nullptr;

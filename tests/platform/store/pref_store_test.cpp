@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/store/store_test_support.h"
 
 namespace ny {
@@ -336,18 +337,30 @@ TEST_F(PrefStoreTest, AMemoryOnlyStoreKeepsValuesAndTouchesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST(PrefsServiceTest, TheGameReachesTheStoreThatIsSet) {
-  PrefStore mine{std::string()};
-  PrefStore* before = set_prefs(&mine);
-  prefs().set_int("Sound", 0);
-  EXPECT_EQ(mine.get_int("Sound", 1), 0);
-  EXPECT_EQ(set_prefs(nullptr), &mine);
+// Writes "Sound" 0 through the store of its world, as the game's components do.
+class SoundOff : public Component {
+  NY_COMPONENT(SoundOff)
+ public:
+  void created() override {
+    prefs().set_int("Sound", 0);
+    done = true;
+  }
+  bool done = false;
+};
 
+TEST(PrefsServiceTest, AComponentReachesTheStoreLentToItsWorldAndNoOther) {
+  PrefStore mine{std::string()};
+  World with;
+  with.services().lend(mine);
+  EXPECT_TRUE(with.create_object("a").add_component<SoundOff>().done);
+  EXPECT_EQ(mine.get_int("Sound", 1), 0);
+
+  // Without a store the callback ends with one error that names the service: no stand-in.
   LogCapture log;
-  prefs().set_int("x", 1);  // a stand-in, not a crash
-  EXPECT_EQ(prefs().get_int("x"), 1);
-  EXPECT_FALSE(mine.has_key("x"));
-  set_prefs(before);
+  World without;
+  EXPECT_FALSE(without.create_object("b").add_component<SoundOff>().done);
+  EXPECT_EQ(log.count(LogLevel::Error, "no store service"), 1);
+  EXPECT_TRUE(log.contains("SoundOff.created: no store service in this world"));
 }
 
 // Sets the environment for one test and puts it back afterwards.

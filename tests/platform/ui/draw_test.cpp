@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/null_renderer.h"
 #include "platform/ui/rect_mask.h"
@@ -101,7 +102,8 @@ TEST(UiSystem, OnePerWorldAndFreshForANewWorld) {
   EXPECT_EQ(&UiSystem::of(*w1), &a);
   EXPECT_EQ(UiSystem::find(*w1), &a);
   a.set_screen_size({800, 600});
-  World w2;
+  Engine w2_engine;
+  World& w2 = w2_engine.world();
   EXPECT_EQ(UiSystem::find(w2), nullptr);
   EXPECT_NE(&UiSystem::of(w2), &a);
   w1.reset();

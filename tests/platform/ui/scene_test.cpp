@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/level/dump.h"
 #include "platform/level/library.h"
@@ -43,7 +44,8 @@ const std::string kFixtures = std::string(NY_SOURCE_DIR) + "/tests/platform/ui/f
 
 struct MenuScene {
   Library lib{kFixtures};
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   std::vector<std::string> errors;
   UiSystem& ui = UiSystem::of(world);
   bool loaded = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
@@ -53,7 +54,8 @@ class Recorder : public Component, public PointerHandler {
 };
 
 struct UiScene {
-  World world;
+  Engine world_engine;
+  World& world = world_engine.world();
   GameObject* canvas_object = nullptr;
   Canvas* canvas = nullptr;
   GameObject* event_system = nullptr;
