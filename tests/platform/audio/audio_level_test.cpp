@@ -42,8 +42,10 @@ TEST(AudioLevelData, ASceneGivesItsSourcesTheirClipsByName) {
   LevelData data(kYard);
   data.sounds.write("recorded_step", silence_pcm(0.3));  // a designer's own file
   AudioSystem audio;
-  World world;
-  hook_audio_into(world);
+  Engine engine;
+  World& world = engine.world();
+  world.services().lend(audio);
+  world.services().lend(testing_audio::clips());
   Library lib(data.root.string());
   ASSERT_TRUE(lib.errors().empty()) << lib.errors()[0];
   std::vector<std::string> errors;
@@ -52,7 +54,7 @@ TEST(AudioLevelData, ASceneGivesItsSourcesTheirClipsByName) {
   ASSERT_TRUE(world.load_scene_now(
       "Test", [&](World& w) { return lib.build_scene(w, *scene, "Test", errors); }));
   ASSERT_TRUE(errors.empty()) << errors[0];
-  world.run_frame(1.0f / 60.0f);
+  engine.frame(1.0f / 60.0f);
 
   auto* music = world.find_by_name("MusicLevel")->get_component<AudioSource>();
   ASSERT_NE(music, nullptr);
@@ -114,7 +116,9 @@ TEST(AudioLevelData, ABadClipIsOneLineWithFileAndPointer) {
     SCOPED_TRACE(c.clip);
     LevelData data(std::string(R"({"objects": [{"name": "Gun", "components": [)") +
                    R"({"class": "AudioSource", "clip": )" + c.clip + "}]}]}");
-    const auto errors = Library(data.root.string()).check_all();
+    Services lent;
+    lent.lend(testing_audio::clips());
+    const auto errors = Library(data.root.string()).check_all(&lent);
     ASSERT_EQ(errors.size(), 1u);
     const std::string prefix =
         (data.root / "scenes/Test.json").string() + ": /objects/0/components/0/clip: ";

@@ -289,21 +289,25 @@ TEST_F(AudioWorld, ChangingTheDeviceCarriesEverySourceOver) {
 
 TEST_F(AudioWorld, ASystemThatEndsBeforeItsObjectsLeavesThemHarmless) {
   auto early = std::make_unique<AudioSystem>();
-  World other;
+  Engine other_engine;
+  World& other = other_engine.world();
+  other.services().lend(*early);
+  other.services().lend(testing_audio::clips());
   auto& o = other.create_object("speaker");
   auto& s = o.add_component<AudioSource>();
   o.add_component<AudioListener>();
   s.set_clip(clip("one_second"));
   s.play();
   EXPECT_EQ(early->source_count(), 1);
-  EXPECT_EQ(audio.source_count(), 0) << "a source belongs to the system current at its creation";
+  EXPECT_EQ(audio.source_count(), 0) << "a source belongs to the system of its own world";
+  other.services().withdraw<AudioSystem>();
   early.reset();
   EXPECT_FALSE(s.is_playing());
   s.play();
   s.set_time(0.5);
   s.play_one_shot(clip("tenth"));
   EXPECT_EQ(s.time(), 0.0);
-  other.run_frame(1.0f / 60.0f);
+  other_engine.frame(1.0f / 60.0f);
   // `other` ends here, its source after its system: nothing reaches the freed device.
 }
 

@@ -18,6 +18,7 @@
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
+#include "platform/app/engine.h"
 #include "platform/core/world.h"
 
 namespace ny::testing_audio {
@@ -43,18 +44,25 @@ inline PcmData silence_pcm(double seconds, int rate = 1000) {
   return pcm;
 }
 
+// The clip library the audio tests lend their worlds: one per test program, so that a folder
+// set by a test is the one its worlds look in.
+inline ClipLibrary& clips() {
+  static ClipLibrary library;
+  return library;
+}
+
 // A temporary sound folder, searched by the clip library while it lives.
 class SoundFolder {
  public:
-  SoundFolder() : previous_(ClipLibrary::instance().folders()) {
+  SoundFolder() : previous_(clips().folders()) {
     static int counter = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("ny_sounds_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
-    ClipLibrary::instance().set_folders({dir_.string()});
+    clips().set_folders({dir_.string()});
   }
   ~SoundFolder() {
-    ClipLibrary::instance().set_folders(previous_);
+    clips().set_folders(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -80,7 +88,8 @@ class SoundFolder {
 class AudioWorld : public ::testing::Test {
  protected:
   AudioWorld() {
-    hook_audio_into(world);
+    world.services().lend(audio);
+    world.services().lend(clips());
     sounds.write("one_second", silence_pcm(1.0));
     sounds.write("half_second", silence_pcm(0.5));
     sounds.write("tenth", silence_pcm(0.1));
@@ -88,9 +97,9 @@ class AudioWorld : public ::testing::Test {
 
   NullDevice& device() { return static_cast<NullDevice&>(audio.device()); }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) world.run_frame(1.0f / 60.0f);
+    for (int i = 0; i < n; ++i) engine.frame(1.0f / 60.0f);
   }
-  ClipPtr clip(const char* name) { return ClipLibrary::instance().get(name); }
+  ClipPtr clip(const char* name) { return clips().get(name); }
   AudioSource& source(const char* object_name, const char* clip_name = nullptr) {
     auto& s = world.create_object(object_name).add_component<AudioSource>();
     if (clip_name) s.set_clip(clip(clip_name));
@@ -99,8 +108,9 @@ class AudioWorld : public ::testing::Test {
 
   LogCapture log;
   SoundFolder sounds;
-  AudioSystem audio;  // the null device; current while the test runs
-  World world;
+  AudioSystem audio;  // the null device, lent to the world
+  Engine engine;
+  World& world = engine.world();
 };
 
 }  // namespace ny::testing_audio

@@ -39,10 +39,10 @@ TEST(ClipLibrary, AMissingWavIsMadeByTheGamesOwnRecipeAndAFileOnDiskWins) {
     if (c.disk == Disk::Good) folder.write(c.name, on_disk);
     if (c.disk == Disk::Damaged) folder.write_bytes(c.name, "this is not a sound");
     LogCapture log;
-    EXPECT_TRUE(ClipLibrary::instance().exists(c.name));
-    const ClipPtr clip = ClipLibrary::instance().get(c.name);
+    EXPECT_TRUE(testing_audio::clips().exists(c.name));
+    const ClipPtr clip = testing_audio::clips().get(c.name);
     ASSERT_TRUE(clip);
-    EXPECT_EQ(ClipLibrary::instance().get(c.name), clip) << "one clip per name";
+    EXPECT_EQ(testing_audio::clips().get(c.name), clip) << "one clip per name";
     EXPECT_TRUE(log.entries().empty()) << "nothing is read before the clip is used";
     const PcmData& pcm = clip->pcm();
     switch (c.from) {
@@ -73,13 +73,15 @@ TEST(ClipLibrary, AnUnreadableSoundPlaysAsSilenceWithoutMoreComplaints) {
   SoundFolder folder;
   folder.write_bytes("broken", "RIFF");
   AudioSystem audio;
-  World world;
+  Engine engine;
+  World& world = engine.world();
+  world.services().lend(audio);
   LogCapture log;
   auto& s = world.create_object("speaker").add_component<AudioSource>();
-  s.set_clip(ClipLibrary::instance().get("broken"));
+  s.set_clip(testing_audio::clips().get("broken"));
   s.play();
   s.play_one_shot(s.clip);
-  world.run_frame(1.0f / 60.0f);
+  engine.frame(1.0f / 60.0f);
   EXPECT_FALSE(s.is_playing());
   EXPECT_EQ(s.one_shots_playing(), 0);
   EXPECT_EQ(log.count(LogLevel::Warning, "broken.wav"), 1) << log_text(log);
@@ -100,24 +102,24 @@ TEST(ClipLibrary, NamesThatCouldLeaveTheSoundFolderAreNotSounds) {
        {std::string(""), std::string("nope"), up, std::string("a/b"), std::string("/etc/passwd"),
         std::string(".hidden"), std::string("back\\slash"), std::string("nul\0byte", 8),
         std::string("x..y"), std::string(200, 'a')}) {
-    EXPECT_FALSE(ClipLibrary::instance().exists(n)) << n;
-    EXPECT_EQ(ClipLibrary::instance().get(n), nullptr) << n;
+    EXPECT_FALSE(testing_audio::clips().exists(n)) << n;
+    EXPECT_EQ(testing_audio::clips().get(n), nullptr) << n;
   }
   EXPECT_EQ(log.count(LogLevel::Error, "audio: no sound named"), 10);
-  EXPECT_TRUE(ClipLibrary::instance().exists("gunshot"));
-  EXPECT_TRUE(ClipLibrary::instance().exists("ok name-2.take"));
+  EXPECT_TRUE(testing_audio::clips().exists("gunshot"));
+  EXPECT_TRUE(testing_audio::clips().exists("ok name-2.take"));
   std::filesystem::remove(outside);
 }
 
 TEST(ClipLibrary, NewFoldersAreSeenByTheNextLookUp) {
   SoundFolder first;
   first.write("ambience", silence_pcm(0.2));
-  const ClipPtr held = ClipLibrary::instance().get("ambience");
+  const ClipPtr held = testing_audio::clips().get("ambience");
   ASSERT_TRUE(held);
   {
     SoundFolder second;  // replaces the first as the folder searched
     second.write("ambience", silence_pcm(0.4));
-    const ClipPtr fresh = ClipLibrary::instance().get("ambience");
+    const ClipPtr fresh = testing_audio::clips().get("ambience");
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, held);
     EXPECT_NEAR(fresh->length(), 0.4, 1e-9);

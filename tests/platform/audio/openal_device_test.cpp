@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+#include "audio_test_support.h"
+#include "platform/app/engine.h"
+
 #include "platform/audio/audio_source.h"
 #include "platform/audio/device_open.h"
 #include "platform/audio/openal_wave_output.h"
@@ -182,19 +185,20 @@ TEST(OpenAlAudio, ASourcePlaysThroughTheSoundCardAndMovesOverToTheNullDevice) {
   {
     OPEN_OR_SKIP(device);
     AudioSystem audio(std::move(device));
-    World world;
-    hook_audio_into(world);
+    Engine engine;
+    World& world = engine.world();
+    world.services().lend(audio);
     auto& s = world.create_object("speaker").add_component<AudioSource>();
-    s.set_clip(ClipLibrary::instance().get("dry_click"));
+    s.set_clip(testing_audio::clips().get("dry_click"));
     s.play();
     EXPECT_TRUE(s.is_playing());
     wait_for(audio.device(), [&] {
-      world.run_frame(0.01f);
+      engine.frame(0.01f);
       return !s.is_playing();
     });
     EXPECT_FALSE(s.is_playing()) << "the click ends on the sound card's own clock";
 
-    s.set_clip(ClipLibrary::instance().get("train_rumble"));
+    s.set_clip(testing_audio::clips().get("train_rumble"));
     s.loop = true;
     s.play();
     s.set_time(2.0);

@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_session.h"
+#include "platform/app/engine.h"
+#include "platform/audio/device_open.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/openal_device.h"
 #include "platform/audio/openal_wave_output.h"
@@ -38,25 +39,24 @@ std::string log_text(const LogCapture& log) {
 
 class OpenAlFileOutput : public ::testing::Test {
  protected:
-  // The session points the process-wide clip library at data/sounds; the tests after this one
-  // find it as it was.
-  ~OpenAlFileOutput() override { ClipLibrary::instance().set_folders(previous_folders_); }
-
-  // One run as the program makes it: a world, the session opening the sound device for it, a
+  // One run as the program makes it: a world, the sound device opened for its audio, a
   // listener and, just in front of it, the feet's source with a footstep clip set. `step` says
   // whether the footstep plays. Frames take real time, since OpenAL mixes on its own clock.
-  // Returns what the device wrote once the session has let it go, or nothing (with `why`) when
+  // Returns what the device wrote once the world and its audio have let it go, or nothing (with `why`) when
   // the device that opened is not OpenAL's file output.
   std::optional<PcmData> run(bool step, std::string& why) {
     // The file output creates its file when the device opens: one left by an earlier run
     // must not pass for this one's.
     std::error_code ignored;
     std::filesystem::remove(g_wave_output.file, ignored);
-    AudioSystem audio;  // the test's own; current while it lives
-    World world;
+    ClipLibrary clips;
+    clips.set_folders({(std::filesystem::path(NY_SOURCE_DIR) / "data/sounds").string()});
     {
-      AudioSession session(world, true,
-                           (std::filesystem::path(NY_SOURCE_DIR) / "data/sounds").string());
+      AudioSystem audio(open_audio_device(true));
+      Engine engine;
+      World& world = engine.world();
+      world.services().lend(audio);
+      world.services().lend(clips);
       const auto* device = dynamic_cast<const OpenAlDevice*>(&audio.device());
       if (!device) {
         why = "OpenAL's file output cannot be opened here: " + log_text(log);
@@ -74,25 +74,22 @@ class OpenAlFileOutput : public ::testing::Test {
       feet.transform().set_position({4.0f, 1.2f, -2.5f});  // 0.7 m: within full volume
       AudioSource& source = feet.add_component<AudioSource>();
       source.spatial = true;
-      const ClipPtr clip = ClipLibrary::instance().get("footstep_gravel_1");
+      const ClipPtr clip = clips.get("footstep_gravel_1");
       if (!clip) return PcmData{};  // logged; the caller's log check names it
       source.set_clip(clip);
 
       // The first frame places the listener and the source before anything plays.
-      world.run_frame(kFrame);
+      engine.frame(kFrame);
       if (step) source.play_one_shot(clip);
       for (int i = 0; i < kFrames; ++i) {
-        world.run_frame(kFrame);
+        engine.frame(kFrame);
         std::this_thread::sleep_for(std::chrono::duration<float>(kFrame));
       }
-    }  // the session closes the device: the file output is finished
+    }  // the audio system closes the device: the file output is finished
     return mixed_output();
   }
 
   LogCapture log;
-
- private:
-  std::vector<std::string> previous_folders_ = ClipLibrary::instance().folders();
 };
 
 TEST_F(OpenAlFileOutput, AFootstepByTheListenerIsHeardInTheFile) {
