@@ -56,7 +56,10 @@ struct LookRig : StandardRig {
   Looker& looker = body.add_component<Looker>();
   MouseLook& look = looker.look;
 
-  LookRig() { looker.camera = &camera; }
+  LookRig() {
+    looker.camera = &camera;
+    look.init(body.transform(), camera.transform());  // tests switch the lock before frame one
+  }
   float yaw() const { return yaw_of(body.transform()); }
   float pitch() const { return pitch_of(camera.transform()); }
 };
@@ -247,6 +250,7 @@ TEST(MouseLook, TheEscapeThatResumesDoesNotFreeTheCursorAgain) {
     if (!manager) manager = &r.world.create_object("GameManager");
     Pauser& pauser = manager->add_component<Pauser>();
     pauser.look = &looker.look;
+    looker.look.init(body.transform(), camera.transform());
     looker.look.set_cursor_lock(true);
 
     r.frame(key_press(Key::Escape));

@@ -1,6 +1,5 @@
-// A world with its own input, axes and cursor made current, stepped one frame at a time with a
-// fixed frame time. Input for a frame is queued before the frame and fed at its start, as the
-// platform layer does.
+// The standard pieces' tests: the shared scene rig, stepped one frame at a time with a fixed
+// frame time; input for a frame is queued before it and fed at its start, as the window does.
 #pragma once
 
 #include <functional>
@@ -9,35 +8,22 @@
 
 #include "platform/core/world.h"
 #include "platform/input/current.h"
+#include "support/scene_rig.h"
 
 namespace ny::test {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
 struct StandardRig {
-  World world;
-  Input in;
-  AxisRegistry axes_registry;
-  CursorState cursor_state;
-  InputServices previous;
-  std::vector<std::function<void(Input&)>> queued;
-
-  StandardRig() {
-    previous = set_input_services({&in, &axes_registry, &cursor_state});
-    world.hooks.platform_events = [this] {
-      in.begin_frame();
-      for (auto& feed : queued) feed(in);
-      queued.clear();
-    };
-  }
-  ~StandardRig() { set_input_services(previous); }
-  StandardRig(const StandardRig&) = delete;
-  StandardRig& operator=(const StandardRig&) = delete;
+  SceneRig rig;
+  World& world = rig.world();
+  Input& in = rig.input;
+  AxisRegistry& axes_registry = rig.axes;
+  CursorState& cursor_state = rig.cursor;
 
   // Runs one frame; `feed` is this frame's input.
   void frame(std::function<void(Input&)> feed = {}, float dt = kFrame) {
-    if (feed) queued.push_back(std::move(feed));
-    world.run_frame(dt);
+    rig.frame(dt, std::move(feed));
   }
   void frames(int n, float dt = kFrame) {
     for (int i = 0; i < n; ++i) frame({}, dt);
