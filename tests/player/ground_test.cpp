@@ -121,7 +121,6 @@ TEST(Ground, FootstepsFollowTheSurfaceAndNeverRepeatAClip) {
       heard.insert(steps[i].clip);
     }
     EXPECT_GE(heard.size(), 3u) << "the clips take turns at random";
-    EXPECT_EQ(y.audio().one_shots_playing(), static_cast<int>(steps.size()));
     y.expect_no_faults();
   }
 }

@@ -15,6 +15,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
+#include "support/scene_rig.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
 #include "platform/level/library.h"
@@ -57,45 +58,26 @@ inline glm::quat facing(float heading_deg) {
 }
 
 struct Yard {
-  LogCapture log;
-  Input in;
-  AxisRegistry axes_registry;
-  CursorState cursor_state;
-  InputServices previous;
-  PrefStore store{""};  // in memory: the player's inventory reads and writes its keys
-  PrefStore* previous_store = nullptr;
-  World world;
+  test::SceneRig rig;
+  LogCapture& log = rig.log;
+  Input& in = rig.input;
+  AxisRegistry& axes_registry = rig.axes;
+  CursorState& cursor_state = rig.cursor;
+  PrefStore& store = rig.prefs();  // in memory: the player's inventory reads and writes its keys
+  World& world = rig.world();
   Library library{kGameData};
   std::vector<std::string> load_errors;
-  std::vector<std::function<void(Input&)>> queued;
 
   // `touch` builds the scene for the touch controls (PcControls false).
   explicit Yard(bool touch = false) {
-    previous = set_input_services({&in, &axes_registry, &cursor_state});
-    previous_store = set_prefs(&store);
     auto scene = read_json_file(kYardFile, "yard.json", load_errors);
     if (scene && touch) {
       for (auto& o : (*scene)["objects"])
         if (o.value("template", "") == "Player")
           o["set"]["FirstPersonController"]["PcControls"] = false;
     }
-    if (scene) {
-      world.load_scene_now("Yard", [&](World& w) {
-        return library.build_scene(w, *scene, "yard.json", load_errors);
-      });
-    }
+    if (scene) rig.load_scene("Yard", *scene, library, load_errors, "yard.json");
     UiSystem::of(world).set_screen_size(kScreen);
-    world.hooks.platform_events = [this] {
-      in.begin_frame();
-      for (auto& feed : queued) feed(in);
-      queued.clear();
-      axes_registry.update(in, world.time().unscaled_delta);
-      UiSystem::of(world).process_input(world, in, kScreen);
-    };
-  }
-  ~Yard() {
-    set_input_services(previous);
-    set_prefs(previous_store);
   }
   Yard(const Yard&) = delete;
   Yard& operator=(const Yard&) = delete;
@@ -137,10 +119,7 @@ struct Yard {
     player().transform().set_rotation(facing(heading_deg));
   }
 
-  void frame(std::function<void(Input&)> feed = {}) {
-    if (feed) queued.push_back(std::move(feed));
-    world.run_frame(kFrame);
-  }
+  void frame(std::function<void(Input&)> feed = {}) { rig.frame(kFrame, std::move(feed)); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
