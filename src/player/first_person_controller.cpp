@@ -87,6 +87,8 @@ void FirstPersonController::StopSprint() {
   m_Animator->set_bool("GoGunAnim", false);
 }
 
+void FirstPersonController::created() { m_MouseLook.bind(world()); }
+
 void FirstPersonController::first_run() {
   m_CharacterController =
       Ref<CharacterController>(&object().require_component<CharacterController>());

@@ -75,6 +75,7 @@ class FirstPersonController : public Component {
   void Sprint();
   void StopSprint();
 
+  void created() override;
   void first_run() override;
   void update() override;
   void physics_step() override;

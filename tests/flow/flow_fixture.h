@@ -99,7 +99,7 @@ struct LinkRecorder {
 };
 
 // A headless App started in `scene`. Its frames are 1/60 s of real time.
-class FlowApp {
+class FlowApp : private EventSource {
  public:
   explicit FlowApp(const std::string& scene, std::string store_path,
                    const std::string& data_dir = kFixtures)
@@ -111,14 +111,10 @@ class FlowApp {
       if (!started_)
         for (const auto& line : log.lines(LogLevel::Error)) ADD_FAILURE() << line;
     }
-    // Ahead of the user interface's own step, so that it sees this frame's mouse.
-    app_.before_frame.insert(app_.before_frame.begin(), [this] {
-      auto feed = std::move(feed_);
-      feed_.clear();
-      for (auto& f : feed) f(app_.input());
-    });
+    // Fed as the window's events are, ahead of the user interface's step.
+    app_.set_event_source(this);
   }
-  ~FlowApp() { app::reset_quit(); }
+  ~FlowApp() override { app::reset_quit(); }
   FlowApp(const FlowApp&) = delete;
   FlowApp& operator=(const FlowApp&) = delete;
 
@@ -145,7 +141,7 @@ class FlowApp {
     });
     frame();
   }
-  bool tap(const std::string& name) { return app_.tap_handler(name); }
+  bool tap(const std::string& name) { return app_.tap(name); }
 
   // A missing object or component fails the test (gtest reports the exception).
   GameObject& object(const std::string& path) {
@@ -172,7 +168,12 @@ class FlowApp {
     return o;
   }
 
-  AudioSystem audio_;  // the null device; outlives the sources of the world below
+  void pump() override {
+    auto feed = std::move(feed_);
+    feed_.clear();
+    for (auto& f : feed) f(app_.input());
+  }
+
   App app_;
   bool started_ = false;
   std::vector<std::function<void(Input&)>> feed_;

@@ -93,7 +93,7 @@ TEST(SoundSetting, TheSwitchStartsFromTheStoreAndEachPressStoresAndSwapsThePictu
       SCOPED_TRACE(when);
       EXPECT_EQ(on.active_self(), expect_on);
       EXPECT_EQ(off.active_self(), !expect_on);
-      EXPECT_FLOAT_EQ(AudioSystem::current().volume(), expect_on ? 1.f : 0.f);
+      EXPECT_FLOAT_EQ(f.app().audio().volume(), expect_on ? 1.f : 0.f);
     };
     check("at first run");
     for (int press = 0; press < 2; ++press) {
@@ -154,8 +154,7 @@ TEST(VolumeControler, FadesByATenthPerSecondOfGameTimeWithinZeroAndOne) {
 // Silent clips in a sound folder of their own, searched while this lives.
 struct ClipFolder {
   ScratchDir dir;
-  std::vector<std::string> previous = ClipLibrary::instance().folders();
-  explicit ClipFolder(const std::vector<std::string>& names) {
+  ClipFolder(ClipLibrary& library, const std::vector<std::string>& names) {
     PcmData pcm;
     pcm.sample_rate = 1000;
     pcm.samples.assign(1000, 0);  // 1 s
@@ -163,20 +162,19 @@ struct ClipFolder {
       std::string error;
       EXPECT_TRUE(save_wav_file(dir.path / (n + ".wav"), pcm, error)) << error;
     }
-    ClipLibrary::instance().set_folders({dir.path.string()});
+    library.set_folders({dir.path.string()});
   }
-  ~ClipFolder() { ClipLibrary::instance().set_folders(previous); }
 };
 
 TEST(SoundRandomiser, PlaysOneOfItsClipsOnceAndNothingWithAnEmptyList) {
-  ClipFolder clips({"growl_a", "growl_b", "growl_c"});
   ScratchDir dir;
   LogCapture log;
   FlowApp f("Empty", dir.store());
   ASSERT_TRUE(f.started());
-  std::vector<ClipPtr> list{ClipLibrary::instance().get("growl_a"),
-                            ClipLibrary::instance().get("growl_b"),
-                            ClipLibrary::instance().get("growl_c")};
+  ClipFolder clips(f.app().world().service<ClipLibrary>(), {"growl_a", "growl_b", "growl_c"});
+  std::vector<ClipPtr> list{f.app().world().service<ClipLibrary>().get("growl_a"),
+                            f.app().world().service<ClipLibrary>().get("growl_b"),
+                            f.app().world().service<ClipLibrary>().get("growl_c")};
 
   std::vector<AudioSource*> sources;
   for (int i = 0; i < 30; ++i) {

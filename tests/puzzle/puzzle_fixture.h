@@ -18,6 +18,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "support/scene_rig.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
@@ -52,8 +53,6 @@ using StoreSnapshot = std::map<std::string, int>;
 class PuzzleYard : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_store_ = set_prefs(&store);
-    previous_input_ = set_input_services({&input, nullptr, nullptr});
     std::vector<std::string> errors;
     auto j = read_json_file(kYard, "yard.json", errors);
     ASSERT_TRUE(j.has_value()) << (errors.empty() ? "" : errors[0]);
@@ -67,10 +66,7 @@ class PuzzleYard : public ::testing::Test {
   }
 
   void TearDown() override {
-    world.reset();
     library.reset();
-    set_input_services(previous_input_);
-    set_prefs(previous_store_);
   }
 
   // Starts (or reloads) the yard on `night` as stored under "Day", with the spawner's draws
@@ -78,8 +74,7 @@ class PuzzleYard : public ::testing::Test {
   void load(int night, std::uint64_t seed = kSeed,
             const std::function<void()>& before_first_frame = {}) {
     store.set_int(keys::kDay, night);
-    Random::global().seed(seed);
-    if (!world) world = std::make_unique<World>();
+    world->random().seed(seed);
     std::vector<std::string> errors;
     const bool built = world->load_scene_now("GameScene 1", [&](World& w) {
       return library->build_scene(w, yard, "yard.json", errors);
@@ -95,12 +90,11 @@ class PuzzleYard : public ::testing::Test {
   }
 
   void frame(bool press_e = false) {
-    input.begin_frame();
-    if (press_e) {
-      input.on_key(Key::E, true);
-      input.on_key(Key::E, false);
-    }
-    world->run_frame(kFrame);
+    if (!press_e) return rig.frame(kFrame);
+    rig.frame(kFrame, [](Input& in) {
+      in.on_key(Key::E, true);
+      in.on_key(Key::E, false);
+    });
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -185,17 +179,13 @@ class PuzzleYard : public ::testing::Test {
     return n;
   }
 
-  LogCapture log;
-  AudioSystem audio;  // the null device; outlives the sources of the world below
-  PrefStore store{""};
-  Input input;
+  test::SceneRig rig;
+  LogCapture& log = rig.log;
+  PrefStore& store = rig.prefs();
+  Input& input = rig.input;
   nlohmann::json yard;
   std::unique_ptr<Library> library;
-  std::unique_ptr<World> world;
-
- private:
-  PrefStore* previous_store_ = nullptr;
-  InputServices previous_input_;
+  World* world = &rig.world();
 };
 
 }  // namespace ny::puzzle_test

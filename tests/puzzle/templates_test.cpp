@@ -6,9 +6,10 @@ namespace {
 
 TEST(PuzzleTemplates, AreSoundLevelData) {
   Library lib(kGameData);
+  test::SceneRig rig;  // lends the scratch worlds the clip and material libraries
   for (const char* name : {"KeyCard", "KeyPickUpSound", "Lock", "Door", "DoorGate"})
     EXPECT_NE(lib.find_template(name), nullptr) << name;
-  for (const std::string& e : lib.check_all())
+  for (const std::string& e : lib.check_all(&rig.world().services()))
     for (const char* file : {"templates/Key", "templates/Lock", "templates/Door"})
       EXPECT_EQ(e.find(file), std::string::npos) << e;
 }

@@ -47,7 +47,7 @@ glm::vec2 MouseLook::mouse_motion(const Input& input) {
 }
 
 void MouseLook::init(const Transform& character, const Transform& camera) {
-  world_ = &character.object().world();
+  bind(character.object().world());
   character_target_ = character.local_rotation();
   pitch_ = pitch_of(camera.local_rotation());
   camera_rest_ = glm::normalize(camera.local_rotation() *

@@ -26,6 +26,9 @@ class MouseLook {
   // Takes the body's and the camera's present local rotations as the starting view; the look
   // reads the input and writes the cursor of the character's world from then on.
   void init(const Transform& character, const Transform& camera);
+  // The world whose input and cursor the look uses (init binds it too); its owner binds it when
+  // it is created, so that the cursor lock can be switched before the first turn.
+  void bind(World& world) { world_ = &world; }
   // Turns the body and the camera by this frame's mouse motion, then refreshes the cursor lock.
   void look_rotation(Transform& character, Transform& camera);
   // Sets the switch and applies it at once: on locks and hides the cursor, off frees and shows
