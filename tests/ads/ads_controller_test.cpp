@@ -365,7 +365,7 @@ TEST_F(Controller, MissingSdkKeyLeavesTheMediationNetworkOut) {
 TEST_F(Controller, EventsAfterTheControllerIsGoneAreDropped) {
   start();
   networks->advance(1.5);  // every first load and initialisation reports, into the main queue
-  ASSERT_GT(MainQueue::instance().pending(), 0u);
+  ASSERT_GT(world->main_queue().pending(), 0u);
   const int ready_lines = log.count(LogLevel::Info, "ready");
   world->destroy_now(controller().object());
   EXPECT_EQ(AdsController::This.get(), nullptr);

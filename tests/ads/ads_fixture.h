@@ -29,6 +29,7 @@
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
 #include "platform/store/pref_store.h"
+#include "support/scene_rig.h"
 
 namespace ny::testing {
 
@@ -46,19 +47,15 @@ class AdsRun : public ::testing::Test {
   static constexpr float kFrame = 1.0f / 30.0f;
 
   void SetUp() override {
-    MainQueue::instance().clear();
-    previous_store_ = set_prefs(&store);
     settings = fixture_settings();
   }
 
   void TearDown() override {
+    networks.reset();  // withdrawn; the components cope with networks that are gone
     scenes.reset();
-    world.reset();  // the components let go of the networks first
-    networks.reset();
+    rig.reset();
+    world = nullptr;
     library.reset();
-    MainQueue::instance().clear();
-    set_prefs(previous_store_);
-    Settings::set_current(Settings());
   }
 
   // Sets a value in the settings, by a path of keys ("ads.main.rewarded.fill").
@@ -72,19 +69,29 @@ class AdsRun : public ::testing::Test {
   // first runs.
   void start(const std::string& scene = "Menu",
              const std::function<void()>& before_first_frame = {}) {
-    Settings::set_current(Settings(settings));
-    world = std::make_unique<World>();
+    networks.reset();
+    scenes.reset();
+    rig.reset();
+    test::RigOptions options;
+    options.store = false;  // the run's store below, kept across starts
+    options.audio = false;
+    rig = std::make_unique<test::SceneRig>(options);
+    world = &rig->world();
+    world->services().lend(store);
+    world->services().lend(audio);
+    rig->settings = Settings(settings);
     library = std::make_unique<Library>(fixtures_dir());
     ASSERT_TRUE(library->errors().empty());
     scenes = std::make_unique<SceneManager>(*world, *library);
-    networks = std::make_unique<SimulatedAdNetworks>(Settings::current(), *world);
+    world->services().lend(*scenes);
+    networks = std::make_unique<SimulatedAdNetworks>(rig->settings, *world);
     ASSERT_TRUE(scenes->load_now(scene));
     if (before_first_frame) before_first_frame();
     frame();  // first runs: the controller starts everything
     ASSERT_NE(AdsController::This.get(), nullptr);
   }
 
-  void frame() { world->run_frame(kFrame); }
+  void frame() { rig->frame(kFrame); }
 
   void run_for(double real_seconds) {
     const double end = world->time().unscaled_time + real_seconds;
@@ -124,11 +131,11 @@ class AdsRun : public ::testing::Test {
   int stored(const char* key) const { return store.has_key(key) ? store.get_int(key) : -1; }
 
   bool paused_for_ad() {
-    return world->time_scale() == 0.0f && AudioSystem::current().paused_all() &&
+    return world->time_scale() == 0.0f && audio.paused_all() &&
            controller().go_PanelPause->active_self();
   }
   bool running_freely() {
-    return world->time_scale() == 1.0f && !AudioSystem::current().paused_all() &&
+    return world->time_scale() == 1.0f && !audio.paused_all() &&
            !controller().go_PanelPause->active_self();
   }
   bool not_loaded_panel_shown() { return controller().go_PanelAdsNotLoaded->active_self(); }
@@ -165,17 +172,15 @@ class AdsRun : public ::testing::Test {
   }
 
   LogCapture log;
-  AudioSystem audio;  // the current one for these tests: no pause carries over between tests
+  AudioSystem audio;  // this test's own: no pause carries over between tests
   PrefStore store{""};
   nlohmann::json settings;
-  std::unique_ptr<World> world;
+  std::unique_ptr<test::SceneRig> rig;
+  World* world = nullptr;
   std::unique_ptr<Library> library;
   std::unique_ptr<SceneManager> scenes;
   std::unique_ptr<SimulatedAdNetworks> networks;
   const std::thread::id test_thread = std::this_thread::get_id();
-
- private:
-  PrefStore* previous_store_ = nullptr;
 };
 
 }  // namespace ny::testing

@@ -41,11 +41,9 @@ TEST(HeadlessRun, FourRewardedVideosLeaveTheTurnFlagsStored) {
     out << "quit\n";
   }
   const std::string store_path = (dir.path / "prefs.sqlite").string();
-  MainQueue::instance().clear();
   app::reset_quit();
   LogCapture log;
   {
-    AudioSystem audio;
     AppOptions options;
     options.data_dir = fixtures_dir();
     options.store_path = store_path;
@@ -53,11 +51,10 @@ TEST(HeadlessRun, FourRewardedVideosLeaveTheTurnFlagsStored) {
     options.seed = 3;
     App app(options);
     ASSERT_TRUE(app.start());
-    SimulatedAdNetworks networks(Settings::current(), app.world());
+    SimulatedAdNetworks networks(app.settings(), app.world());
     EXPECT_EQ(app.run_headless(), 0);
     EXPECT_EQ(app.world().time_scale(), 1.0f);
   }
-  MainQueue::instance().clear();
   app::reset_quit();  // the script's quit is process-wide
 
   std::vector<std::string> served;
