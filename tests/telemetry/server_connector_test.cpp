@@ -26,7 +26,9 @@
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/world.h"
+#include "platform/net/http.h"
 #include "platform/net/local_servers.h"
+#include "support/scene_rig.h"
 
 extern char** environ;
 
@@ -95,35 +97,37 @@ World::SceneBuilder scene_with_client(SceneParts parts) {
 class TelemetryTest : public testing::Test {
  protected:
   void SetUp() override {
-    MainQueue::instance().clear();
-    MainQueue::instance().set_main_thread(std::this_thread::get_id());
     set_device_facts_source(test_device);
+    fresh_world();
     point_at(server_.url(""), 2);
   }
   void TearDown() override {
-    world_.reset();
+    http_->shutdown();
     set_device_facts_source({});
-    Settings::set_current(Settings{});
-    MainQueue::instance().clear();
+  }
+  // A new world with its own HTTP client (its settings are set again with point_at).
+  void fresh_world() {
+    if (http_) http_->shutdown();
+    http_.reset();
+    rig_ = std::make_unique<test::SceneRig>();
+    http_ = std::make_unique<HttpClient>(rig_->world().main_queue_ptr());
+    rig_->world().services().lend(*http_);
   }
 
-  static void point_at(const std::string& base, std::optional<int> store) {
+  void point_at(const std::string& base, std::optional<int> store) {
     nlohmann::json j = {{"telemetry", {{"base_address", base}}}};
     if (store) j["store"] = *store;
-    Settings::set_current(Settings(j));
+    rig_->settings = Settings(j);
   }
 
-  World& world() {
-    if (!world_) world_ = std::make_unique<World>();
-    return *world_;
-  }
+  World& world() { return rig_->world(); }
   ServerConnector& load(const std::string& name, SceneParts parts = {}) {
     world().load_scene_now(name, scene_with_client(std::move(parts)));
     ServerConnector* client = ServerConnector::This.get();
     if (!client) throw std::runtime_error("no telemetry client after the load");
     return *client;
   }
-  void frame() { world().run_frame(kFrame); }
+  void frame() { rig_->frame(kFrame); }
   // Runs frames until `done` holds; false after 10 s (a guard against hanging, not a timing
   // check).
   bool frames_until(const std::function<bool()>& done) {
@@ -150,7 +154,8 @@ class TelemetryTest : public testing::Test {
 
   RecordingServer server_;
   LogCapture log_;
-  std::unique_ptr<World> world_;
+  std::unique_ptr<test::SceneRig> rig_;
+  std::unique_ptr<HttpClient> http_;  // goes before the world whose queue it posts to
 };
 
 TEST_F(TelemetryTest, EachReportPostsItsFieldsInOrderToItsOwnEndpointWhileTheOthersAreInFlight) {
@@ -223,7 +228,7 @@ TEST_F(TelemetryTest, TheLaunchReportNamesTheBuildsStoreAndAKnownLanguageOrUnkno
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    world_.reset();
+    fresh_world();
     log_.clear();
     point_at(server_.url(""), c.store_setting);
     set_device_facts_source([&c] {
@@ -299,7 +304,7 @@ TEST_F(TelemetryTest, AFailedReportWritesExactlyTheErrorTextAndTheEncodedBodyAsT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    world_.reset();
+    fresh_world();
     log_.clear();
     point_at(c.base, 2);
     ServerConnector& client = load("GameScene 1");
@@ -426,10 +431,10 @@ TEST_F(TelemetryTest, TheAnswerReachesTheLogInsideAFrameOnTheMainThread) {
   client.API_LaunchLevel(1);
   // The server answers and the worker hands the completion over, with no frame running.
   const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (MainQueue::instance().pending() == 0 && std::chrono::steady_clock::now() < give_up) {
+  while (world().main_queue().pending() == 0 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(1ms);
   }
-  ASSERT_GE(MainQueue::instance().pending(), 1u);
+  ASSERT_GE(world().main_queue().pending(), 1u);
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(log_.count(LogLevel::Warning, "Response Text:"), 0)
       << "the answer was handled off the frame loop";
@@ -462,16 +467,18 @@ TEST_F(TelemetryTest, AServerThatNeverAnswersDoesNotHoldUpTheFrameLoop) {
 TEST(TelemetryQuitChild, ReportsToASilentServerThenQuits) {
   const char* base = std::getenv("NY_TELEMETRY_QUIT_CHILD");
   if (!base) GTEST_SKIP() << "run by TelemetryQuit only";
-  MainQueue::instance().set_main_thread(std::this_thread::get_id());
   set_device_facts_source(test_device);
-  Settings::set_current(Settings(nlohmann::json{{"telemetry", {{"base_address", base}}}}));
-  World w;
+  test::SceneRig rig;
+  rig.settings = Settings(nlohmann::json{{"telemetry", {{"base_address", base}}}});
+  HttpClient http(rig.world().main_queue_ptr());
+  rig.world().services().lend(http);
+  World& w = rig.world();
   w.load_scene_now("Menu", scene_with_client(SceneParts{STORE::GOOGLE_PLAY, true, {1}, {}}));
-  w.run_frame(kFrame);
+  rig.frame(kFrame);
   ServerConnector::This->API_GotWeapon(2);
   const auto give_up = std::chrono::steady_clock::now() + 20s;
   for (;;) {
-    w.run_frame(kFrame);
+    rig.frame(kFrame);
     pollfd p{0, POLLIN, 0};
     if (::poll(&p, 1, 1) > 0 || std::chrono::steady_clock::now() > give_up) break;
   }
