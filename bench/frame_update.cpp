@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/core/world.h"
 
 namespace {
@@ -40,11 +41,12 @@ double median(std::vector<double> v) {
 int main() {
   constexpr int kCount = 10000;
   constexpr int kReps = 2000;
-  ny::World world;
+  ny::Engine engine;
+  ny::World& world = engine.world();
   world.set_fixed_step(1e9f);  // no physics steps: the update pass is what is measured
   std::vector<ny::Component*> same;
   for (int i = 0; i < kCount; ++i) same.push_back(&world.create_object("t").add_component<Ticker>());
-  world.run_frame(1 / 60.f);  // first runs
+  engine.frame(1 / 60.f);  // first runs
 
   std::vector<std::unique_ptr<PlainBase>> plain;
   for (int i = 0; i < kCount; ++i) plain.push_back(std::make_unique<PlainTicker>());
@@ -53,7 +55,7 @@ int main() {
   using clock = std::chrono::steady_clock;
   for (int r = 0; r < kReps; ++r) {
     auto t0 = clock::now();
-    world.run_frame(1 / 60.f);
+    engine.frame(1 / 60.f);
     auto t1 = clock::now();
     for (ny::Component* c : same) c->update();
     auto t2 = clock::now();

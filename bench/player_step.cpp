@@ -14,6 +14,8 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_json.h"
 #include "platform/audio/audio_source.h"
+#include "platform/app/engine.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
 #include "platform/physics/box_collider.h"
@@ -54,11 +56,13 @@ glm::quat heading_rotation(float deg) {
 // loose crates and trigger zones, and the player - built as the game builds it - walking a loop
 // through them.
 struct Yard {
-  World world;
   AxisRegistry axes_registry;
   Input in;
   CursorState cursor_state;
-  InputServices previous;
+  ClipLibrary clips;
+  AudioSystem audio;
+  Engine engine;
+  World& world = engine.world();
   GameObject* player = nullptr;
   FirstPersonController* fpc = nullptr;
   CharacterController* cc = nullptr;
@@ -79,7 +83,10 @@ struct Yard {
   }
 
   Yard() {
-    previous = set_input_services({&in, &axes_registry, &cursor_state});
+    world.services().lend(in);
+    world.services().lend(axes_registry);
+    world.services().lend(cursor_state);
+    world.services().lend(audio);
     GameObject& ground = world.create_object("Ground");
     ground.set_tag("Floor");
     auto& mesh = ground.add_component<MeshCollider>();
@@ -148,18 +155,17 @@ struct Yard {
     fpc->m_UseHeadBob = true;
     fpc->m_UseFovKick = true;
     fpc->FloorScanner = scan.handle();
-    fpc->m_FootstepSounds = {ClipLibrary::instance().get("footstep_gravel_1"),
-                             ClipLibrary::instance().get("footstep_gravel_2")};
+    fpc->m_FootstepSounds = {clips.get("footstep_gravel_1"), clips.get("footstep_gravel_2")};
 
     // Let the crates settle and the player land, with the engine's own frames.
-    for (int i = 0; i < 60; ++i) world.run_frame(kStep);
+    for (int i = 0; i < 60; ++i) engine.frame(kStep);
 
     // Walk a loop as the player would, steering by heading, and keep where each step began,
     // where it faced and what it asked of the controller.
     PhysicsWorld& physics = PhysicsScene::of(world).physics();
     const QueryCounts before = physics.query_counts();
     const int steps = 2000;
-    axes().set_axis_value("Vertical", 1);
+    axes_registry.set_axis_value("Vertical", 1);
     for (int s = 0; s < steps; ++s) {
       // Along a figure of eight, 14 m by 20 m; obstacles push it about.
       const float t = float(s) / float(steps) * 6.2831853f * 2.0f;
@@ -167,7 +173,7 @@ struct Yard {
       const float heading = glm::degrees(std::atan2(dir.x, -dir.z));
       player->transform().set_rotation(heading_rotation(heading));
       const glm::vec3 centre = player->transform().position();
-      world.run_frame(kStep);
+      engine.frame(kStep);
       path.push_back({centre, heading, fpc->m_MoveDir * kStep});
       if (!cc->is_grounded()) ++airborne;
       walked += glm::length(player->transform().position() - centre);
@@ -177,7 +183,6 @@ struct Yard {
     rays_per_step = double(after.rays - before.rays) / steps;
     contact_tests_per_step = double(after.contact_tests - before.contact_tests) / steps;
   }
-  ~Yard() { set_input_services(previous); }
 };
 
 Yard* g_yard = nullptr;

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   if (!app.start()) return 1;
 
   ny::RenderFrame frame;
-  app.world().hooks.render = [&] {
+  const auto render = [&] {
     frame.clear_lists();
     ny::build_frame(app.world(), window.drawable_size(), frame);
     frame.ui_size = window.size();
@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   const auto game_frame = [&] {
     SDL_PumpEvents();
     app.frame(1.0f / 60.0f);
+    render();
   };
   ny::RenderFrame empty;
   empty.viewport_size = window.drawable_size();
@@ -118,7 +119,6 @@ int main(int argc, char** argv) {
   std::printf("  ratio scene/clear  median %7.2f      p99 %7.2f\n", ss.median_ms / cs.median_ms,
               ss.p99_ms / cs.p99_ms);
   std::printf("  scene within 60 fps (16.7 ms): %s\n", ss.median_ms <= 1000.0 / 60.0 ? "yes" : "no");
-  app.world().hooks.render = nullptr;
   app.finish();
   ny::UiSystem::of(app.world()).set_renderer(nullptr);
   return 0;
