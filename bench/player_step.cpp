@@ -13,8 +13,8 @@
 
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_json.h"
-#include "platform/audio/audio_source.h"
 #include "platform/app/engine.h"
+#include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   std::printf("  clear and swap     median %7.2f ms   p99 %7.2f ms\n", cs.median_ms, cs.p99_ms);
   std::printf("  ratio scene/clear  median %7.2f      p99 %7.2f\n", ss.median_ms / cs.median_ms,
               ss.p99_ms / cs.p99_ms);
-  std::printf("  scene within 60 fps (16.7 ms): %s\n", ss.median_ms <= 1000.0 / 60.0 ? "yes" : "no");
+  std::printf("  scene within 60 fps (16.7 ms): %s\n",
+              ss.median_ms <= 1000.0 / 60.0 ? "yes" : "no");
   app.finish();
   ny::UiSystem::of(app.world()).set_renderer(nullptr);
   return 0;

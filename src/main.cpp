@@ -85,9 +85,7 @@ int main(int argc, char** argv) {
     ny::App app(opt);
     if (!app.start()) return 1;
     ny::SimulatedAdNetworks ads(app.settings(), app.world());
-    const int code = app.run_headless();
-    app.http().shutdown();
-    return code;
+    return app.run_headless();
   }
   opt.headless = false;
   return ny::run_window(opt, screenshot);

@@ -1,6 +1,7 @@
 #include "window_main.h"
 
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +11,6 @@
 #include <memory>
 #include <numeric>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "ads/simulated_ad_networks.h"
 #include "platform/app/app.h"
@@ -84,7 +83,7 @@ bool inside(const UiRect& r, glm::vec2 p) {
 // full-screen ad's close control, and everything else to the input state. A controller's right
 // stick becomes mouse motion.
 class WindowEvents : public EventSource {
-public:
+ public:
   WindowEvents(App& app, Window& window, SdlInputSource& source)
       : app_(app), window_(window), source_(source) {}
 
@@ -102,7 +101,7 @@ public:
     }
   }
 
-private:
+ private:
   // True when the event was the window's own and is not passed on to the input.
   bool handle_window_event(const SDL_Event& e) {
     switch (e.type) {
@@ -126,8 +125,10 @@ private:
         return false;
       }
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus(false);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          focus(false);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          focus(true);
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           app_.set_screen_size(glm::vec2(e.window.data1, e.window.data2));
         return false;
@@ -177,7 +178,7 @@ private:
 // Draws the frame the world is in: the scene, the user interface, the ads over it, and the
 // frame-time overlay; then presents it.
 class WindowPainter {
-public:
+ public:
   WindowPainter(App& app, Window& window, GlRenderer& renderer)
       : app_(app), window_(window), renderer_(renderer) {}
 
@@ -195,15 +196,20 @@ public:
       ad_close = ads->build_commands(screen, frame_.ui);
     if (with_overlay) {
       frame_.ui.push_back(UiFillRect{{8, 8, 420, 34}, {0, 0, 0, 0.6f}, 6});
-      frame_.ui.push_back(UiText{{18, 8, 400, 34}, times.text(), 18, {0.9f, 1, 0.6f, 1},
-                                 TextAlign::Left, TextVAlign::Middle, false});
+      frame_.ui.push_back(UiText{{18, 8, 400, 34},
+                                 times.text(),
+                                 18,
+                                 {0.9f, 1, 0.6f, 1},
+                                 TextAlign::Left,
+                                 TextVAlign::Middle,
+                                 false});
     }
     renderer_.draw(frame_);
     window_.swap();
     return ad_close;
   }
 
-private:
+ private:
   App& app_;
   Window& window_;
   GlRenderer& renderer_;
@@ -279,7 +285,6 @@ int run_window(AppOptions options, const std::string& screenshot) {
     else screenshot_failed = true;
   }
   app.finish();
-  app.http().shutdown();
   app.set_event_source(nullptr);
   UiSystem::of(app.world()).set_renderer(nullptr);
   const int code = app.exit_code();

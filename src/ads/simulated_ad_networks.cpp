@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ads_sdk/ad_networks.h"
-#include "platform/core/services.h"
 #include "platform/ads_sdk/ad_settings.h"
+#include "platform/core/services.h"
 
 namespace ny {
 
@@ -61,17 +61,26 @@ UiRect SimulatedAdNetworks::build_commands(glm::vec2 screen, std::vector<UiComma
     const float x = col == 0 ? 0.f : col == 1 ? (screen.x - w) / 2 : screen.x - w;
     const float y = row == 0 ? 0.f : row == 1 ? (screen.y - h) / 2 : screen.y - h;
     ui.push_back(UiFillRect{{x, y, w, h}, {0.86f, 0.85f, 0.80f, 0.95f}, 4 * unit});
-    ui.push_back(UiText{{x, y, w, h}, fmt::format("AD  ·  {} network banner", ads_sdk::network_name(b.network)),
-                        15 * unit, {0.15f, 0.15f, 0.18f, 1}, TextAlign::Centre, TextVAlign::Middle,
+    ui.push_back(UiText{{x, y, w, h},
+                        fmt::format("AD  ·  {} network banner", ads_sdk::network_name(b.network)),
+                        15 * unit,
+                        {0.15f, 0.15f, 0.18f, 1},
+                        TextAlign::Centre,
+                        TextVAlign::Middle,
                         false});
   }
   if (!shown.overlay) return {};
   const ads_sdk::OverlayState& o = *shown.overlay;
   ui.push_back(UiFillRect{{0, 0, screen.x, screen.y}, {0.06f, 0.07f, 0.10f, 1.f}, 0});
-  const float cx = screen.x / 2, cy = screen.y / 2;
+  const float cy = screen.y / 2;
   auto label = [&](float y, float size, const std::string& text, glm::vec4 colour) {
-    ui.push_back(UiText{{0, cy + y * unit, screen.x, size * 1.6f * unit}, text, size * unit, colour,
-                        TextAlign::Centre, TextVAlign::Middle, false});
+    ui.push_back(UiText{{0, cy + y * unit, screen.x, size * 1.6f * unit},
+                        text,
+                        size * unit,
+                        colour,
+                        TextAlign::Centre,
+                        TextVAlign::Middle,
+                        false});
   };
   std::string network(ads_sdk::network_name(o.network));
   for (char& c : network) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -88,15 +97,13 @@ UiRect SimulatedAdNetworks::build_commands(glm::vec2 screen, std::vector<UiComma
           {0.93f, 0.91f, 0.86f, 1});
   else if (left > 0)
     label(60, 24, fmt::format("{} s", left), {0.93f, 0.91f, 0.86f, 1});
-  (void)cx;
   const float size = 44 * unit;
   const UiRect close{screen.x - size - 16 * unit, 16 * unit, size, size};
   ui.push_back(UiFillRect{close, {0.25f, 0.27f, 0.33f, 1}, size / 2});
-  ui.push_back(UiText{close, "X", 22 * unit, {1, 1, 1, 1}, TextAlign::Centre, TextVAlign::Middle,
-                      false});
+  ui.push_back(
+      UiText{close, "X", 22 * unit, {1, 1, 1, 1}, TextAlign::Centre, TextVAlign::Middle, false});
   return close;
 }
-
 
 ads_sdk::SimulatedAds& SimulatedAdNetworks::networks() { return state_->ads; }
 

@@ -172,7 +172,8 @@ void FirstPersonController::physics_step() {
   GetInput(speed);
   if (m_IsWalking != was_walking && m_UseFovKick && glm::length2(cc.velocity()) > 0) {
     stop_all_routines();
-    start_routine(!m_IsWalking ? m_FovKick.kick_up(frame_time()) : m_FovKick.kick_down(frame_time()));
+    start_routine(!m_IsWalking ? m_FovKick.kick_up(frame_time())
+                               : m_FovKick.kick_down(frame_time()));
   }
 
   const Transform& t = transform();
@@ -256,8 +257,7 @@ void FirstPersonController::PlayFrom(std::vector<ClipPtr>& clips, float volume) 
   // A list shorter than two clips cannot keep that promise: one clip plays every time, none is
   // silence (rather than reading past the list).
   if (clips.empty()) return;
-  const int n =
-      clips.size() < 2 ? 0 : random().range_int(1, static_cast<int>(clips.size()));
+  const int n = clips.size() < 2 ? 0 : random().range_int(1, static_cast<int>(clips.size()));
   const ClipPtr clip = clips[static_cast<std::size_t>(n)];
   source.set_clip(clip);
   source.play_one_shot(clip);

@@ -46,9 +46,7 @@ class AdsRun : public ::testing::Test {
  protected:
   static constexpr float kFrame = 1.0f / 30.0f;
 
-  void SetUp() override {
-    settings = fixture_settings();
-  }
+  void SetUp() override { settings = fixture_settings(); }
 
   void TearDown() override {
     networks.reset();  // withdrawn; the components cope with networks that are gone

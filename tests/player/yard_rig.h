@@ -15,7 +15,6 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
-#include "support/scene_rig.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
 #include "platform/level/library.h"
@@ -24,15 +23,16 @@
 #include "platform/physics/physics_queries.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/slider.h"
-#include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
 #include "player/dinamic_joystick.h"
 #include "player/first_person_controller.h"
 #include "player/floor_scanner.h"
 #include "player/for_cam_rotate.h"
 #include "player/rotation_panel.h"
+#include "support/scene_rig.h"
 
 namespace ny::player_test {
 

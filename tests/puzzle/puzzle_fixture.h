@@ -18,7 +18,6 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
-#include "support/scene_rig.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
@@ -35,6 +34,7 @@
 #include "puzzle/key_color.h"
 #include "puzzle/key_spawner.h"
 #include "puzzle/lock.h"
+#include "support/scene_rig.h"
 
 namespace ny::puzzle_test {
 
@@ -65,9 +65,7 @@ class PuzzleYard : public ::testing::Test {
         ADD_FAILURE() << e;
   }
 
-  void TearDown() override {
-    library.reset();
-  }
+  void TearDown() override { library.reset(); }
 
   // Starts (or reloads) the yard on `night` as stored under "Day", with the spawner's draws
   // seeded by `seed`. `before_first_frame` may change level data once the objects exist.

@@ -33,8 +33,8 @@ inline const std::string kSourceDir = NY_SOURCE_DIR;
 inline const std::string kGameDataDir = kSourceDir + "/data";
 
 struct RigOptions {
-  bool input = true;     // input, axes and cursor
-  bool store = true;     // a PrefStore (in memory unless store_path is given)
+  bool input = true;  // input, axes and cursor
+  bool store = true;  // a PrefStore (in memory unless store_path is given)
   std::string store_path;
   bool settings = true;  // empty settings unless the test sets some
   bool audio = true;     // an AudioSystem on the null device
@@ -43,7 +43,7 @@ struct RigOptions {
 };
 
 class SceneRig : private EventSource {
-public:
+ public:
   explicit SceneRig(RigOptions options = {}) : options_(std::move(options)) {
     if (options_.store) store = std::make_unique<PrefStore>(options_.store_path);
     if (options_.clips) clips.set_folders({kGameDataDir + "/sounds"});
@@ -86,9 +86,8 @@ public:
   // load does; the faults go to `errors`.
   bool load_scene(const std::string& name, const nlohmann::json& scene, const Library& library,
                   std::vector<std::string>& errors, const std::string& file = "scene.json") {
-    return world().load_scene_now(name, [&](World& w) {
-      return library.build_scene(w, scene, file, errors);
-    });
+    return world().load_scene_now(
+        name, [&](World& w) { return library.build_scene(w, scene, file, errors); });
   }
 
   LogCapture log;
@@ -101,7 +100,7 @@ public:
   MaterialLibrary materials;
   AudioSystem audio;
 
-private:
+ private:
   void pump() override {
     auto feeds = std::move(queued_);
     queued_.clear();

@@ -47,15 +47,14 @@ App::App(AppOptions options) : options_(std::move(options)) {
   s.lend(clips_);
   s.lend(materials_);
   s.lend(audio_);
-  s.lend(w.random());
   http_ = std::make_unique<HttpClient>(w.main_queue_ptr());
   s.lend(*http_);
 }
 
 App::~App() {
   finish();
-  // The store and the script go after the world (members below them go first), so that a
-  // component's last callbacks still reach them; the HTTP worker lets go of its transfers.
+  // Transfers in flight are aborted before the world's objects go; the services themselves are
+  // members declared before the engine, so they outlive every component that reaches them.
   if (http_) http_->shutdown();
 }
 
@@ -149,7 +148,7 @@ bool App::should_stop() const {
 
 int App::exit_code() const {
   if (start_failed_) return 1;
-  if (script_failed_ || (script_ && script_->failures() > 0)) return 3;
+  if (script_ && script_->failures() > 0) return 3;
   if (dump_failed_) return 4;
   return 0;
 }

@@ -87,7 +87,7 @@ public:
   // A pointer down and up at the centre of the UI object named `name` (the script's `tap`).
   bool tap(const std::string& name);
 
-private:
+ private:
   bool script_call(const std::string& path, const std::string& component, const std::string& op);
   bool script_warp(const std::string& name);
 
@@ -106,7 +106,6 @@ private:
   std::unique_ptr<ScriptPlayer> script_;
   Engine engine_;
   std::unique_ptr<SceneManager> scenes_;  // waits for its background reads before the world goes
-  bool script_failed_ = false;
   bool dump_failed_ = false;  // the scene dump asked for could not be written: exit code 4
   bool start_failed_ = false;
   bool finished_ = false;

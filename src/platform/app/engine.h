@@ -25,13 +25,13 @@ class ScriptPlayer;
 
 // Feeds a frame's platform events (a window's) into the input state, before anything reads it.
 class EventSource {
-public:
+ public:
   virtual ~EventSource() = default;
   virtual void pump() = 0;
 };
 
 class Engine {
-public:
+ public:
   Engine() = default;
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -52,7 +52,7 @@ public:
   // A stall never runs more fixed steps than this in one frame.
   static constexpr int kMaxFixedSteps = 1000;
 
-private:
+ private:
   World world_;
   EventSource* events_ = nullptr;
   ScriptPlayer* script_ = nullptr;

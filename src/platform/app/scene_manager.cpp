@@ -7,7 +7,8 @@
 
 namespace ny {
 
-SceneManager::SceneManager(World& world, const Library& library) : world_(world), library_(library) {}
+SceneManager::SceneManager(World& world, const Library& library)
+    : world_(world), library_(library) {}
 
 SceneManager::~SceneManager() {
   for (auto& l : loads_)

@@ -38,32 +38,32 @@ private:
 
 class SceneManager {
 public:
-  static constexpr const char* kServiceName = "scene manager";
+ static constexpr const char* kServiceName = "scene manager";
 
-  SceneManager(World& world, const Library& library);
-  ~SceneManager();
+ SceneManager(World& world, const Library& library);
+ ~SceneManager();
 
-  // Replaces the scene at the end of this frame. False (with an error line) for an unknown scene.
-  bool load(const std::string& name);
-  bool load(int index);
-  void reload();
-  std::shared_ptr<SceneLoad> load_async(const std::string& name);
-  // Loads at once (program start).
-  bool load_now(const std::string& name);
+ // Replaces the scene at the end of this frame. False (with an error line) for an unknown scene.
+ bool load(const std::string& name);
+ bool load(int index);
+ void reload();
+ std::shared_ptr<SceneLoad> load_async(const std::string& name);
+ // Loads at once (program start).
+ bool load_now(const std::string& name);
 
-  const std::string& active_name() const { return world_.scene_name(); }
-  int active_index() const;
-  int scene_count() const { return static_cast<int>(library_.scene_order().size()); }
-  const Library& library() const { return library_; }
+ const std::string& active_name() const { return world_.scene_name(); }
+ int active_index() const;
+ int scene_count() const { return static_cast<int>(library_.scene_order().size()); }
+ const Library& library() const { return library_; }
 
-  // Moves background loads along; the frame loop calls it once a frame.
-  void poll();
-  // A level-data value laid over every scene this manager builds, before the scene goes live
-  // (so created callbacks see it): the program's `--touch` switches the player's controls.
-  struct FieldOverride {
-    std::string component;  // class name
-    std::string field;      // registered field
-    nlohmann::json value;
+ // Moves background loads along; the frame loop calls it once a frame.
+ void poll();
+ // A level-data value laid over every scene this manager builds, before the scene goes live
+ // (so created callbacks see it): the program's `--touch` switches the player's controls.
+ struct FieldOverride {
+   std::string component;  // class name
+   std::string field;      // registered field
+   nlohmann::json value;
   };
   void add_field_override(FieldOverride o) { overrides_->push_back(std::move(o)); }
 

@@ -1,9 +1,9 @@
 #include "platform/app/settings.h"
 
-#include "platform/core/world.h"
-
 #include <fstream>
 #include <sstream>
+
+#include "platform/core/world.h"
 
 namespace ny {
 

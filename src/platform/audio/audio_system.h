@@ -133,8 +133,6 @@ class AudioSystem {
   bool paused_ = false;
 };
 
-
-
 // Level data names a clip by its name ("footstep_gravel_1").
 template <>
 struct FieldIO<ClipPtr> {

@@ -64,9 +64,9 @@ public:
   std::uint32_t generation() const { return gen_; }
 
 private:
-  World* world_ = nullptr;
-  std::uint32_t index_ = 0;
-  std::uint32_t gen_ = 0;
+ World* world_ = nullptr;
+ std::uint32_t index_ = 0;
+ std::uint32_t gen_ = 0;
 };
 
 template <class T>

@@ -10,8 +10,7 @@
 namespace ny {
 
 class MainQueue {
-public:
-
+ public:
   void post(std::function<void()> work);
   // Runs everything posted before the call, in posting order. Work posted while draining runs
   // at the next drain. Returns the number of items run. Each item runs inside `guard`, which

@@ -23,8 +23,6 @@ public:
   float value();
   std::uint64_t bits() { return gen_(); }
 
-  static constexpr const char* kServiceName = "random";
-
 private:
   std::mt19937_64 gen_;
 };

@@ -2,14 +2,14 @@
 
 namespace ny {
 
-void Services::put(Key k, const char* name, void* ptr, std::shared_ptr<void> owned) {
+void Services::put(Key k, void* ptr, std::shared_ptr<void> owned) {
   for (Entry& e : entries_)
     if (e.key == k) {
       std::shared_ptr<void> old = std::move(e.owned);
-      e = {k, name, ptr, std::move(owned)};
+      e = {k, ptr, std::move(owned)};
       return;  // `old` goes here, after the table no longer names it
     }
-  entries_.push_back({k, name, ptr, std::move(owned)});
+  entries_.push_back({k, ptr, std::move(owned)});
 }
 
 void Services::remove(Key k) {
@@ -26,7 +26,6 @@ void Services::clear() {
   while (!entries_.empty()) {
     std::shared_ptr<void> old = std::move(entries_.back().owned);
     entries_.pop_back();
-    old.reset();
   }
 }
 

@@ -20,7 +20,7 @@
 namespace ny {
 
 class Services {
-public:
+ public:
   Services() = default;
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
@@ -30,7 +30,7 @@ public:
   // same type again replaces the earlier entry.
   template <class T>
   T& lend(T& service) {
-    put(key<T>(), T::kServiceName, &service, {});
+    put(key<T>(), &service, {});
     return service;
   }
   // Hands a service over: it is destroyed with the table (last added, first destroyed).
@@ -38,7 +38,7 @@ public:
   T& own(std::unique_ptr<T> service) {
     T& ref = *service;
     std::shared_ptr<void> keep(std::move(service));
-    put(key<T>(), T::kServiceName, &ref, std::move(keep));
+    put(key<T>(), &ref, std::move(keep));
     return ref;
   }
   template <class T, class... Args>
@@ -60,20 +60,16 @@ public:
     if (T* s = find<T>()) return *s;
     missing(T::kServiceName);
   }
-  template <class T>
-  bool has() const {
-    return find<T>() != nullptr;
-  }
 
   // Destroys the owned services, newest first, and forgets the lent ones.
   void clear();
   // Lends every service of `other` here (a scratch world checking level data borrows the
   // program's).
   void lend_all_from(const Services& other) {
-    for (const Entry& e : other.entries_) put(e.key, e.name, e.ptr, {});
+    for (const Entry& e : other.entries_) put(e.key, e.ptr, {});
   }
 
-private:
+ private:
   using Key = const void*;
   template <class T>
   static Key key() {
@@ -82,11 +78,10 @@ private:
   }
   struct Entry {
     Key key;
-    const char* name;
     void* ptr;
     std::shared_ptr<void> owned;
   };
-  void put(Key k, const char* name, void* ptr, std::shared_ptr<void> owned);
+  void put(Key k, void* ptr, std::shared_ptr<void> owned);
   void remove(Key k);
   void* lookup(Key k) const {
     for (const Entry& e : entries_)

@@ -11,7 +11,7 @@ struct FrameTime {
   double unscaled_time = 0;  // real seconds since start
   float scale = 1;
   float fixed_step = 0.02f;
-  long frame = 0;            // frames begun so far
+  long frame = 0;  // frames begun so far
 
   static constexpr float kMaxRealDelta = 1.0f / 3.0f;
 };

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/core/object.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/core/services.h"
@@ -41,8 +41,6 @@ struct RoutineState {
   bool cancelled = false;
   bool finished = false;
 };
-
-class Engine;
 
 class World {
 public:

@@ -45,17 +45,17 @@ std::optional<RaycastHit> raycast(World& world, glm::vec3 origin, glm::vec3 dire
                                             body_of(ignore)));
 }
 
-std::optional<RaycastHit> sphere_cast(World& world, glm::vec3 origin, float radius, glm::vec3 direction,
-                                      float range, std::uint32_t layer_mask, bool include_triggers,
-                                      const Collider* ignore) {
+std::optional<RaycastHit> sphere_cast(World& world, glm::vec3 origin, float radius,
+                                      glm::vec3 direction, float range, std::uint32_t layer_mask,
+                                      bool include_triggers, const Collider* ignore) {
   PhysicsScene* s = scene_for_query(world);
   if (!s) return std::nullopt;
   return make_hit(*s, s->physics().sphere_cast(origin, radius, direction, range, layer_mask,
                                                include_triggers, body_of(ignore)));
 }
 
-std::vector<Ref<Collider>> overlap_sphere(World& world, glm::vec3 centre, float radius, std::uint32_t layer_mask,
-                                          bool include_triggers) {
+std::vector<Ref<Collider>> overlap_sphere(World& world, glm::vec3 centre, float radius,
+                                          std::uint32_t layer_mask, bool include_triggers) {
   std::vector<Ref<Collider>> out;
   PhysicsScene* s = scene_for_query(world);
   if (!s) return out;

@@ -39,8 +39,8 @@ std::optional<RaycastHit> raycast(World& world, glm::vec3 origin, glm::vec3 dire
                                   std::uint32_t layer_mask = kDefaultQueryMask,
                                   bool include_triggers = false, const Collider* ignore = nullptr);
 // A sphere of `radius` swept along the direction.
-std::optional<RaycastHit> sphere_cast(World& world, glm::vec3 origin, float radius, glm::vec3 direction,
-                                      float range = kUnlimitedRange,
+std::optional<RaycastHit> sphere_cast(World& world, glm::vec3 origin, float radius,
+                                      glm::vec3 direction, float range = kUnlimitedRange,
                                       std::uint32_t layer_mask = kDefaultQueryMask,
                                       bool include_triggers = false,
                                       const Collider* ignore = nullptr);

@@ -22,7 +22,6 @@ Camera* Camera::main(const World& world) {
   return first;
 }
 
-
 RenderCamera Camera::render_camera() const {
   RenderCamera out;
   out.position = transform().position();

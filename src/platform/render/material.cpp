@@ -1,11 +1,10 @@
 #include "platform/render/material.h"
 
-#include "platform/core/world.h"
-
 #include <filesystem>
 #include <set>
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/level/library.h"
 
 namespace ny {
@@ -215,7 +214,8 @@ bool FieldIO<MaterialPtr>::read(MaterialPtr& v, const nlohmann::json& j, LoadCon
   const std::string name = j.get<std::string>();
   MaterialLibrary* libp = ctx.world ? ctx.world->services().find<MaterialLibrary>() : nullptr;
   if (!libp) {
-    ctx.error(p, "the material \"" + name + "\" cannot be looked up: no material library in this world");
+    ctx.error(
+        p, "the material \"" + name + "\" cannot be looked up: no material library in this world");
     return false;
   }
   MaterialLibrary& lib = *libp;

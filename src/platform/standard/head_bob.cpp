@@ -25,7 +25,6 @@ float HeadBob::wrap(float cycle) const {
   return start + into;
 }
 
-
 glm::vec3 HeadBob::do_head_bob(float speed, float dt) {
   // A step interval of zero (unset level data) would send the cycle to infinity and the camera
   // to NaN; such a bob simply stands still.

@@ -16,10 +16,10 @@ class LerpControlledBob {
   float bob_duration = 0.15f;  // game seconds down, and the same again back up
   float bob_amount = 0.1f;     // metres at the bottom of the dip
 
-  // The dip, to be started on the owning component: start_routine(m_JumpBob.do_bob_cycle(frame_time())).
-  // A new dip takes over from one still running. A dip that is stopped before its end (its
-  // owner stops its routines, or is hidden) puts the offset back to 0, so the camera never stays
-  // sunk.
+  // The dip, to be started on the owning component:
+  // start_routine(m_JumpBob.do_bob_cycle(frame_time())). A new dip takes over from one still
+  // running. A dip that is stopped before its end (its owner stops its routines, or is hidden) puts
+  // the offset back to 0, so the camera never stays sunk.
   Routine do_bob_cycle(const FrameTime& time);  // the owner's world's time
   // How far the camera is lowered now; 0 when no dip runs.
   float offset() const { return offset_; }

@@ -105,5 +105,4 @@ class PrefStore {
   int failed_attempts_ = 0;
 };
 
-
 }  // namespace ny

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/engine.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/transform_animation.h"
+#include "platform/app/engine.h"
 #include "platform/core/world.h"
 #include "platform/level/library.h"
 

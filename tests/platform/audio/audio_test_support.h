@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/app/engine.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/device_null.h"
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
-#include "platform/app/engine.h"
 #include "platform/core/world.h"
 
 namespace ny::testing_audio {

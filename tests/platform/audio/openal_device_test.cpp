@@ -13,7 +13,6 @@
 
 #include "audio_test_support.h"
 #include "platform/app/engine.h"
-
 #include "platform/audio/audio_source.h"
 #include "platform/audio/device_open.h"
 #include "platform/audio/openal_wave_output.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/app/engine.h"
-#include "platform/audio/device_open.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/device_open.h"
 #include "platform/audio/openal_device.h"
 #include "platform/audio/openal_wave_output.h"
 #include "platform/audio/synth.h"
@@ -42,8 +42,8 @@ class OpenAlFileOutput : public ::testing::Test {
   // One run as the program makes it: a world, the sound device opened for its audio, a
   // listener and, just in front of it, the feet's source with a footstep clip set. `step` says
   // whether the footstep plays. Frames take real time, since OpenAL mixes on its own clock.
-  // Returns what the device wrote once the world and its audio have let it go, or nothing (with `why`) when
-  // the device that opened is not OpenAL's file output.
+  // Returns what the device wrote once the world and its audio have let it go, or nothing (with
+  // `why`) when the device that opened is not OpenAL's file output.
   std::optional<PcmData> run(bool step, std::string& why) {
     // The file output creates its file when the device opens: one left by an earlier run
     // must not pass for this one's.

@@ -1,8 +1,8 @@
-#include "platform/app/engine.h"
 #include "platform/core/transform.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/app/engine.h"
 #include "platform/core/world.h"
 
 using namespace ny;

@@ -1,4 +1,3 @@
-#include "platform/app/engine.h"
 #include "platform/core/world.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 
@@ -103,9 +103,7 @@ public:
 };
 
 struct WorldTest : ::testing::Test {
-  void SetUp() override {
-    g_journal.clear();
-  }
+  void SetUp() override { g_journal.clear(); }
   Engine engine;
   World& w = engine.world();
   LogCapture log;

@@ -49,9 +49,7 @@ struct Call {
 // does, and every callback records the thread it ran on.
 class HttpClientTest : public testing::Test {
  protected:
-  void SetUp() override {
-    queue->set_main_thread(std::this_thread::get_id());
-  }
+  void SetUp() override { queue->set_main_thread(std::this_thread::get_id()); }
   void TearDown() override { queue->clear(); }
   std::shared_ptr<MainQueue> queue = std::make_shared<MainQueue>();
 

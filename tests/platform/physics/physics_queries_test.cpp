@@ -1,10 +1,10 @@
-#include "platform/app/engine.h"
 #include "platform/physics/physics_queries.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/app/engine.h"
 #include "platform/physics/scene_fixture.h"
 
 namespace ny {

@@ -1,10 +1,10 @@
-#include "platform/app/engine.h"
 #include "platform/render/frame_collector.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/app/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_lists.h"
 #include "platform/render/light.h"

@@ -1,8 +1,8 @@
-#include "platform/app/engine.h"
 #include "platform/render/material.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_collector.h"
