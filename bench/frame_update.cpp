@@ -2,14 +2,12 @@
 // 10,000 virtual calls on the same component objects (same memory, so the ratio is the engine's
 // own cost: its frame steps, checks and guards). A loop over small packed objects is printed too,
 // to show what memory layout alone is worth.
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/app/engine.h"
 #include "platform/core/world.h"
+#include "support/ratios.h"
 
 namespace {
 
@@ -31,46 +29,53 @@ struct PlainTicker : PlainBase {
   void update() override { n += 1; }
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+constexpr int kCount = 10000;
+
+struct Fixture {
+  ny::Engine engine;
+  std::vector<ny::Component*> same;
+  std::vector<std::unique_ptr<PlainBase>> packed;
+  Fixture() {
+    ny::World& world = engine.world();
+    world.set_fixed_step(1e9f);  // no physics steps: the update pass is what is measured
+    for (int i = 0; i < kCount; ++i)
+      same.push_back(&world.create_object("t").add_component<Ticker>());
+    engine.frame(1 / 60.f);  // first runs
+    for (int i = 0; i < kCount; ++i) packed.push_back(std::make_unique<PlainTicker>());
+  }
+};
+
+Fixture* g_fixture = nullptr;
+
+void BM_EngineFrame(benchmark::State& state) {
+  for (auto _ : state) g_fixture->engine.frame(1 / 60.f);
+}
+
+void BM_PlainLoopSameComponents(benchmark::State& state) {
+  for (auto _ : state)
+    for (ny::Component* c : g_fixture->same) c->update();
+}
+
+void BM_PlainLoopPackedObjects(benchmark::State& state) {
+  for (auto _ : state) {
+    for (auto& p : g_fixture->packed) p->update();
+    g_sink = g_sink + static_cast<PlainTicker*>(g_fixture->packed[0].get())->n;
+  }
 }
 
 }  // namespace
 
-int main() {
-  constexpr int kCount = 10000;
-  constexpr int kReps = 2000;
-  ny::Engine engine;
-  ny::World& world = engine.world();
-  world.set_fixed_step(1e9f);  // no physics steps: the update pass is what is measured
-  std::vector<ny::Component*> same;
-  for (int i = 0; i < kCount; ++i) same.push_back(&world.create_object("t").add_component<Ticker>());
-  engine.frame(1 / 60.f);  // first runs
-
-  std::vector<std::unique_ptr<PlainBase>> plain;
-  for (int i = 0; i < kCount; ++i) plain.push_back(std::make_unique<PlainTicker>());
-
-  std::vector<double> engine_ns, plain_ns, packed_ns;
-  using clock = std::chrono::steady_clock;
-  for (int r = 0; r < kReps; ++r) {
-    auto t0 = clock::now();
-    engine.frame(1 / 60.f);
-    auto t1 = clock::now();
-    for (ny::Component* c : same) c->update();
-    auto t2 = clock::now();
-    for (auto& p : plain) p->update();
-    g_sink = g_sink + static_cast<PlainTicker*>(plain[0].get())->n;
-    auto t3 = clock::now();
-    engine_ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-    plain_ns.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count());
-    packed_ns.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count());
-  }
-  const double e = median(engine_ns), p = median(plain_ns), k = median(packed_ns);
-  std::printf("10000 per-frame callbacks, median of %d frames\n", kReps);
-  std::printf("  engine frame                  : %9.1f us\n", e / 1000);
-  std::printf("  plain loop, same components   : %9.1f us\n", p / 1000);
-  std::printf("  plain loop, packed objects    : %9.1f us (layout only, for reference)\n", k / 1000);
-  std::printf("  ratio engine / plain          : %9.2f  (goal <= 1.30)\n", e / p);
-  return 0;
+int main(int argc, char** argv) {
+  Fixture fixture;
+  g_fixture = &fixture;
+  benchmark::RegisterBenchmark("frame/engine", BM_EngineFrame)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("frame/plain_same_components", BM_PlainLoopSameComponents)
+      ->Unit(benchmark::kMicrosecond);
+  // Layout only, for reference: what packing the objects would be worth.
+  benchmark::RegisterBenchmark("frame/plain_packed_objects", BM_PlainLoopPackedObjects)
+      ->Unit(benchmark::kMicrosecond);
+  return ny::bench::run_and_print_ratios(
+      argc, argv,
+      {{"frame/engine", "frame/plain_same_components", 1.30},
+       {"frame/plain_packed_objects", "frame/plain_same_components", 0}});
 }

@@ -2,10 +2,8 @@
 // (ground sphere cast, controller move with its touches handed out) and the FloorScanner's floor
 // ray - against the Bullet queries that step makes, issued raw on the same world at the same
 // places. Prints the ratio (ours / raw); the goal is at most 1.5.
-#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,6 +26,7 @@
 #include "platform/ui/scrollbar.h"
 #include "player/first_person_controller.h"
 #include "player/floor_scanner.h"
+#include "support/ratios.h"
 
 namespace {
 
@@ -278,46 +277,18 @@ void BM_PlayerStepRawBullet(benchmark::State& state) {
   for (auto _ : state) raw_step(*g_yard, g_yard->path[i++ % g_yard->path.size()]);
 }
 
-// Both kinds of step in alternating short runs over the same path points, so that a busy
-// machine slows both alike; returns ours / raw.
-double interleaved_ratio(Yard& y) {
-  using Clock = std::chrono::steady_clock;
-  std::chrono::nanoseconds ours{0}, raw{0};
-  const std::size_t run = 250;
-  for (int round = 0; round < 40; ++round) {
-    const std::size_t first = (std::size_t(round) * run) % y.path.size();
-    for (int pass = 0; pass < 2; ++pass) {
-      const bool ours_now = (pass == 0) == (round % 2 == 0);
-      const auto t0 = Clock::now();
-      for (std::size_t k = 0; k < run; ++k) {
-        const PathPoint& pt = y.path[(first + k) % y.path.size()];
-        if (ours_now) {
-          ours_step(y, pt);
-        } else {
-          raw_step(y, pt);
-        }
-      }
-      (ours_now ? ours : raw) += Clock::now() - t0;
-    }
-  }
-  return raw.count() > 0 ? double(ours.count()) / double(raw.count()) : 0.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   Yard yard;
   g_yard = &yard;
   benchmark::RegisterBenchmark("player_step/ours", BM_PlayerStepOurs);
   benchmark::RegisterBenchmark("player_step/raw_bullet", BM_PlayerStepRawBullet);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   std::printf("path: %zu steps over %.1f m, %d of them in the air\n", yard.path.size(),
               double(yard.walked), yard.airborne);
   std::printf(
       "queries per player step: %.2f sweeps, %.2f rays, %.2f contact tests (raw: 4, 1 and 1)\n",
       yard.sweeps_per_step, yard.rays_per_step, yard.contact_tests_per_step);
-  std::printf("player step ratio ours/raw: %.2f (goal <= 1.5)\n", interleaved_ratio(yard));
-  return 0;
+  return ny::bench::run_and_print_ratios(argc, argv,
+                                         {{"player_step/ours", "player_step/raw_bullet", 1.5}});
 }

@@ -2,6 +2,7 @@
 // against a frame that only clears and swaps, in the same window and run. Needs a display: run it
 // under `xvfb-run -s "-screen 0 1280x720x24"` for the software renderer.
 #include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,39 +16,37 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui_system.h"
+#include "support/ratios.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Stats {
-  double median_ms = 0, p99_ms = 0;
+// Each frame's own time too, for the slowest frames, which a median hides.
+struct FrameTimes {
+  std::vector<double> ms;
+  double p99() {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
 };
 
-Stats stats_of(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  Stats s;
-  s.median_ms = ms[ms.size() / 2];
-  s.p99_ms = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  return s;
-}
-
 template <class F>
-std::vector<double> time_frames(int frames, F&& frame) {
-  std::vector<double> ms;
-  ms.reserve(static_cast<std::size_t>(frames));
-  for (int i = 0; i < frames; ++i) {
+void time_frames(benchmark::State& state, FrameTimes& times, F& frame) {
+  for (auto _ : state) {
     const auto t0 = Clock::now();
     frame();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    times.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(30, std::atoi(argv[1])) : 300;
+  // An optional first argument: frames per repetition of each case, times five (default 300).
+  const bool frames_given = argc > 1 && argv[1][0] != '-';
+  const int frames = frames_given ? std::max(30, std::atoi(argv[1])) : 300;
   ny::set_log_level(ny::LogLevel::Warning);
   ny::WindowOptions wopt;
   wopt.vsync = false;
@@ -100,27 +99,32 @@ int main(int argc, char** argv) {
     window.swap();
   };
 
-  // Warm up both (shader compilation, first texture uploads), then alternate blocks so that
-  // both see the same machine load.
-  time_frames(30, game_frame);
-  time_frames(30, clear_frame);
-  std::vector<double> scene, clear;
-  for (int block = 0; block < 10; ++block) {
-    auto s = time_frames(frames / 10, game_frame);
-    auto c = time_frames(frames / 10, clear_frame);
-    scene.insert(scene.end(), s.begin(), s.end());
-    clear.insert(clear.end(), c.begin(), c.end());
-  }
-  const Stats ss = stats_of(scene), cs = stats_of(clear);
-  std::printf("\"GameScene 1\" at %dx%d, %zu frames each (%s)\n", window.drawable_size().x,
-              window.drawable_size().y, scene.size(), renderer->description().c_str());
-  std::printf("  scene frame        median %7.2f ms   p99 %7.2f ms\n", ss.median_ms, ss.p99_ms);
-  std::printf("  clear and swap     median %7.2f ms   p99 %7.2f ms\n", cs.median_ms, cs.p99_ms);
-  std::printf("  ratio scene/clear  median %7.2f      p99 %7.2f\n", ss.median_ms / cs.median_ms,
-              ss.p99_ms / cs.p99_ms);
-  std::printf("  scene within 60 fps (16.7 ms): %s\n",
-              ss.median_ms <= 1000.0 / 60.0 ? "yes" : "no");
+  // Warm up both (shader compilation, first texture uploads) before anything is timed.
+  for (int i = 0; i < 30; ++i) game_frame();
+  for (int i = 0; i < 30; ++i) clear_frame();
+  FrameTimes scene_times, clear_times;
+  benchmark::RegisterBenchmark("scene_frame/game_scene", [&](benchmark::State& st) {
+    time_frames(st, scene_times, game_frame);
+  })->Unit(benchmark::kMillisecond)->Iterations(frames / 5);
+  benchmark::RegisterBenchmark("scene_frame/clear_and_swap", [&](benchmark::State& st) {
+    time_frames(st, clear_times, clear_frame);
+  })->Unit(benchmark::kMillisecond)->Iterations(frames / 5);
+  std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x,
+              window.drawable_size().y, renderer->description().c_str());
+  const int status = ny::bench::run_and_print_ratios(
+      argc - (frames_given ? 1 : 0), frames_given ? argv + 1 : argv,
+      {{"scene_frame/game_scene", "scene_frame/clear_and_swap", 0}}, 5,
+      [&](const ny::bench::RatioReporter& r) {
+        const double scene_p99 = scene_times.p99(), clear_p99 = clear_times.p99();
+        std::printf("p99 frame: scene %.2f ms, clear and swap %.2f ms, ratio %.2f\n", scene_p99,
+                    clear_p99, clear_p99 > 0 ? scene_p99 / clear_p99 : 0.0);
+        if (const auto* f = r.find("scene_frame/game_scene")) {
+          const double ms = f->real_time / benchmark::GetTimeUnitMultiplier(f->unit) * 1e3;
+          std::printf("scene within 60 fps (16.7 ms): %s\n", ms <= 1000.0 / 60.0 ? "yes" : "no");
+        }
+        return 0;
+      });
   app.finish();
   ny::UiSystem::of(app.world()).set_renderer(nullptr);
-  return 0;
+  return status;
 }

@@ -1,13 +1,13 @@
 // The heaviest save burst of the game (a key-card pick-up: 17 ints, each set and saved) through
 // PrefStore and its frame end, against the same 17 upserts in one hand-written SQLite transaction
 // on a file with the same table and pragmas. Both run in turn in one process, on files in one
-// folder, so the disk and its sync cost are shared; the figures are medians.
+// folder, so the disk and its sync cost are shared; the figures are medians of interleaved
+// repetitions.
 //
-//   bench_store_burst [--dir DIR] [--reps N] [--seconds S]
+//   bench_store_burst [--dir DIR] [benchmark flags]
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,26 +18,16 @@
 
 #include "platform/core/log.h"
 #include "platform/store/pref_store.h"
+#include "support/ratios.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const char* const kKeys[] = {"Red",       "Orange",   "Yellow",  "Green",   "Cyan",
                              "Blue",      "Purple",   "Pink",    "RedKey",  "OrangeKey",
                              "YellowKey", "GreenKey", "CyanKey", "BlueKey", "PurpleKey",
                              "PinkKey",   "KeyInHand"};
-
-double ms_since(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double percentile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
-  return v[i];
-}
 
 bool exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
@@ -88,19 +78,57 @@ class RawWriter {
   bool ok_ = false;
 };
 
+struct Files {
+  ny::PrefStore store;
+  RawWriter raw;
+  int value = 100;  // a new value each burst, so every key really changes
+  int last_stored = 0;
+  explicit Files(const std::string& dir)
+      : store((fs::path(dir) / "store.sqlite").string()),
+        raw((fs::path(dir) / "raw.sqlite").string()) {}
+};
+
+Files* g_files = nullptr;
+
+void BM_StoreBurst(benchmark::State& state) {
+  Files& f = *g_files;
+  // The store's own bookkeeping too: the 17 sets and saves, before the commit at the frame's end.
+  double bookkeeping_s = 0;
+  for (auto _ : state) {
+    const int v = ++f.value;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const char* key : kKeys) {
+      f.store.set_int(key, v);
+      f.store.save();
+    }
+    bookkeeping_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.store.end_frame();
+    f.last_stored = v;
+  }
+  state.counters["bookkeeping_us"] =
+      benchmark::Counter(bookkeeping_s * 1e6, benchmark::Counter::kAvgIterations);
+  if (f.store.has_unwritten_changes()) state.SkipWithError("store left changes unwritten");
+}
+
+void BM_RawTransaction(benchmark::State& state) {
+  Files& f = *g_files;
+  for (auto _ : state)
+    if (!f.raw.write(++f.value)) {
+      state.SkipWithError("raw write failed");
+      break;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir;
-  int reps = 3000;
-  double seconds = 15.0;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--dir"))
-      dir = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--reps"))
-      reps = std::max(1, std::atoi(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--seconds"))
-      seconds = std::atof(argv[i + 1]);
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+      dir = argv[++i];
+    else
+      rest.push_back(argv[i]);
   }
   bool own_dir = false;
   if (dir.empty()) {
@@ -115,70 +143,37 @@ int main(int argc, char** argv) {
   }
   ny::set_log_to_stderr(true);
 
-  std::vector<double> store_ms, raw_ms, bookkeeping_ms, paired_ratio;
+  int status = 0;
   int last = 0;
   {
-    ny::PrefStore store((fs::path(dir) / "store.sqlite").string());
-    RawWriter raw((fs::path(dir) / "raw.sqlite").string());
-    if (!store.file_open() || !raw.ok()) {
+    Files files(dir);
+    if (!files.store.file_open() || !files.raw.ok()) {
       std::fprintf(stderr, "cannot open the files in %s\n", dir.c_str());
       return 1;
     }
-    const auto started = Clock::now();
-    for (int rep = -20; rep < reps; ++rep) {  // the first 20 warm the caches and the log
-      if (rep >= 0 && ms_since(started) > seconds * 1000.0) break;
-      const int value = rep + 100;  // a new value each time, so every key really changes
-      double s_ms = 0, r_ms = 0, b_ms = 0;
-      auto run_store = [&] {
-        const auto t0 = Clock::now();
-        for (const char* key : kKeys) {
-          store.set_int(key, value);
-          store.save();
-        }
-        b_ms = ms_since(t0);
-        store.end_frame();
-        s_ms = ms_since(t0);
-      };
-      auto run_raw = [&] {
-        const auto t0 = Clock::now();
-        if (!raw.write(value)) std::fprintf(stderr, "raw write failed\n");
-        r_ms = ms_since(t0);
-      };
-      // Alternate the order so that neither side always follows the other's sync.
-      if (rep % 2) {
-        run_store();
-        run_raw();
-      } else {
-        run_raw();
-        run_store();
-      }
-      if (rep < 0) continue;
-      store_ms.push_back(s_ms);
-      raw_ms.push_back(r_ms);
-      bookkeeping_ms.push_back(b_ms);
-      paired_ratio.push_back(s_ms / r_ms);
-      last = value;
-    }
-    if (store.has_unwritten_changes()) std::fprintf(stderr, "store left changes unwritten\n");
+    g_files = &files;
+    benchmark::RegisterBenchmark("store_burst/store", BM_StoreBurst)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("store_burst/raw_sqlite", BM_RawTransaction)
+        ->Unit(benchmark::kMillisecond);
+    status = ny::bench::run_and_print_ratios(
+        static_cast<int>(rest.size()), rest.data(),
+        {{"store_burst/store", "store_burst/raw_sqlite", 1.2}}, 15,
+        [](const ny::bench::RatioReporter& r) {
+          if (const auto* s = r.find("store_burst/store"))
+            std::printf("store frame work %.3f ms (goal < 2 ms)\n",
+                        s->real_time / benchmark::GetTimeUnitMultiplier(s->unit) * 1e3);
+          return 0;
+        });
+    last = files.last_stored;
+    g_files = nullptr;
   }
   {
     ny::PrefStore check((fs::path(dir) / "store.sqlite").string());
-    if (check.get_int("KeyInHand") != last)
-      std::fprintf(stderr, "store file does not hold the burst\n");
+    if (last != 0 && check.get_int("KeyInHand") != last) {
+      std::fprintf(stderr, "store file does not hold the last burst\n");
+      status = 1;
+    }
   }
   if (own_dir) fs::remove_all(dir);
-
-  const double s_med = percentile(store_ms, 0.5), r_med = percentile(raw_ms, 0.5);
-  std::printf("store burst: 17 set+save and end_frame vs one raw transaction of 17 upserts\n");
-  std::printf("  repetitions           %zu\n", store_ms.size());
-  std::printf("  store frame   median %.3f ms  p10 %.3f  p90 %.3f\n", s_med,
-              percentile(store_ms, 0.1), percentile(store_ms, 0.9));
-  std::printf("  raw SQLite    median %.3f ms  p10 %.3f  p90 %.3f\n", r_med,
-              percentile(raw_ms, 0.1), percentile(raw_ms, 0.9));
-  std::printf("  store bookkeeping (17 set+save, before the commit)  median %.4f ms\n",
-              percentile(bookkeeping_ms, 0.5));
-  std::printf("  ratio store/raw: of medians %.3f, median of pairs %.3f   (goal <= 1.2)\n",
-              s_med / r_med, percentile(paired_ratio, 0.5));
-  std::printf("  store frame work %.3f ms   (goal < 2 ms)\n", s_med);
-  return 0;
+  return status;
 }

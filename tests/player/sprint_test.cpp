@@ -67,8 +67,11 @@ TEST(Sprint, SprintingMovesAtSprintSpeedAndTheBarShowsWhatIsLeft) {
   y.press(Key::LeftShift);
   y.frames(2);  // Sprint sets the walking speed; the frame after raises it
   EXPECT_NEAR(y.ground_speed(25), y.fpc().sprintspeed, 0.1f);
-  EXPECT_NEAR(y.bar().require_component<Scrollbar>().size(), y.fpc().SprintBar * 0.01f, 1e-6f);
-  EXPECT_LT(y.fpc().SprintBar, 100 - 20 * 25 * kFrame + 1e-3f);
+  // 27 frames of sprint at 20 a second: the bar the player sees has lost between 25 and 28
+  // frames' worth (the drain runs on physics steps, which need not line up with frames).
+  const float shown = y.bar().require_component<Scrollbar>().size();
+  EXPECT_LE(shown, (100 - 20 * 25 * kFrame) / 100);
+  EXPECT_GE(shown, (100 - 20 * 28 * kFrame) / 100);
   y.expect_no_faults();
 }
 

@@ -29,6 +29,7 @@
 #include "platform/net/http.h"
 #include "platform/net/local_servers.h"
 #include "support/scene_rig.h"
+#include "support/scoped_env.h"
 
 extern char** environ;
 
@@ -258,10 +259,18 @@ TEST_F(TelemetryTest, OnThisMachineTheLocaleGivesTheLanguageAndTheDeviceIdIsKept
   const fs::path dir = fs::temp_directory_path() / ("ny_telemetry_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   { std::ofstream(dir / "device-id") << "0123456789abcdef0123456789abcdef\n"; }
-  const std::string saved_dir = app::state_dir();
+  // The state folder and the locale are the process's: both go back however the test ends.
+  struct StateDirGuard {
+    std::string saved = app::state_dir();
+    fs::path dir;
+    ~StateDirGuard() {
+      app::set_state_dir(saved);
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } state_dir_guard{app::state_dir(), dir};
   app::set_state_dir(dir.string());
-  const char* saved_lc_all = std::getenv("LC_ALL");
-  const std::string saved = saved_lc_all ? saved_lc_all : "";
+  ny::test::ScopedEnv lc_all("LC_ALL", nullptr);
   set_device_facts_source({});
 
   struct Case {
@@ -271,7 +280,7 @@ TEST_F(TelemetryTest, OnThisMachineTheLocaleGivesTheLanguageAndTheDeviceIdIsKept
   for (const Case& c : {Case{"sw_KE.UTF-8", "Unknown"}, Case{"pt_BR.UTF-8", "Portuguese"},
                         Case{"zh_TW.UTF-8", "ChineseTraditional"}}) {
     SCOPED_TRACE(c.locale);
-    ::setenv("LC_ALL", c.locale, 1);
+    lc_all.set(c.locale);
     const StaticData data = gather_static_data(STORE::GOOGLE_PLAY);
     EXPECT_EQ(data.storeId, "2");
     EXPECT_EQ(data.appVersion, app::version());
@@ -280,13 +289,6 @@ TEST_F(TelemetryTest, OnThisMachineTheLocaleGivesTheLanguageAndTheDeviceIdIsKept
     EXPECT_EQ(data.language, c.language);
   }
 
-  if (saved_lc_all) {
-    ::setenv("LC_ALL", saved.c_str(), 1);
-  } else {
-    ::unsetenv("LC_ALL");
-  }
-  app::set_state_dir(saved_dir);
-  fs::remove_all(dir);
 }
 
 TEST_F(TelemetryTest, AFailedReportWritesExactlyTheErrorTextAndTheEncodedBodyAsTwoErrors) {
@@ -434,10 +436,12 @@ TEST_F(TelemetryTest, TheAnswerReachesTheLogInsideAFrameOnTheMainThread) {
   while (world().main_queue().pending() == 0 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(1ms);
   }
+  // Queuing the completion is the worker's last act for the request: from here on only a frame
+  // may handle the answer, and none has run.
   ASSERT_GE(world().main_queue().pending(), 1u);
-  std::this_thread::sleep_for(20ms);
   EXPECT_EQ(log_.count(LogLevel::Warning, "Response Text:"), 0)
       << "the answer was handled off the frame loop";
+  EXPECT_EQ(client.running_routines(), 1) << "the report still waits for its frame";
 
   // The frame drains the queue on this thread and the routine resumes in that same frame.
   ASSERT_TRUE(frames_until_answers(1));

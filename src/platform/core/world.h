@@ -158,7 +158,6 @@ public:
 
   // Statistics for tests and the frame overlay.
   std::size_t object_count() const;
-  std::size_t update_list_size() const { return update_list_.size(); }
 
 private:
   friend class GameObject;

@@ -137,16 +137,28 @@ TEST(NetworkWorker, DrivenClockRunsWhatItHasReachedAndNothingMore) {
   w.post([&] { note("now"); });
   w.settle();
   EXPECT_EQ(seen(), (std::vector<std::string>{"now"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // wall time moves nothing
-  EXPECT_EQ(seen(), (std::vector<std::string>{"now"}));
+
+  // Wall time moves nothing: a wall-clock worker's task posted for 0.02 s runs, the driven
+  // worker's twin does not, though the driven worker has woken and run a task since.
+  NetworkWorker witness("witness", 1.0);
+  std::atomic<bool> witnessed{false};
+  witness.post_after(0.02, [&] { witnessed = true; });
+  w.post_after(0.02, [&] { note("wall"); });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!witnessed && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(witnessed);
+  w.post([&] { note("woken"); });
+  w.settle();
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "woken"}));
   w.advance(1.5);
   w.settle();
-  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "a", "a then"}));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "woken", "wall", "a", "a then"}));
   const double left = w.seconds_until(w.due_in(3.0));
   EXPECT_DOUBLE_EQ(left, 3.0);
   w.advance(10.0);
   w.settle();
-  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "a", "a then", "b", "a later"}));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "woken", "wall", "a", "a then", "b", "a later"}));
   EXPECT_EQ(w.clock(), NetworkWorker::ClockKind::Driven);
 }
 

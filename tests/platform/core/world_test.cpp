@@ -171,12 +171,23 @@ TEST_F(WorldTest, AComponentMadeMidFrameGetsItsFirstRunBeforeAnyOtherCallback) {
   EXPECT_EQ(late[1], "late.first_run");
 }
 
-TEST_F(WorldTest, OnlyClassesWithPerFrameWorkJoinThePasses) {
+// Classes without per-frame work stay out of the passes; adding and removing them around one that
+// has some must leave that one called exactly once a frame.
+TEST_F(WorldTest, ComponentsWithoutPerFrameWorkComingAndGoingLeaveTheOthersCalledOnceAFrame) {
   auto& o = w.create_object("o");
+  Component& first = o.add_component<Passive>();
+  Probe& p = o.add_component<Probe>();
   o.add_component<Passive>();
+  auto& other = w.create_object("other");
+  Probe& q = other.add_component<Probe>("q");
+  frames(2);
+  EXPECT_EQ(p.updates, 2);
+  EXPECT_EQ(q.updates, 2);
+  w.destroy_component(first);
   o.add_component<Passive>();
-  o.add_component<Probe>();
-  EXPECT_EQ(w.update_list_size(), 1u);
+  frames(3);
+  EXPECT_EQ(p.updates, 5);
+  EXPECT_EQ(q.updates, 5);
 }
 
 TEST_F(WorldTest, AtTimeScaleZeroOnlyOneFrameWaitsGoOn) {
@@ -313,9 +324,13 @@ TEST_F(WorldTest, DestroyNowEmptiesHandlesAtOnceEvenDuringAPass) {
   auto& v = w.create_object("v");
   auto& p = v.add_component<Probe>("v");
   k.victim = v.handle();
+  ComponentHandle ph = p.handle();
   frames(1);
-  EXPECT_EQ(std::count(g_journal.begin(), g_journal.end(), "v.update"), 0);
-  (void)p;
+  EXPECT_EQ(std::count(g_journal.begin(), g_journal.end(), "v.update"), 0)
+      << "the victim, destroyed earlier in the same pass, gets no update";
+  EXPECT_FALSE(k.victim) << "its handle is empty at once";
+  EXPECT_FALSE(ph) << "and so are handles to its components";
+  EXPECT_EQ(w.find_by_name("v"), nullptr);
 }
 
 class TemplateOf : public ObjectTemplate {
@@ -484,14 +499,23 @@ TEST_F(WorldTest, DestructionsAskedWhileASceneIsReplacedAreDroppedWithTheirTarge
       return true;
     });
     eng.frame(kFrame);
+    // The new scene's objects take the places the old ones freed: a destruction that outlived
+    // its target would land on them.
     world.request_scene("B", [](World& wd) {
-      wd.create_detached("C");
+      wd.create_detached("C").add_component<Probe>("c");
+      wd.create_detached("D").add_component<Probe>("d");
       return true;
     });
     eng.frame(kFrame);  // the switch: A's destroyed callback asks for B (or its probe) to go
-    eng.frame(kFrame);  // the next end of frame must not touch what the switch freed
+    eng.frame(kFrame);  // the next ends of frame must not touch what the switch freed
+    eng.frame(kFrame);
     EXPECT_EQ(world.scene_name(), "B");
     EXPECT_EQ(world.find_by_name("B"), nullptr);
-    EXPECT_NE(world.find_by_name("C"), nullptr);
+    for (const char* name : {"C", "D"}) {
+      GameObject* o = world.find_by_name(name);
+      ASSERT_NE(o, nullptr) << name;
+      ASSERT_NE(o->get_component<Probe>(), nullptr) << name;
+      EXPECT_EQ(o->get_component<Probe>()->updates, 2) << name;
+    }
   }
 }

@@ -96,18 +96,21 @@ TEST(UiDraw, TextIsMeasuredWithTheUiTypefaceTheSameWithOrWithoutAWindow) {
   EXPECT_GT(wrapped.height, big.height) << "a narrow width breaks the line";
 }
 
+// Each world makes its own UI system on first use; another world's starts fresh, whatever the
+// first one's was set to.
 TEST(UiSystem, OnePerWorldAndFreshForANewWorld) {
-  auto w1 = std::make_unique<World>();
-  UiSystem& a = UiSystem::of(*w1);
-  EXPECT_EQ(&UiSystem::of(*w1), &a);
-  EXPECT_EQ(UiSystem::find(*w1), &a);
+  Engine first;
+  EXPECT_EQ(UiSystem::find(first.world()), nullptr) << "made on first use, not before";
+  UiSystem& a = UiSystem::of(first.world());
+  EXPECT_EQ(&UiSystem::of(first.world()), &a);
+  EXPECT_EQ(UiSystem::find(first.world()), &a);
   a.set_screen_size({800, 600});
-  Engine w2_engine;
-  World& w2 = w2_engine.world();
-  EXPECT_EQ(UiSystem::find(w2), nullptr);
-  EXPECT_NE(&UiSystem::of(w2), &a);
-  w1.reset();
-  // Whatever lands at the old address later starts without the old system's state.
-  auto w3 = std::make_unique<World>();
-  EXPECT_EQ(UiSystem::of(*w3).screen_size(), kDefaultUiScreenSize);
+  {
+    Engine second;
+    EXPECT_EQ(UiSystem::find(second.world()), nullptr);
+    UiSystem& b = UiSystem::of(second.world());
+    EXPECT_NE(&b, &a);
+    EXPECT_EQ(b.screen_size(), kDefaultUiScreenSize);
+  }
+  EXPECT_EQ(UiSystem::of(first.world()).screen_size(), glm::vec2(800, 600));
 }
