@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "platform/core/finite.h"
 #include "platform/core/log.h"
 
 namespace ny {
@@ -14,8 +15,6 @@ float clamp_unit(float gain) {
   if (!(gain >= 0.0f)) return 0.0f;  // also NaN
   return std::min(gain, 1.0f);
 }
-
-bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -232,7 +231,7 @@ void ChannelDevice::set_pitch(VoiceId voice, float pitch) {
 void ChannelDevice::set_position(VoiceId voice, glm::vec3 position) {
   ChannelId id = 0;
   Channel* ch = find_voice(voice, &id);
-  if (!ch || !finite(position)) return;
+  if (!ch || !is_finite(position)) return;
   ch->params.position = position;
   push_params(voice, id, *ch);
 }
@@ -356,7 +355,7 @@ void ChannelDevice::end_one_shots(VoiceId voice) {
 }
 
 void ChannelDevice::set_listener(glm::vec3 position, glm::vec3 forward, glm::vec3 up) {
-  if (!finite(position) || !finite(forward) || !finite(up)) return;
+  if (!is_finite(position) || !is_finite(forward) || !is_finite(up)) return;
   const float f = glm::length(forward);
   const float u = glm::length(up);
   if (f < 1e-6f || u < 1e-6f || glm::length(glm::cross(forward, up)) < 1e-6f * f * u) return;

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "platform/core/finite.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/physics_world_impl.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr float kMinMove = 1e-5f;
 constexpr int kRecoverIterations = 4;
 constexpr float kMinPenetration = 1e-4f;
-
-bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 enum class Part { Side, Down };
 
@@ -158,12 +157,12 @@ CharacterMover::CharacterMover(PhysicsWorld& world, const CharacterDesc& desc) :
   }
   height_ = std::isfinite(desc.height) ? std::max(desc.height, 2.0f * radius_) : 2.0f * radius_;
   centre_ = desc.centre;
-  if (!finite(centre_)) {
+  if (!is_finite(centre_)) {
     bad("centre must be finite");
     centre_ = defaults.centre;
   }
   glm::vec3 position = desc.position;
-  if (!finite(position)) {
+  if (!is_finite(position)) {
     bad("position must be finite");
     position = defaults.position;
   }
@@ -328,7 +327,7 @@ CollisionFlags CharacterMover::move(glm::vec3 displacement) {
     log_warning("physics: move on a disabled character");
     return {};
   }
-  if (!finite(displacement)) {
+  if (!is_finite(displacement)) {
     log_warning("physics: character move by a displacement that is not a finite number");
     return flags_;
   }

@@ -90,8 +90,7 @@ void PhysicsScene::deliver_trigger_events() {
   // This step's overlaps, once per pair of colliders, in the world's order.
   current_.clear();
   current_keys_.clear();
-  for (const TriggerEvent& e : physics_.trigger_events()) {
-    if (e.phase == TriggerPhase::Leave) continue;  // ends are read from what is missing below
+  for (const TriggerOverlap& e : physics_.trigger_overlaps()) {
     const Collider* t = collider_of(e.trigger_user_id);
     const Collider* o = collider_of(e.other_user_id);
     if (!t || !o || &t->object() == &o->object()) continue;
@@ -104,8 +103,9 @@ void PhysicsScene::deliver_trigger_events() {
     current_.push_back({key, e.trigger_user_id, e.other_user_id, true});
   }
 
-  // Pairs of colliders rather than of bodies: a body being rebuilt (a new shape, a Rigidbody
-  // added) does not end its overlaps.
+  // Enter, stay and leave, from this step's pairs against the last delivery's. Pairs of
+  // colliders rather than of bodies: a body being rebuilt (a new shape, a Rigidbody added) does
+  // not end its overlaps.
   inside_keys_.clear();
   for (const Pair& p : inside_) inside_keys_.push_back(p.key);
   std::sort(inside_keys_.begin(), inside_keys_.end());

@@ -93,16 +93,14 @@ struct RayHit {
 
 enum class TriggerPhase { Enter, Stay, Leave };
 
-// One trigger overlap change. Both user ids are copied in, so a Leave caused by removing a body
-// still says who it was.
-struct TriggerEvent {
-  TriggerPhase phase = TriggerPhase::Enter;
+// One overlap of a trigger with another body, as of the last step. Both user ids are copied in,
+// so whoever reads it can tell the bodies apart without asking the world.
+struct TriggerOverlap {
   BodyId trigger;
   BodyId other;
   std::uint64_t trigger_user_id = 0;
   std::uint64_t other_user_id = 0;
 };
 
-const char* trigger_phase_name(TriggerPhase phase);
 
 }  // namespace ny

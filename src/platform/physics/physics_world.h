@@ -1,14 +1,14 @@
 // The physics world: bodies with box, sphere, capsule and triangle-mesh shapes on Bullet, a fixed
-// step given by the caller, trigger events gathered from what the step recorded, and ray, sphere
+// step given by the caller, trigger overlaps gathered from what the step recorded, and ray, sphere
 // and overlap queries. Y is up, right-handed, metres. Main thread only.
 //
 // Triggers. A trigger reports every enabled non-trigger body overlapping it - dynamic, kinematic,
 // static, or a character controller - as long as at least one of the two can move: a static
 // trigger does not report the static level geometry it happens to overlap. Two triggers report
 // each other only when both set `detect_triggers`; such a pair gives one event for each side.
-// After every step, `trigger_events()` lists Enter (first step of an overlap), Stay (every later
-// step while it lasts) and Leave (the first step after it ends). Disabling or removing either body
-// ends its overlaps: their Leave events come with the next step. Mesh shapes cannot be triggers
+// After every step, `trigger_overlaps()` lists the pairs overlapping in it, ordered by trigger and
+// then body; when they begin and end is for the reader to tell (the physics scene does, once, for
+// the components). Disabling or removing either body takes its pairs out at once. Mesh shapes cannot be triggers
 // (a body wholly inside a mesh touches none of its triangles and would go unseen).
 //
 // Queries see enabled bodies on the layers of their mask and skip triggers unless asked. A ray
@@ -108,7 +108,7 @@ class PhysicsWorld {
   float step_length() const;
   // Events of the last step, in a stable order: Leaves of bodies disabled or removed since the
   // step before, then the step's own overlaps ordered by trigger and other body.
-  const std::vector<TriggerEvent>& trigger_events() const;
+  const std::vector<TriggerOverlap>& trigger_overlaps() const;
 
   std::optional<RayHit> ray_cast(glm::vec3 origin, glm::vec3 direction, float max_distance,
                                  std::uint32_t layer_mask = kDefaultQueryMask,

@@ -4,13 +4,26 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/core/finite.h"
 #include "platform/physics/physics_world.h"
 
 namespace ny {
+
+// A Bullet shape with the arrays a triangle mesh reads from, which must live as long as it does.
+struct ValidShape {
+  std::unique_ptr<btCollisionShape> shape;
+  std::vector<float> vertices;
+  std::vector<int> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh_data;
+};
+
+// Builds the Bullet shape, or logs what is wrong and returns an empty one.
+ValidShape build_shape(const Shape& s);
 
 enum class BodyKind : std::uint8_t { Static, Kinematic, Dynamic, Character };
 
@@ -60,13 +73,6 @@ struct Penetration {
   int index;
 };
 
-struct OverlapPair {
-  BodyId trigger;
-  BodyId other;
-  std::uint64_t trigger_user_id;
-  std::uint64_t other_user_id;
-};
-
 // Lets Bullet build a contact pair only where something can come of it (see physics_world.h).
 class PairFilter final : public btOverlapFilterCallback {
  public:
@@ -92,10 +98,7 @@ struct PhysicsWorld::Impl {
   std::size_t live_bodies = 0;
   float step_length = 0.02f;
 
-  std::vector<OverlapPair> overlaps;  // ordered by (trigger, other)
-  std::vector<OverlapPair> scratch_pairs;
-  std::vector<TriggerEvent> pending_leaves;
-  std::vector<TriggerEvent> events;
+  std::vector<TriggerOverlap> overlaps;  // as of the last step, ordered by (trigger, other)
   std::vector<CharacterMover*> characters;
   mutable QueryCounts counts;
 
@@ -114,8 +117,9 @@ struct PhysicsWorld::Impl {
   void release(int index);
   void join_world(int index);
   void leave_world(int index);
-  void end_overlaps_of(int index);
-  void gather_trigger_events();
+  // A body taken out drops out of the overlaps at once, not only at the next step.
+  void forget_overlaps_of(int index);
+  void gather_trigger_overlaps();
 
   SweepResult ray(const btVector3& from, const btVector3& to, const QueryFilter& filter) const;
   SweepResult sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,

@@ -1,4 +1,5 @@
-// An 8-bit RGBA picture in memory, rows from the top: what a screenshot reads back.
+// An 8-bit RGBA picture in memory, rows from the top: what a screenshot reads back and what a
+// picture file is read into.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,9 @@ struct RgbaImage {
 // Writes a PNG file; false (and an error line) when the image is empty or the file cannot be
 // written.
 bool write_png(const RgbaImage& image, const std::string& path);
+
+// Reads a PNG file into `out` as RGBA; false with the reason in `error` when the file is missing
+// or not a PNG it can decode.
+bool read_png(const std::string& path, RgbaImage& out, std::string& error);
 
 }  // namespace ny

@@ -68,8 +68,8 @@ std::vector<std::uint32_t> run_yard() {
       }
     }
     world.step(kStep);
-    for (const TriggerEvent& e : world.trigger_events()) {
-      record.push_back(static_cast<std::uint32_t>(e.phase));
+    for (const TriggerOverlap& e : world.trigger_overlaps()) {
+      record.push_back(static_cast<std::uint32_t>(e.trigger_user_id));
       record.push_back(static_cast<std::uint32_t>(e.other_user_id));
     }
     const auto ray = world.ray_cast({0, 0.5f, -5}, {0.3f, 0, 1}, 20);

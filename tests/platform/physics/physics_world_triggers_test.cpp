@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,18 @@ namespace {
 using test::add_box;
 using test::kStep;
 
-// Events as short strings ("enter 100 7"), so a whole step's list compares in one line.
+// A step's overlaps as short strings ("100 7": trigger, then body), so a whole step's list
+// compares in one line.
+std::vector<std::string> read(const PhysicsWorld& world) {
+  std::vector<std::string> out;
+  for (const TriggerOverlap& e : world.trigger_overlaps())
+    out.push_back(std::to_string(e.trigger_user_id) + " " + std::to_string(e.other_user_id));
+  return out;
+}
+
 std::vector<std::string> step_and_read(PhysicsWorld& world) {
   world.step(kStep);
-  std::vector<std::string> out;
-  for (const TriggerEvent& e : world.trigger_events()) {
-    out.push_back(std::string(trigger_phase_name(e.phase)) + " " +
-                  std::to_string(e.trigger_user_id) + " " + std::to_string(e.other_user_id));
-  }
-  return out;
+  return read(world);
 }
 
 using Events = std::vector<std::string>;
@@ -48,25 +52,25 @@ class TriggerScene : public ::testing::Test {
   BodyId trigger, probe;
 };
 
-TEST_F(TriggerScene, EnterStayLeaveFollowTheOverlapStepByStep) {
+TEST_F(TriggerScene, TheOverlapsFollowTheBodiesStepByStep) {
   EXPECT_EQ(step_and_read(world), Events{});
   put(probe, inside);
-  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
-  EXPECT_EQ(step_and_read(world), Events{"stay 100 7"});
-  EXPECT_EQ(step_and_read(world), Events{"stay 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{"100 7"});
+  EXPECT_EQ(step_and_read(world), Events{"100 7"});
   put(probe, {1.2f, 0, 0});  // still overlapping: the sphere reaches in to x = 0.95
-  EXPECT_EQ(step_and_read(world), Events{"stay 100 7"});
+  EXPECT_EQ(step_and_read(world), Events{"100 7"});
   put(probe, outside);
-  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
   EXPECT_EQ(step_and_read(world), Events{});
   put(probe, {1.3f, 0, 0});  // a hair's gap: no overlap
   EXPECT_EQ(step_and_read(world), Events{});
 
   put(probe, inside);
   step_and_read(world);
-  ASSERT_EQ(world.trigger_events().size(), 1u);
-  EXPECT_EQ(world.trigger_events()[0].trigger, trigger);
-  EXPECT_EQ(world.trigger_events()[0].other, probe);
+  ASSERT_EQ(world.trigger_overlaps().size(), 1u);
+  EXPECT_EQ(world.trigger_overlaps()[0].trigger, trigger);
+  EXPECT_EQ(world.trigger_overlaps()[0].other, probe);
+  world.step(-1);  // a refused step moves nothing, so the overlaps stay
+  EXPECT_EQ(read(world), Events{"100 7"});
 }
 
 TEST_F(TriggerScene, AFallingBodyPassesThroughAndIsReportedOnTheWay) {
@@ -77,46 +81,38 @@ TEST_F(TriggerScene, AFallingBodyPassesThroughAndIsReportedOnTheWay) {
   rock.motion = Motion::Dynamic;
   rock.user_id = 8;
   const BodyId body = world.add_body(rock);
-  std::vector<TriggerPhase> seen;
+  // One unbroken run of steps with the rock inside, starting and ending in the fall.
+  std::vector<bool> inside_at;
   for (int i = 0; i < 60; ++i) {
     world.step(kStep);
-    for (const TriggerEvent& e : world.trigger_events()) {
-      EXPECT_EQ(e.other, body);
-      seen.push_back(e.phase);
-    }
+    for (const TriggerOverlap& e : world.trigger_overlaps()) EXPECT_EQ(e.other, body);
+    inside_at.push_back(!world.trigger_overlaps().empty());
   }
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_EQ(seen.front(), TriggerPhase::Enter);
-  EXPECT_EQ(seen.back(), TriggerPhase::Leave);
-  for (std::size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], TriggerPhase::Stay);
+  const auto first = std::find(inside_at.begin(), inside_at.end(), true);
+  const auto after = std::find(first, inside_at.end(), false);
+  EXPECT_GE(after - first, 2);
+  EXPECT_GT(first - inside_at.begin(), 0);
+  EXPECT_EQ(std::find(after, inside_at.end(), true), inside_at.end());
   EXPECT_LT(world.position(body).y, -1.5f);  // a trigger does not stop anything
 }
 
-TEST_F(TriggerScene, DisablingEitherSideEndsTheOverlapAndEnablingStartsItAgain) {
+TEST_F(TriggerScene, DisablingEitherSideEndsTheOverlapAtOnceAndEnablingFindsItAgain) {
   put(probe, inside);
-  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
-  world.set_enabled(probe, false);
-  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
-  EXPECT_EQ(step_and_read(world), Events{});
-  world.set_enabled(probe, true);
-  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
-  world.set_enabled(trigger, false);
-  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
-  EXPECT_EQ(step_and_read(world), Events{});
-  world.set_enabled(trigger, true);
-  EXPECT_EQ(step_and_read(world), Events{"enter 100 7"});
-  // Off and on again between two steps: the overlap ended and began anew.
-  world.set_enabled(probe, false);
-  world.set_enabled(probe, true);
-  EXPECT_EQ(step_and_read(world), (Events{"leave 100 7", "enter 100 7"}));
+  EXPECT_EQ(step_and_read(world), Events{"100 7"});
+  for (BodyId side : {probe, trigger}) {
+    world.set_enabled(side, false);
+    EXPECT_EQ(read(world), Events{}) << "gone before the next step";
+    EXPECT_EQ(step_and_read(world), Events{});
+    world.set_enabled(side, true);
+    EXPECT_EQ(step_and_read(world), Events{"100 7"});
+  }
 }
 
-TEST_F(TriggerScene, RemovingEitherSideReportsALeaveThatStillNamesIt) {
+TEST_F(TriggerScene, RemovingEitherSideEndsItsOverlaps) {
   put(probe, inside);
   step_and_read(world);
   world.remove_body(probe);
-  EXPECT_EQ(step_and_read(world), Events{"leave 100 7"});
-  EXPECT_EQ(world.trigger_events()[0].other, probe);  // the stale handle, for matching
+  EXPECT_EQ(read(world), Events{});
   EXPECT_EQ(step_and_read(world), Events{});
 
   BodyDesc ball;
@@ -124,9 +120,8 @@ TEST_F(TriggerScene, RemovingEitherSideReportsALeaveThatStillNamesIt) {
   ball.motion = Motion::Kinematic;
   ball.user_id = 9;
   world.add_body(ball);
-  EXPECT_EQ(step_and_read(world), Events{"enter 100 9"});
+  EXPECT_EQ(step_and_read(world), Events{"100 9"});
   world.remove_body(trigger);
-  EXPECT_EQ(step_and_read(world), Events{"leave 100 9"});
   EXPECT_EQ(step_and_read(world), Events{});
 }
 
@@ -139,7 +134,7 @@ TEST_F(TriggerScene, OnlyPairsWhereSomethingCanMoveAreReported) {
   EXPECT_EQ(step_and_read(world), Events{});
   // A moving trigger does see the static slab.
   world.move_kinematic(moving_trigger, {0, -1, 0}, glm::identity<glm::quat>());
-  EXPECT_EQ(step_and_read(world), Events{"enter 200 50"});
+  EXPECT_EQ(step_and_read(world), Events{"200 50"});
   // A disabled body reports nothing from the start.
   BodyDesc off;
   off.shape = Shape::sphere(0.25f);
@@ -147,7 +142,7 @@ TEST_F(TriggerScene, OnlyPairsWhereSomethingCanMoveAreReported) {
   off.enabled = false;
   off.user_id = 60;
   world.add_body(off);
-  EXPECT_EQ(step_and_read(world), Events{"stay 200 50"});
+  EXPECT_EQ(step_and_read(world), Events{"200 50"});
 }
 
 TEST_F(TriggerScene, TriggersSeeEachOtherOnlyWhenBothAsk) {
@@ -161,8 +156,8 @@ TEST_F(TriggerScene, TriggersSeeEachOtherOnlyWhenBothAsk) {
   asking.trigger = true;
   asking.detect_triggers = true;
   world.add_body(asking);
-  EXPECT_EQ(step_and_read(world), (Events{"enter 300 101", "enter 101 300"}));
-  EXPECT_EQ(step_and_read(world), (Events{"stay 300 101", "stay 101 300"}));
+  EXPECT_EQ(step_and_read(world), (Events{"300 101", "101 300"}));
+  EXPECT_EQ(step_and_read(world), (Events{"300 101", "101 300"}));
 }
 
 TEST_F(TriggerScene, ACharacterWalkingInIsReported) {
@@ -172,17 +167,17 @@ TEST_F(TriggerScene, ACharacterWalkingInIsReported) {
   desc.position = {-4, 0.05f, 0};
   desc.user_id = 42;
   CharacterMover player(world, desc);
-  std::vector<std::string> log;
+  // What the steps saw, with runs of the same list folded into one.
+  std::vector<Events> runs;
   for (int i = 0; i < 80; ++i) {
     player.move({0.1f, -0.1f, 0});
-    for (const std::string& e : step_and_read(world)) {
-      if (e.rfind("stay", 0) != 0) log.push_back(e);
-    }
+    Events now = step_and_read(world);
+    if (runs.empty() || runs.back() != now) runs.push_back(std::move(now));
   }
-  EXPECT_EQ(log, (Events{"enter 100 42", "leave 100 42"}));
+  EXPECT_EQ(runs, (std::vector<Events>{{}, {"100 42"}, {}}));
 }
 
-TEST_F(TriggerScene, EventsOfOneStepComeInTheOrderOfTriggerAndBody) {
+TEST_F(TriggerScene, OverlapsOfOneStepComeInTheOrderOfTriggerAndBody) {
   BodyDesc second = test::box_desc({0, 5, 0}, {1, 1, 1}, 101);
   second.trigger = true;
   const BodyId trigger2 = world.add_body(second);
@@ -195,7 +190,7 @@ TEST_F(TriggerScene, EventsOfOneStepComeInTheOrderOfTriggerAndBody) {
     ball.position = {0.3f * float(i), 5.0f * float(i % 2), 0};
     balls.push_back(world.add_body(ball));
   }
-  EXPECT_EQ(step_and_read(world), (Events{"enter 100 10", "enter 100 12", "enter 101 11"}));
+  EXPECT_EQ(step_and_read(world), (Events{"100 10", "100 12", "101 11"}));
   (void)trigger2;
 }
 

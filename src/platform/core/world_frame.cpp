@@ -1,0 +1,122 @@
+// The world's share of a frame, in the order the engine calls it: time, the main-thread queue,
+// first runs, fixed steps, updates, then the end of frame that frees what was destroyed.
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/world.h"
+
+namespace ny {
+
+// ---------------------------------------------------------------- frames
+
+void World::begin_frame(float real_delta) {
+  if (!(real_delta >= 0)) real_delta = 0;  // NaN too
+  if (real_delta > FrameTime::kMaxRealDelta) real_delta = FrameTime::kMaxRealDelta;
+  time_.unscaled_delta = real_delta;
+  time_.delta = real_delta * time_.scale;
+  time_.time += time_.delta;
+  time_.unscaled_time += real_delta;
+  ++time_.frame;
+  accumulator_ += time_.delta;
+  frame_delta_ = time_.delta;
+}
+
+void World::drain_main_queue() {
+  main_queue_->drain(
+      [this](const std::function<void()>& item) { guarded("main-thread work", item); });
+}
+
+void World::run_first_runs() {
+  std::vector<Component*> due;
+  due.swap(first_run_queue_);
+  for (Component* c : due) {
+    if (c->dead_ || c->started_) continue;
+    GameObject& o = *c->object_;
+    if (!c->enabled_ || !o.active_in_hierarchy_ || o.pending_destroy_) {
+      first_run_queue_.push_back(c);  // waits until it is enabled and active
+      continue;
+    }
+    c->first_run_queued_ = false;
+    c->started_ = true;
+    c->refresh_runnable();
+    guarded(c, "first_run", [c] { c->first_run(); });
+  }
+}
+
+bool World::begin_fixed_step() {
+  if (time_.fixed_step <= 0 || accumulator_ + 1e-9 < time_.fixed_step) return false;
+  accumulator_ -= time_.fixed_step;
+  time_.delta = time_.fixed_step;
+  return true;
+}
+
+void World::run_physics_step_callbacks() {
+  in_physics_pass_ = true;
+  const std::size_t n = physics_list_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = physics_list_[i];
+    if (c->runnable_) guarded(c, "physics_step", [c] { c->physics_step(); });
+  }
+  in_physics_pass_ = false;
+  if (!added_physics_.empty()) {
+    physics_list_.insert(physics_list_.end(), added_physics_.begin(), added_physics_.end());
+    added_physics_.clear();
+  }
+}
+
+void World::end_fixed_step() { time_.delta = frame_delta_; }
+
+void World::run_updates() {
+  in_update_pass_ = true;
+  const std::size_t n = update_list_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = update_list_[i];
+    if (c->runnable_) guarded(c, "update", [c] { c->update(); });
+  }
+  in_update_pass_ = false;
+  if (!added_update_.empty()) {
+    update_list_.insert(update_list_.end(), added_update_.begin(), added_update_.end());
+    added_update_.clear();
+  }
+}
+
+void routine_wait(RoutineState* st, std::coroutine_handle<> leaf, WaitKind kind, double amount) {
+  if (!st) return;
+  World& w = st->owner->world();
+  st->leaf = leaf;
+  st->wait = kind;
+  st->armed_frame = w.time_.frame;
+  if (kind == WaitKind::GameSeconds) st->wake_at = w.time_.time + amount;
+  else if (kind == WaitKind::RealSeconds) st->wake_at = w.time_.unscaled_time + amount;
+}
+
+void World::end_of_frame() {
+  // Destructions asked for this frame (a destroyed callback may ask for more).
+  for (int round = 0; round < 16 && (!destroy_requests_.empty() ||
+                                      !component_destroy_requests_.empty());
+       ++round) {
+    auto objs = std::move(destroy_requests_);
+    destroy_requests_.clear();
+    for (GameObject* o : objs)
+      if (!o->dead_) destroy_now(*o);
+    auto comps = std::move(component_destroy_requests_);
+    component_destroy_requests_.clear();
+    for (Component* c : comps) mark_component_dead(*c);
+  }
+  free_dead();
+  if (pending_scene_build_) switch_scene();
+}
+
+void World::broadcast_app_pause(bool paused) {
+  for (GameObject* o : all_objects()) {
+    if (!o->active_in_hierarchy_ || o->pending_destroy_) continue;
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->dead_ || !c->enabled_ || !c->created_done_) continue;
+      guarded(c, "app_pause", [&] { c->app_pause(paused); });
+    }
+  }
+}
+
+}  // namespace ny
