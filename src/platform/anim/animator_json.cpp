@@ -382,9 +382,7 @@ json FieldIO<TransformClip>::write(const TransformClip& v) { return clip_json(v)
 std::optional<AnimatorMachine> machine_from_json(const json& j, std::vector<std::string>* errors,
                                                  const std::string& shown) {
   std::vector<std::string> local;
-  LoadContext ctx;
-  ctx.file = shown;
-  ctx.errors = errors ? errors : &local;
+  LoadContext ctx(shown, errors ? *errors : local);
   AnimatorMachine m;
   const bool ok = FieldIO<AnimatorMachine>::read(m, j, ctx, "");
   for (const auto& e : local) log_error(e);

@@ -31,15 +31,11 @@ World::SceneBuilder SceneManager::builder_for(const std::string& name, nlohmann:
         errors.push_back("override: " + o.component + " has no field \"" + o.field + "\"");
         continue;
       }
-      LoadContext ctx;
-      ctx.file = "override";
-      ctx.world = &w;
-      ctx.library = lib;
-      ctx.errors = &errors;
+      LoadContext ctx("override", errors, &w, lib);
       for (GameObject* obj : w.all_objects())
         if (Component* c = obj->get_component_by_class(o.component))
           field->read(*c, o.value, ctx, "/" + o.component + "/" + o.field);
-      for (auto& d : ctx.deferred) d();
+      ctx.finish();
     }
     for (const auto& e : errors) log_error(e);
     return ok;

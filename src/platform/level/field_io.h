@@ -28,6 +28,22 @@ struct LoadContext {
   // Object references are resolved once every object of the file exists.
   std::vector<std::function<void()>> deferred;
 
+  LoadContext() = default;
+  // Reading `file` (named so in messages) into `world`, with the library's templates; either may
+  // be null for data that builds no objects. Faults go to `errors`.
+  LoadContext(std::string file_name, std::vector<std::string>& faults, World* into = nullptr,
+              const Library* templates = nullptr, bool is_template_file = false)
+      : file(std::move(file_name)),
+        world(into),
+        library(templates),
+        template_file(is_template_file),
+        errors(&faults) {}
+  // Resolves the object references read so far: once every object of the file exists.
+  void finish() {
+    for (auto& d : deferred) d();
+    deferred.clear();
+  }
+
   void error(const std::string& pointer, const std::string& message);
   // Finds an object by path: inside the given template copy first (when building one), then in
   // the scene.

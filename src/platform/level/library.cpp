@@ -124,11 +124,7 @@ std::optional<json> Library::read_scene(const std::string& scene,
 bool Library::build_scene(World& world, const json& scene, const std::string& file,
                           std::vector<std::string>& errors) const {
   const std::size_t before = errors.size();
-  LoadContext ctx;
-  ctx.file = file;
-  ctx.world = &world;
-  ctx.library = this;
-  ctx.errors = &errors;
+  LoadContext ctx(file, errors, &world, this);
   if (!scene.is_object()) {
     ctx.error("/", "expected a scene object, found " + json_kind(scene));
     return false;
@@ -151,8 +147,181 @@ bool Library::build_scene(World& world, const json& scene, const std::string& fi
   const json& objects = scene["objects"];
   for (std::size_t i = 0; i < objects.size(); ++i)
     build_object(world, objects[i], nullptr, ctx, "/objects/" + std::to_string(i));
-  for (auto& d : ctx.deferred) d();
+  ctx.finish();
   return errors.size() == before;
+}
+
+GameObject* Library::build_template(World& world, const JsonTemplate& tmpl, GameObject* parent,
+                                    std::vector<std::string>& errors) const {
+  // The template's own references resolve inside the copy, in a context of their own.
+  LoadContext ctx(tmpl.file(), errors, &world, this, true);
+  GameObject* root = build_object(world, tmpl.json(), parent, ctx, "");
+  ctx.finish();
+  return root;
+}
+
+namespace {
+
+// Reads a component's fields from `fields` (at `fptr`), naming any the class does not have.
+void read_fields(Component& c, const ClassInfo& info, const json& fields, LoadContext& ctx,
+                 const std::string& fptr) {
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const std::string& k = it.key();
+    if (k == "class" || k == "enabled" || k == "comment") continue;
+    const std::string p = fptr + "/" + escape_pointer(k);
+    const FieldInfo* f = info.field(k);
+    if (!f) {
+      ctx.error(p, info.name + " has no field \"" + k + "\"");
+      continue;
+    }
+    f->read(c, *it, ctx, p);
+  }
+}
+
+void read_enabled(Component& c, const json& j, LoadContext& ctx, const std::string& ptr) {
+  if (!j.contains("enabled")) return;
+  bool e = true;
+  if (FieldIO<bool>::read(e, j["enabled"], ctx, ptr + "/enabled")) c.set_enabled(e);
+}
+
+void check_object_keys(const json& j, LoadContext& ctx, const std::string& ptr) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& k = it.key();
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), k) == std::end(kObjectKeys))
+      ctx.error(ptr + "/" + escape_pointer(k), "unknown key \"" + k + "\"");
+  }
+}
+
+// Tag, active switch, layer and the local transform.
+void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx,
+                           const std::string& ptr) {
+  if (j.contains("tag")) {
+    if (j["tag"].is_string()) o.set_tag(j["tag"].get<std::string>());
+    else ctx.error(ptr + "/tag", "expected a string, found " + json_kind(j["tag"]));
+  }
+  if (j.contains("active")) {
+    bool a = true;
+    if (FieldIO<bool>::read(a, j["active"], ctx, ptr + "/active")) o.set_active(a);
+  }
+  if (j.contains("layer")) {
+    int l = 0;
+    if (FieldIO<int>::read(l, j["layer"], ctx, ptr + "/layer")) {
+      if (l < 0 || l > 31) ctx.error(ptr + "/layer", "a layer is 0 to 31");
+      else o.set_layer(l);
+    }
+  }
+  if (j.contains("position")) {
+    glm::vec3 p;
+    if (FieldIO<glm::vec3>::read(p, j["position"], ctx, ptr + "/position"))
+      o.transform().set_local_position(p);
+  }
+  if (j.contains("rotation")) {
+    glm::quat q;
+    if (FieldIO<glm::quat>::read(q, j["rotation"], ctx, ptr + "/rotation"))
+      o.transform().set_local_rotation(q);
+  }
+  if (j.contains("scale")) {
+    const json& s = j["scale"];
+    if (s.is_number()) {
+      const float f = s.get<float>();
+      o.transform().set_local_scale({f, f, f});
+    } else {
+      glm::vec3 sc;
+      if (FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale")) o.transform().set_local_scale(sc);
+    }
+  }
+}
+
+// "components": new components of the listed classes, with their fields.
+void add_components(GameObject& o, const json& j, LoadContext& ctx, const std::string& ptr) {
+  if (!j.contains("components")) return;
+  const json& comps = j["components"];
+  if (!comps.is_array()) {
+    ctx.error(ptr + "/components", "expected an array, found " + json_kind(comps));
+    return;
+  }
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    const std::string cptr = ptr + "/components/" + std::to_string(i);
+    const json& cj = comps[i];
+    if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string()) {
+      ctx.error(cptr, "a component is an object with a \"class\" name");
+      continue;
+    }
+    const std::string cls = cj["class"].get<std::string>();
+    const ClassInfo* info = Registry::instance().find(cls);
+    if (!info) {
+      ctx.error(cptr + "/class", "unknown component class \"" + cls + "\"");
+      continue;
+    }
+    Component& c = info->add(o);
+    read_enabled(c, cj, ctx, cptr);
+    read_fields(c, *info, cj, ctx, cptr);
+  }
+}
+
+// "set": fields of components the object (a template's copy, say) already has. "Class" sets a
+// component of this object, "Child/Path/Class" one of a child's (a template's label, say).
+void set_existing_components(GameObject& o, const json& j, LoadContext& ctx,
+                             const std::string& ptr) {
+  if (!j.contains("set")) return;
+  const json& set = j["set"];
+  if (!set.is_object()) {
+    ctx.error(ptr + "/set", "expected an object of component classes, found " + json_kind(set));
+    return;
+  }
+  for (auto it = set.begin(); it != set.end(); ++it) {
+    const std::string sptr = ptr + "/set/" + escape_pointer(it.key());
+    const std::string& key = it.key();
+    const std::size_t slash = key.rfind('/');
+    const std::string cls = slash == std::string::npos ? key : key.substr(slash + 1);
+    GameObject* target = &o;
+    if (slash != std::string::npos) {
+      target = o.find_child(std::string_view(key).substr(0, slash));
+      if (!target) {
+        ctx.error(sptr, "the object has no child \"" + key.substr(0, slash) + "\"");
+        continue;
+      }
+    }
+    Component* c = target->get_component_by_class(cls);
+    const ClassInfo* info = Registry::instance().find(cls);
+    if (!c || !info) {
+      ctx.error(sptr, "the object has no component \"" + key + "\"");
+      continue;
+    }
+    if (!it->is_object()) {
+      ctx.error(sptr, "expected an object of fields, found " + json_kind(*it));
+      continue;
+    }
+    read_enabled(*c, *it, ctx, sptr);
+    read_fields(*c, *info, *it, ctx, sptr);
+  }
+}
+
+}  // namespace
+
+GameObject* Library::make_object(World& world, const json& j, GameObject* parent,
+                                 LoadContext& ctx, const std::string& ptr) const {
+  if (!j.contains("template")) {
+    if (!j.contains("name") || !j["name"].is_string()) {
+      ctx.error(ptr + "/name", "every object needs a name (a string)");
+      return nullptr;
+    }
+    return &world.create_detached(j["name"].get<std::string>(), parent);
+  }
+  const json& t = j["template"];
+  const JsonTemplate* tmpl = t.is_string() ? find_template(t.get<std::string>()) : nullptr;
+  if (!tmpl) {
+    ctx.error(ptr + "/template", t.is_string()
+                                     ? "no object template named \"" + t.get<std::string>() + "\""
+                                     : "expected a template name, found " + json_kind(t));
+    return nullptr;
+  }
+  GameObject* o = build_template(world, *tmpl, parent, *ctx.errors);
+  if (o && j.contains("name")) {
+    if (j["name"].is_string()) o->set_name(j["name"].get<std::string>());
+    else ctx.error(ptr + "/name", "expected a string, found " + json_kind(j["name"]));
+  }
+  return o;
 }
 
 GameObject* Library::build_object(World& world, const json& j, GameObject* parent,
@@ -161,161 +330,14 @@ GameObject* Library::build_object(World& world, const json& j, GameObject* paren
     ctx.error(ptr, "expected an object description, found " + json_kind(j));
     return nullptr;
   }
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    const std::string& k = it.key();
-    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), k) == std::end(kObjectKeys))
-      ctx.error(ptr + "/" + escape_pointer(k), "unknown key \"" + k + "\"");
-  }
-  GameObject* o = nullptr;
-  if (j.contains("template")) {
-    const json& t = j["template"];
-    const JsonTemplate* tmpl = t.is_string() ? find_template(t.get<std::string>()) : nullptr;
-    if (!tmpl) {
-      ctx.error(ptr + "/template", t.is_string()
-                                       ? "no object template named \"" + t.get<std::string>() + "\""
-                                       : "expected a template name, found " + json_kind(t));
-      return nullptr;
-    }
-    // The template's own references resolve inside the copy, in a context of their own.
-    LoadContext tctx;
-    tctx.file = tmpl->file();
-    tctx.template_file = true;
-    tctx.world = &world;
-    tctx.library = this;
-    tctx.errors = ctx.errors;
-    o = build_object(world, tmpl->json(), parent, tctx, "");
-    for (auto& d : tctx.deferred) d();
-    if (!o) return nullptr;
-    if (j.contains("name")) {
-      if (j["name"].is_string()) o->set_name(j["name"].get<std::string>());
-      else ctx.error(ptr + "/name", "expected a string, found " + json_kind(j["name"]));
-    }
-  } else {
-    if (!j.contains("name") || !j["name"].is_string()) {
-      ctx.error(ptr + "/name", "every object needs a name (a string)");
-      return nullptr;
-    }
-    o = &world.create_detached(j["name"].get<std::string>(), parent);
-  }
+  check_object_keys(j, ctx, ptr);
+  GameObject* o = make_object(world, j, parent, ctx, ptr);
+  if (!o) return nullptr;
   GameObject* saved_root = ctx.template_root;
   if (!saved_root && ctx.template_file) ctx.template_root = o;
-
-  if (j.contains("tag")) {
-    if (j["tag"].is_string()) o->set_tag(j["tag"].get<std::string>());
-    else ctx.error(ptr + "/tag", "expected a string, found " + json_kind(j["tag"]));
-  }
-  if (j.contains("active")) {
-    bool a = true;
-    if (FieldIO<bool>::read(a, j["active"], ctx, ptr + "/active")) o->set_active(a);
-  }
-  if (j.contains("layer")) {
-    int l = 0;
-    if (FieldIO<int>::read(l, j["layer"], ctx, ptr + "/layer")) {
-      if (l < 0 || l > 31) ctx.error(ptr + "/layer", "a layer is 0 to 31");
-      else o->set_layer(l);
-    }
-  }
-  if (j.contains("position")) {
-    glm::vec3 p;
-    if (FieldIO<glm::vec3>::read(p, j["position"], ctx, ptr + "/position"))
-      o->transform().set_local_position(p);
-  }
-  if (j.contains("rotation")) {
-    glm::quat q;
-    if (FieldIO<glm::quat>::read(q, j["rotation"], ctx, ptr + "/rotation"))
-      o->transform().set_local_rotation(q);
-  }
-  if (j.contains("scale")) {
-    const json& s = j["scale"];
-    if (s.is_number()) {
-      const float f = s.get<float>();
-      o->transform().set_local_scale({f, f, f});
-    } else {
-      glm::vec3 sc;
-      if (FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale")) o->transform().set_local_scale(sc);
-    }
-  }
-
-  auto read_fields = [&](Component& c, const ClassInfo& info, const json& fields,
-                         const std::string& fptr, bool skip_reserved) {
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-      const std::string& k = it.key();
-      if (skip_reserved && (k == "class" || k == "enabled" || k == "comment")) continue;
-      const std::string p = fptr + "/" + escape_pointer(k);
-      const FieldInfo* f = info.field(k);
-      if (!f) {
-        ctx.error(p, info.name + " has no field \"" + k + "\"");
-        continue;
-      }
-      f->read(c, *it, ctx, p);
-    }
-  };
-
-  if (j.contains("components")) {
-    const json& comps = j["components"];
-    if (!comps.is_array()) {
-      ctx.error(ptr + "/components", "expected an array, found " + json_kind(comps));
-    } else {
-      for (std::size_t i = 0; i < comps.size(); ++i) {
-        const std::string cptr = ptr + "/components/" + std::to_string(i);
-        const json& cj = comps[i];
-        if (!cj.is_object() || !cj.contains("class") || !cj["class"].is_string()) {
-          ctx.error(cptr, "a component is an object with a \"class\" name");
-          continue;
-        }
-        const std::string cls = cj["class"].get<std::string>();
-        const ClassInfo* info = Registry::instance().find(cls);
-        if (!info) {
-          ctx.error(cptr + "/class", "unknown component class \"" + cls + "\"");
-          continue;
-        }
-        Component& c = info->add(*o);
-        if (cj.contains("enabled")) {
-          bool e = true;
-          if (FieldIO<bool>::read(e, cj["enabled"], ctx, cptr + "/enabled")) c.set_enabled(e);
-        }
-        read_fields(c, *info, cj, cptr, true);
-      }
-    }
-  }
-  if (j.contains("set")) {
-    const json& set = j["set"];
-    if (!set.is_object()) {
-      ctx.error(ptr + "/set", "expected an object of component classes, found " + json_kind(set));
-    } else {
-      for (auto it = set.begin(); it != set.end(); ++it) {
-        const std::string sptr = ptr + "/set/" + escape_pointer(it.key());
-        // "Class" sets a component of this object, "Child/Path/Class" one of a child's (a
-        // template's label, say).
-        const std::string& key = it.key();
-        const std::size_t slash = key.rfind('/');
-        const std::string cls = slash == std::string::npos ? key : key.substr(slash + 1);
-        GameObject* target = o;
-        if (slash != std::string::npos) {
-          target = o->find_child(std::string_view(key).substr(0, slash));
-          if (!target) {
-            ctx.error(sptr, "the object has no child \"" + key.substr(0, slash) + "\"");
-            continue;
-          }
-        }
-        Component* c = target->get_component_by_class(cls);
-        const ClassInfo* info = Registry::instance().find(cls);
-        if (!c || !info) {
-          ctx.error(sptr, "the object has no component \"" + key + "\"");
-          continue;
-        }
-        if (!it->is_object()) {
-          ctx.error(sptr, "expected an object of fields, found " + json_kind(*it));
-          continue;
-        }
-        if (it->contains("enabled")) {
-          bool e = true;
-          if (FieldIO<bool>::read(e, (*it)["enabled"], ctx, sptr + "/enabled")) c->set_enabled(e);
-        }
-        read_fields(*c, *info, *it, sptr, true);
-      }
-    }
-  }
+  apply_object_settings(*o, j, ctx, ptr);
+  add_components(*o, j, ctx, ptr);
+  set_existing_components(*o, j, ctx, ptr);
   if (j.contains("children")) {
     const json& ch = j["children"];
     if (!ch.is_array()) {
@@ -331,14 +353,7 @@ GameObject* Library::build_object(World& world, const json& j, GameObject* paren
 
 GameObject* JsonTemplate::build(World& world) const {
   std::vector<std::string> errors;
-  LoadContext ctx;
-  ctx.file = file_;
-  ctx.template_file = true;
-  ctx.world = &world;
-  ctx.library = &lib_;
-  ctx.errors = &errors;
-  GameObject* root = lib_.build_object(world, json_, nullptr, ctx, "");
-  for (auto& d : ctx.deferred) d();
+  GameObject* root = lib_.build_template(world, *this, nullptr, errors);
   for (const auto& e : errors) log_error(e);
   return root;
 }
@@ -369,14 +384,7 @@ std::vector<std::string> Library::check_all(const Services* services) const {
   for (const auto& [name, t] : templates_) {
     World scratch;
     if (services) scratch.services().lend_all_from(*services);
-    LoadContext ctx;
-    ctx.file = t->file();
-    ctx.template_file = true;
-    ctx.world = &scratch;
-    ctx.library = this;
-    ctx.errors = &errors;
-    build_object(scratch, t->json(), nullptr, ctx, "");
-    for (auto& d : ctx.deferred) d();
+    build_template(scratch, *t, nullptr, errors);
   }
   return errors;
 }

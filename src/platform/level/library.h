@@ -57,6 +57,9 @@ public:
  // Builds one object description (and its children) under `parent`.
  GameObject* build_object(World& world, const nlohmann::json& j, GameObject* parent,
                           LoadContext& ctx, const std::string& pointer) const;
+ // Builds a copy of an object template under `parent`, its references resolved in the copy.
+ GameObject* build_template(World& world, const JsonTemplate& tmpl, GameObject* parent,
+                            std::vector<std::string>& errors) const;
 
  // Checks every scene and template: what `nightyard --check-data` prints.
  // Builds every scene and template into scratch worlds that borrow `services` (the program's
@@ -67,6 +70,10 @@ public:
  std::string path_of(const std::string& relative) const;
 
 private:
+  // The object itself: a template's copy, or a new object with the description's name.
+  GameObject* make_object(World& world, const nlohmann::json& j, GameObject* parent,
+                          LoadContext& ctx, const std::string& pointer) const;
+
   std::string dir_;
   std::vector<std::string> order_;
   std::map<std::string, std::unique_ptr<JsonTemplate>, std::less<>> templates_;

@@ -109,9 +109,7 @@ nlohmann::json write_material(const Material& m) {
 
 bool MaterialSet::read(const nlohmann::json& j, const std::string& file,
                        std::vector<std::string>& errors) {
-  LoadContext ctx;
-  ctx.file = file;
-  ctx.errors = &errors;
+  LoadContext ctx(file, errors);
   if (!j.is_object()) {
     ctx.error("/", "expected an object with \"materials\", found " + json_kind(j));
     return false;

@@ -9,19 +9,20 @@
 
 #include "platform/ui/binding.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/listeners.h"
 
 namespace ny {
 
 class Button : public Selectable {
   NY_COMPONENT(Button)
  public:
-  using ListenerId = std::uint64_t;
+  using ListenerId = Listeners<>::Id;
 
   std::vector<UiBinding> on_click;  // level data
 
   // Adds a click listener; the id removes it again.
-  ListenerId add_listener(std::function<void()> fn);
-  bool remove_listener(ListenerId id);
+  ListenerId add_listener(std::function<void()> fn) { return listeners_.add(std::move(fn)); }
+  bool remove_listener(ListenerId id) { return listeners_.remove(id); }
   void remove_all_listeners() { listeners_.clear(); }
   std::size_t listener_count() const { return listeners_.size(); }
 
@@ -29,12 +30,7 @@ class Button : public Selectable {
   bool click();
 
  private:
-  struct Listener {
-    ListenerId id;
-    std::function<void()> fn;
-  };
-  std::vector<Listener> listeners_;
-  ListenerId next_id_ = 1;
+  Listeners<> listeners_;
 };
 
 }  // namespace ny

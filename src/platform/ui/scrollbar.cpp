@@ -54,28 +54,11 @@ void Scrollbar::set_value_without_notify(float v) {
   update_visuals();
 }
 
-Scrollbar::ListenerId Scrollbar::add_listener(std::function<void(float)> fn) {
-  const ListenerId id = next_id_++;
-  listeners_.push_back({id, std::move(fn)});
-  return id;
-}
-
-bool Scrollbar::remove_listener(ListenerId id) {
-  for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-    if (it->id == id) {
-      listeners_.erase(it);
-      return true;
-    }
-  return false;
-}
-
 void Scrollbar::notify() {
-  World& w = world();
-  const std::vector<Listener> listeners = listeners_;
+  const Listeners<float> listeners = listeners_;
   const float v = value_;
-  run_ui_bindings(w, on_value_changed, "Scrollbar \"" + object().path() + "\"");
-  for (const Listener& l : listeners)
-    if (l.fn) w.guarded(this, "value listener", [&] { l.fn(v); });
+  run_ui_bindings(world(), on_value_changed, "Scrollbar \"" + object().path() + "\"");
+  listeners.run(*this, "value listener", v);
 }
 
 void Scrollbar::created() {

@@ -13,13 +13,14 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/listeners.h"
 
 namespace ny {
 
 class Scrollbar : public Selectable, public PointerHandler {
   NY_COMPONENT(Scrollbar)
  public:
-  using ListenerId = std::uint64_t;
+  using ListenerId = Listeners<float>::Id;
 
   SliderDirection direction = SliderDirection::LeftToRight;
   int number_of_steps = 0;         // 0 or 1: smooth; 2 and more: that many stops
@@ -32,8 +33,8 @@ class Scrollbar : public Selectable, public PointerHandler {
   void set_value(float v);  // clamped to 0..1 (and stepped); notifies on a change
   void set_value_without_notify(float v);
 
-  ListenerId add_listener(std::function<void(float)> fn);
-  bool remove_listener(ListenerId id);
+  ListenerId add_listener(std::function<void(float)> fn) { return listeners_.add(std::move(fn)); }
+  bool remove_listener(ListenerId id) { return listeners_.remove(id); }
   bool dragging() const { return drag_pointer_.has_value(); }
 
   void pointer_down(const PointerEvent& e) override;
@@ -49,14 +50,9 @@ class Scrollbar : public Selectable, public PointerHandler {
   float clamp_value(float v) const;
   void set_from_pointer(glm::vec2 screen_point);
   void notify();
-  struct Listener {
-    ListenerId id;
-    std::function<void(float)> fn;
-  };
   float size_ = 0.2f;
   float value_ = 0;
-  std::vector<Listener> listeners_;
-  ListenerId next_id_ = 1;
+  Listeners<float> listeners_;
   std::optional<int> drag_pointer_;
   float grab_offset_ = 0;
 };

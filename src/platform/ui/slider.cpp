@@ -80,28 +80,11 @@ void Slider::set_whole_numbers(bool on) {
   set_value(value_);
 }
 
-Slider::ListenerId Slider::add_listener(std::function<void(float)> fn) {
-  const ListenerId id = next_id_++;
-  listeners_.push_back({id, std::move(fn)});
-  return id;
-}
-
-bool Slider::remove_listener(ListenerId id) {
-  for (auto it = listeners_.begin(); it != listeners_.end(); ++it)
-    if (it->id == id) {
-      listeners_.erase(it);
-      return true;
-    }
-  return false;
-}
-
 void Slider::notify() {
-  World& w = world();
-  const std::vector<Listener> listeners = listeners_;
+  const Listeners<float> listeners = listeners_;
   const float v = value_;
-  run_ui_bindings(w, on_value_changed, "Slider \"" + object().path() + "\"");
-  for (const Listener& l : listeners)
-    if (l.fn) w.guarded(this, "value listener", [&] { l.fn(v); });
+  run_ui_bindings(world(), on_value_changed, "Slider \"" + object().path() + "\"");
+  listeners.run(*this, "value listener", v);
 }
 
 void Slider::created() {

@@ -14,6 +14,7 @@
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/listeners.h"
 
 namespace ny {
 
@@ -23,7 +24,7 @@ enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, 
 class Slider : public Selectable, public PointerHandler {
   NY_COMPONENT(Slider)
  public:
-  using ListenerId = std::uint64_t;
+  using ListenerId = Listeners<float>::Id;
 
   float min_value = 0;
   float max_value = 1;
@@ -44,8 +45,8 @@ class Slider : public Selectable, public PointerHandler {
   void set_max_value(float v);
   void set_whole_numbers(bool on);
 
-  ListenerId add_listener(std::function<void(float)> fn);
-  bool remove_listener(ListenerId id);
+  ListenerId add_listener(std::function<void(float)> fn) { return listeners_.add(std::move(fn)); }
+  bool remove_listener(ListenerId id) { return listeners_.remove(id); }
 
   bool dragging() const { return drag_pointer_.has_value(); }
 
@@ -64,13 +65,8 @@ class Slider : public Selectable, public PointerHandler {
   float clamp_value(float v) const;
   void set_from_pointer(glm::vec2 screen_point);
   void notify();
-  struct Listener {
-    ListenerId id;
-    std::function<void(float)> fn;
-  };
   float value_ = 0;
-  std::vector<Listener> listeners_;
-  ListenerId next_id_ = 1;
+  Listeners<float> listeners_;
   std::optional<int> drag_pointer_;
   float grab_offset_ = 0;  // along the slider, from the handle's centre to the pointer, 0..1
 };
