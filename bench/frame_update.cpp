@@ -15,7 +15,7 @@ volatile int g_sink = 0;
 
 class Ticker : public ny::Component {
   NY_COMPONENT(Ticker)
-public:
+ public:
   int n = 0;
   void update() override { n += 1; }
 };

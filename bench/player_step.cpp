@@ -104,7 +104,7 @@ struct Yard {
     for (int i = -6; i <= 6; ++i)
       for (int j = -6; j <= 6; ++j)
         if ((i + j) % 3 == 0)
-          solid("Crate", {i * 4.0f + 1.5f, 0.6f, j * 4.0f + 1.5f}, glm::vec3(1.2f));
+          solid("Crate", {float(i) * 4.0f + 1.5f, 0.6f, float(j) * 4.0f + 1.5f}, glm::vec3(1.2f));
     solid("Container", {0, 1.3f, 18}, {24, 2.6f, 2.4f});
     solid("Container", {-18, 1.3f, 0}, {2.4f, 2.6f, 24});
     GameObject& ramp = solid("Ramp", {8, 0.8f, -10}, {8, 0.6f, 4}, "Floor");

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   opt.headless = false;
   opt.scene = "GameScene 1";
   opt.seed = 1;
-  opt.store_path = (std::filesystem::temp_directory_path() / "ny_bench_scene_frame.sqlite").string();
+  opt.store_path =
+      (std::filesystem::temp_directory_path() / "ny_bench_scene_frame.sqlite").string();
   ny::App app(opt);
   ny::UiSystem::of(app.world()).set_renderer(renderer.get());
   if (!app.start()) return 1;
@@ -103,14 +104,18 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 30; ++i) game_frame();
   for (int i = 0; i < 30; ++i) clear_frame();
   FrameTimes scene_times, clear_times;
-  benchmark::RegisterBenchmark("scene_frame/game_scene", [&](benchmark::State& st) {
-    time_frames(st, scene_times, game_frame);
-  })->Unit(benchmark::kMillisecond)->Iterations(frames / 5);
-  benchmark::RegisterBenchmark("scene_frame/clear_and_swap", [&](benchmark::State& st) {
-    time_frames(st, clear_times, clear_frame);
-  })->Unit(benchmark::kMillisecond)->Iterations(frames / 5);
-  std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x,
-              window.drawable_size().y, renderer->description().c_str());
+  benchmark::RegisterBenchmark(
+      "scene_frame/game_scene",
+      [&](benchmark::State& st) { time_frames(st, scene_times, game_frame); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(frames / 5);
+  benchmark::RegisterBenchmark(
+      "scene_frame/clear_and_swap",
+      [&](benchmark::State& st) { time_frames(st, clear_times, clear_frame); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(frames / 5);
+  std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x, window.drawable_size().y,
+              renderer->description().c_str());
   const int status = ny::bench::run_and_print_ratios(
       argc - (frames_given ? 1 : 0), frames_given ? argv + 1 : argv,
       {{"scene_frame/game_scene", "scene_frame/clear_and_swap", 0}}, 5,

@@ -30,7 +30,7 @@ namespace {
 
 // Frame times of the last second or so, for the F3 overlay.
 class FrameTimes {
-public:
+ public:
   void add(double seconds) {
     times_.push_back(seconds);
     if (times_.size() > 120) times_.pop_front();
@@ -45,7 +45,7 @@ public:
                        mean > 0 ? 1.0 / mean : 0.0, worst * 1000.0);
   }
 
-private:
+ private:
   std::deque<double> times_;
 };
 
@@ -281,8 +281,10 @@ int run_window(AppOptions options, const std::string& screenshot) {
   }
   bool screenshot_failed = false;
   if (!screenshot.empty()) {
-    if (save_png(screenshot, *renderer)) log_info("screenshot written: " + screenshot);
-    else screenshot_failed = true;
+    if (save_png(screenshot, *renderer))
+      log_info("screenshot written: " + screenshot);
+    else
+      screenshot_failed = true;
   }
   app.finish();
   app.set_event_source(nullptr);

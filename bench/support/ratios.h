@@ -77,9 +77,9 @@ inline std::vector<char*> with_defaults(int argc, char** argv, int repetitions) 
 // Runs the registered cases and prints the ratios. Returns 0, or 1 when a case failed or a pair
 // could not be measured.
 // `after`, when given, reads the figures once the ratios are printed and returns the status.
-inline int run_and_print_ratios(
-    int argc, char** argv, const std::vector<Ratio>& ratios, int repetitions = 5,
-    const std::function<int(const RatioReporter&)>& after = nullptr) {
+inline int run_and_print_ratios(int argc, char** argv, const std::vector<Ratio>& ratios,
+                                int repetitions = 5,
+                                const std::function<int(const RatioReporter&)>& after = nullptr) {
   std::vector<char*> args = with_defaults(argc, argv, repetitions);
   int n = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&n, args.data());

@@ -56,7 +56,8 @@ UiRect SimulatedAdNetworks::build_commands(glm::vec2 screen, std::vector<UiComma
   const Screen shown = this->screen();
   const float unit = screen.y / 720.f;
   for (const ads_sdk::VisibleBanner& b : shown.banners) {
-    const float w = b.size.width * unit * 1.2f, h = b.size.height * unit * 1.2f;
+    const float w = static_cast<float>(b.size.width) * unit * 1.2f;
+    const float h = static_cast<float>(b.size.height) * unit * 1.2f;
     const int col = static_cast<int>(b.anchor) % 3, row = static_cast<int>(b.anchor) / 3;
     const float x = col == 0 ? 0.f : col == 1 ? (screen.x - w) / 2 : screen.x - w;
     const float y = row == 0 ? 0.f : row == 1 ? (screen.y - h) / 2 : screen.y - h;

@@ -10,7 +10,7 @@ namespace ny {
 
 class DaySwitcher : public Component {
   NY_COMPONENT(DaySwitcher)
-public:
+ public:
   static constexpr int kLastNight = 5;
 
   int Day = 1;
@@ -24,7 +24,7 @@ public:
   void created() override;
   void first_run() override;
 
-private:
+ private:
   void _CallStartNewDay();
   Obj Player;
 };

@@ -1,5 +1,7 @@
 // The program's own loop: a headless run on a fresh store whose script asks for four rewarded
 // videos in a row and continues after each, with the simulated networks driven by its frames.
+#include "ads/simulated_ad_networks.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "ads/ads_controller.h"
-#include "ads/simulated_ad_networks.h"
 #include "ads_fixture.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"

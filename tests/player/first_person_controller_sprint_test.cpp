@@ -34,7 +34,7 @@ TEST(Sprint, AFullBarLastsFiveSecondsThenRefillsInAboutThreePointThreeSeconds) {
       },
       400);
   // 100 at 20 per second, from the frame after the press.
-  EXPECT_NEAR(sprint_frames * kFrame, 5.0f, 2 * kFrame);
+  EXPECT_NEAR(float(sprint_frames) * kFrame, 5.0f, 2 * kFrame);
   EXPECT_LE(lowest, 0.0f) << "it runs out at or just below 0";
   EXPECT_GT(lowest, -20.0f * kFrame - 1e-3f);
   EXPECT_TRUE(y.fpc().SprintRecovery);
@@ -51,7 +51,7 @@ TEST(Sprint, AFullBarLastsFiveSecondsThenRefillsInAboutThreePointThreeSeconds) {
       },
       400);
   // Counted from 11 frames after it ran out: the refill needed about 100 / 30 s in all.
-  EXPECT_NEAR((refill_frames + 11) * kFrame, 100.0f / 30.0f, 2 * kFrame);
+  EXPECT_NEAR(float(refill_frames + 11) * kFrame, 100.0f / 30.0f, 2 * kFrame);
   EXPECT_FLOAT_EQ(y.fpc().SprintBar, 100);
   y.frame();
   EXPECT_FALSE(bar_shown(y)) << "idle again: the bar hides";
@@ -175,7 +175,7 @@ TEST(Sprint, AWebbedPlayerCannotStartOneAndAFullBarHides) {
   EXPECT_FALSE(fpc.run);
   // 60 more at 30 per second.
   const int n = y.frames_until([&] { return fpc.SprintBar >= 100; }, 200);
-  EXPECT_NEAR((n + 3) * kFrame, 2.0f, 2 * kFrame);
+  EXPECT_NEAR(float(n + 3) * kFrame, 2.0f, 2 * kFrame);
   EXPECT_FALSE(bar_shown(y));
   EXPECT_FALSE(fpc.SprintRecovery);
   y.expect_no_faults();

@@ -24,14 +24,15 @@ TEST(MenuFlow, TappingStartLoadsTheGameSceneAndEscapePausesAndResumes) {
     double time_scale;
     bool pause_panel;
   };
-  const Case cases[] = {{"", 1.0, false}, {"press Escape\nwait 3f\n", 0.0, true},
+  const Case cases[] = {{"", 1.0, false},
+                        {"press Escape\nwait 3f\n", 0.0, true},
                         {"press Escape\nwait 3f\npress Escape\nwait 3f\n", 1.0, false}};
   for (const Case& c : cases) {
     d.write("play.txt", std::string("wait 3f\ntap Start\nwait 20f\n") + c.escapes + "quit\n");
     const auto dump = d / "dump.json";
-    const RunResult r = d.run("--headless --script " + quote((d / "play.txt").string()) +
-                              " --dump-scene " + quote(dump.string()) + " --data " +
-                              quote(data_dir()));
+    const RunResult r =
+        d.run("--headless --script " + quote((d / "play.txt").string()) + " --dump-scene " +
+              quote(dump.string()) + " --data " + quote(data_dir()));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("[info] scene loaded: GameScene 1\n"), std::string::npos) << r.err;
     const auto j = nlohmann::json::parse(slurp(dump));

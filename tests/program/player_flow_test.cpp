@@ -40,8 +40,8 @@ TEST(PlayerFlow, WalkingSprintingAndTheJoystickMoveThePlayer) {
   EXPECT_GT(walk, 2 * kWalk * 0.9);
   EXPECT_LT(walk, 2 * kWalk + 1.5);
 
-  const double sprint = travelled(
-      d, "", "wait 30f\npress LeftShift\nhold W\nwait 2s\nrelease W\nwait 30f\nquit\n");
+  const double sprint =
+      travelled(d, "", "wait 30f\npress LeftShift\nhold W\nwait 2s\nrelease W\nwait 30f\nquit\n");
   EXPECT_GT(sprint, walk * 1.5) << "a Left Shift press sprints";
 
   const double touch = travelled(d, "--touch",

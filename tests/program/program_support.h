@@ -20,8 +20,10 @@ struct RunResult {
 inline std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
   }
   return q + "'";
 }
@@ -34,7 +36,7 @@ inline std::string slurp(const std::filesystem::path& p) {
 }
 
 class ProgramDir {
-public:
+ public:
   ProgramDir() {
     dir_ = std::filesystem::temp_directory_path() /
            ("ny_prog_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
@@ -52,7 +54,8 @@ public:
   RunResult run(const std::string& args, bool own_store = true) const {
     const auto out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
     std::string cmd = quote(NY_PROGRAM) + " " + args;
-    if (own_store && args.find("--store") == std::string::npos && args.find("--headless") != std::string::npos)
+    if (own_store && args.find("--store") == std::string::npos &&
+        args.find("--headless") != std::string::npos)
       cmd += " --store " + quote((dir_ / "prefs.sqlite").string());
     cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
     const int status = std::system(cmd.c_str());
@@ -63,7 +66,7 @@ public:
     return r;
   }
 
-private:
+ private:
   static int& counter() {
     static int n = 0;
     return n;

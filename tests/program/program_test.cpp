@@ -53,9 +53,9 @@ TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {
 
 TEST(Program, ADumpThatCannotBeWrittenFailsTheRun) {
   ProgramDir d;
-  const RunResult r = d.run("--headless --frames 3 --dump-scene " +
-                            quote((d / "no/such/folder/dump.json").string()) + " --data " +
-                            quote(data_dir()));
+  const RunResult r =
+      d.run("--headless --frames 3 --dump-scene " +
+            quote((d / "no/such/folder/dump.json").string()) + " --data " + quote(data_dir()));
   EXPECT_EQ(r.code, 4);
   EXPECT_NE(r.err.find("[error] scene dump: cannot write"), std::string::npos) << r.err;
 }
@@ -63,8 +63,8 @@ TEST(Program, ADumpThatCannotBeWrittenFailsTheRun) {
 TEST(Program, ABadScriptStopsTheRunWithItsLine) {
   ProgramDir d;
   d.write("bad.txt", "wait 3f\njump high\n");
-  const RunResult r = d.run("--headless --script " + quote((d / "bad.txt").string()) +
-                            " --data " + quote(data_dir()));
+  const RunResult r = d.run("--headless --script " + quote((d / "bad.txt").string()) + " --data " +
+                            quote(data_dir()));
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("bad.txt:2: "), std::string::npos) << r.err;
 }

@@ -2,12 +2,10 @@
 // and the message when there is no display at all.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-
-#include <glm/glm.hpp>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <glm/glm.hpp>
 #include <memory>
 #include <set>
 
@@ -84,9 +82,9 @@ TEST(Window, TheYardRendersLitAtNight) {
   if (!have_display()) GTEST_SKIP() << "no display";
   ProgramDir d;
   const auto shot = d / "yard.png";
-  const RunResult r = d.run("--scene 'GameScene 1' --screenshot " + quote(shot.string()) +
-                            " --frames 20 --store " + quote((d / "prefs.sqlite").string()) +
-                            " --data " + quote(data_dir()));
+  const RunResult r =
+      d.run("--scene 'GameScene 1' --screenshot " + quote(shot.string()) + " --frames 20 --store " +
+            quote((d / "prefs.sqlite").string()) + " --data " + quote(data_dir()));
   ASSERT_EQ(r.code, 0) << r.err;
   const Png png = load(shot);
   ASSERT_TRUE(png.data);

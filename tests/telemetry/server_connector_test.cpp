@@ -288,7 +288,6 @@ TEST_F(TelemetryTest, OnThisMachineTheLocaleGivesTheLanguageAndTheDeviceIdIsKept
     EXPECT_FALSE(data.deviceModel.empty());
     EXPECT_EQ(data.language, c.language);
   }
-
 }
 
 TEST_F(TelemetryTest, AFailedReportWritesExactlyTheErrorTextAndTheEncodedBodyAsTwoErrors) {

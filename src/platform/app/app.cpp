@@ -207,7 +207,8 @@ bool App::script_warp(const std::string& name) {
   }
   GameObject* player = world().find_by_tag("Player");
   if (!target || !player) {
-    log_error(std::string("warp: ") + (!player ? "no player in the scene" : "no object named \"" + name + "\""));
+    log_error(std::string("warp: ") +
+              (!player ? "no player in the scene" : "no object named \"" + name + "\""));
     return false;
   }
   return warp_object(*player, target->transform().position());

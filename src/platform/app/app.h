@@ -45,7 +45,7 @@ struct AppOptions {
 std::string find_data_dir(const std::string& given);
 
 class App {
-public:
+ public:
   explicit App(AppOptions options);
   ~App();
   App(const App&) = delete;

@@ -40,18 +40,22 @@ struct LangCode {
 
 // ISO 639-1 codes of the languages the game's reports can name.
 const LangCode kLanguages[] = {
-    {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},     {"be", "Belarusian"},
-    {"bg", "Bulgarian"}, {"ca", "Catalan"},    {"cs", "Czech"},      {"da", "Danish"},
-    {"nl", "Dutch"},     {"en", "English"},    {"et", "Estonian"},   {"fo", "Faroese"},
-    {"fi", "Finnish"},   {"fr", "French"},     {"de", "German"},     {"el", "Greek"},
-    {"he", "Hebrew"},    {"iw", "Hebrew"},     {"hu", "Hungarian"},  {"is", "Icelandic"},
-    {"id", "Indonesian"}, {"in", "Indonesian"}, {"it", "Italian"},   {"ja", "Japanese"},
-    {"ko", "Korean"},    {"lv", "Latvian"},    {"lt", "Lithuanian"}, {"no", "Norwegian"},
-    {"nb", "Norwegian"}, {"nn", "Norwegian"},  {"pl", "Polish"},     {"pt", "Portuguese"},
-    {"ro", "Romanian"},  {"ru", "Russian"},    {"sh", "SerboCroatian"}, {"sr", "SerboCroatian"},
-    {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sk", "Slovak"}, {"sl", "Slovenian"},
-    {"es", "Spanish"},   {"sv", "Swedish"},    {"th", "Thai"},       {"tr", "Turkish"},
-    {"uk", "Ukrainian"}, {"vi", "Vietnamese"},
+    {"af", "Afrikaans"},     {"ar", "Arabic"},        {"eu", "Basque"},
+    {"be", "Belarusian"},    {"bg", "Bulgarian"},     {"ca", "Catalan"},
+    {"cs", "Czech"},         {"da", "Danish"},        {"nl", "Dutch"},
+    {"en", "English"},       {"et", "Estonian"},      {"fo", "Faroese"},
+    {"fi", "Finnish"},       {"fr", "French"},        {"de", "German"},
+    {"el", "Greek"},         {"he", "Hebrew"},        {"iw", "Hebrew"},
+    {"hu", "Hungarian"},     {"is", "Icelandic"},     {"id", "Indonesian"},
+    {"in", "Indonesian"},    {"it", "Italian"},       {"ja", "Japanese"},
+    {"ko", "Korean"},        {"lv", "Latvian"},       {"lt", "Lithuanian"},
+    {"no", "Norwegian"},     {"nb", "Norwegian"},     {"nn", "Norwegian"},
+    {"pl", "Polish"},        {"pt", "Portuguese"},    {"ro", "Romanian"},
+    {"ru", "Russian"},       {"sh", "SerboCroatian"}, {"sr", "SerboCroatian"},
+    {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sk", "Slovak"},
+    {"sl", "Slovenian"},     {"es", "Spanish"},       {"sv", "Swedish"},
+    {"th", "Thai"},          {"tr", "Turkish"},       {"uk", "Ukrainian"},
+    {"vi", "Vietnamese"},
 };
 
 std::string read_first_line(const char* path) {
@@ -105,7 +109,8 @@ std::string device_identifier() {
   if (!cached.empty() && cached_dir == dir) return cached;
   const fs::path file = fs::path(dir.empty() ? "." : dir) / "device-id";
   std::string id = read_first_line(file.c_str());
-  const bool valid = id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+  const bool valid =
+      id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
   if (!valid) {
     std::random_device rd;
     std::ostringstream os;
@@ -133,8 +138,10 @@ std::string device_model() {
   if (!product.empty()) model += (model.empty() ? "" : " ") + product;
   if (model.empty()) {
     utsname u{};
-    if (uname(&u) == 0) model = std::string(u.sysname) + " " + u.machine;
-    else model = "Linux PC";
+    if (uname(&u) == 0)
+      model = std::string(u.sysname) + " " + u.machine;
+    else
+      model = "Linux PC";
   }
   return model;
 }
@@ -147,9 +154,12 @@ bool link_is_openable(std::string_view url) {
     return true;
   };
   std::size_t rest;
-  if (starts("https://")) rest = 8;
-  else if (starts("http://")) rest = 7;
-  else return false;
+  if (starts("https://"))
+    rest = 8;
+  else if (starts("http://"))
+    rest = 7;
+  else
+    return false;
   if (rest >= url.size() || url[rest] == '/') return false;  // no host
   for (char c : url)
     if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f) return false;  // spaces, controls

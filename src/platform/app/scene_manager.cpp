@@ -92,9 +92,10 @@ std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
   SceneLoad* raw = load.get();
   // Reading and parsing the file happen on a worker; building the objects must wait for the
   // main thread at the end of a frame.
-  load->parsed_ = std::async(std::launch::async, [lib, name, raw]() -> std::optional<nlohmann::json> {
-    return lib->read_scene(name, raw->errors_);
-  });
+  load->parsed_ =
+      std::async(std::launch::async, [lib, name, raw]() -> std::optional<nlohmann::json> {
+        return lib->read_scene(name, raw->errors_);
+      });
   loads_.push_back(load);
   return load;
 }

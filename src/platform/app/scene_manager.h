@@ -19,13 +19,13 @@ namespace ny {
 // 0.9 from the frame that finds it ready; the switch then happens at the end of that frame and
 // done() turns true. Progress changes only on the main thread, between frames.
 class SceneLoad {
-public:
+ public:
   float progress() const { return progress_.load(); }
   bool done() const { return done_.load(); }
   bool failed() const { return failed_.load(); }
   const std::string& scene() const { return scene_; }
 
-private:
+ private:
   friend class SceneManager;
   std::string scene_;
   std::atomic<float> progress_{0};
@@ -37,33 +37,33 @@ private:
 };
 
 class SceneManager {
-public:
- static constexpr const char* kServiceName = "scene manager";
+ public:
+  static constexpr const char* kServiceName = "scene manager";
 
- SceneManager(World& world, const Library& library);
- ~SceneManager();
+  SceneManager(World& world, const Library& library);
+  ~SceneManager();
 
- // Replaces the scene at the end of this frame. False (with an error line) for an unknown scene.
- bool load(const std::string& name);
- bool load(int index);
- void reload();
- std::shared_ptr<SceneLoad> load_async(const std::string& name);
- // Loads at once (program start).
- bool load_now(const std::string& name);
+  // Replaces the scene at the end of this frame. False (with an error line) for an unknown scene.
+  bool load(const std::string& name);
+  bool load(int index);
+  void reload();
+  std::shared_ptr<SceneLoad> load_async(const std::string& name);
+  // Loads at once (program start).
+  bool load_now(const std::string& name);
 
- const std::string& active_name() const { return world_.scene_name(); }
- int active_index() const;
- int scene_count() const { return static_cast<int>(library_.scene_order().size()); }
- const Library& library() const { return library_; }
+  const std::string& active_name() const { return world_.scene_name(); }
+  int active_index() const;
+  int scene_count() const { return static_cast<int>(library_.scene_order().size()); }
+  const Library& library() const { return library_; }
 
- // Moves background loads along; the frame loop calls it once a frame.
- void poll();
- // A level-data value laid over every scene this manager builds, before the scene goes live
- // (so created callbacks see it): the program's `--touch` switches the player's controls.
- struct FieldOverride {
-   std::string component;  // class name
-   std::string field;      // registered field
-   nlohmann::json value;
+  // Moves background loads along; the frame loop calls it once a frame.
+  void poll();
+  // A level-data value laid over every scene this manager builds, before the scene goes live
+  // (so created callbacks see it): the program's `--touch` switches the player's controls.
+  struct FieldOverride {
+    std::string component;  // class name
+    std::string field;      // registered field
+    nlohmann::json value;
   };
   void add_field_override(FieldOverride o) { overrides_->push_back(std::move(o)); }
 
@@ -71,7 +71,7 @@ public:
   // switches scenes in the same frame however fast the machine is.
   void set_wait_for_loads(bool on) { wait_for_loads_ = on; }
 
-private:
+ private:
   World::SceneBuilder builder_for(const std::string& name, nlohmann::json parsed);
   World& world_;
   const Library& library_;

@@ -13,8 +13,10 @@ void merge_json(nlohmann::json& base, const nlohmann::json& over) {
     return;
   }
   for (auto it = over.begin(); it != over.end(); ++it) {
-    if (base.contains(it.key())) merge_json(base[it.key()], *it);
-    else base[it.key()] = *it;
+    if (base.contains(it.key()))
+      merge_json(base[it.key()], *it);
+    else
+      base[it.key()] = *it;
   }
 }
 
@@ -32,7 +34,8 @@ bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::st
   } catch (const nlohmann::json::exception& e) {
     std::string w = e.what();
     const auto close = w.find("] ");
-    errors.push_back(path + ": /: invalid JSON: " + (close == std::string::npos ? w : w.substr(close + 2)));
+    errors.push_back(
+        path + ": /: invalid JSON: " + (close == std::string::npos ? w : w.substr(close + 2)));
     return false;
   }
   if (!out.is_object()) {

@@ -10,26 +10,26 @@
 namespace ny {
 
 class Settings {
-public:
- static constexpr const char* kServiceName = "settings";
+ public:
+  static constexpr const char* kServiceName = "settings";
 
- Settings() = default;
- explicit Settings(nlohmann::json j) : json_(std::move(j)) {}
+  Settings() = default;
+  explicit Settings(nlohmann::json j) : json_(std::move(j)) {}
 
- // Reads the base file and the overlay (either may be empty = none). Faults go to `errors`.
- static Settings load(const std::string& base, const std::string& overlay,
-                      std::vector<std::string>& errors);
+  // Reads the base file and the overlay (either may be empty = none). Faults go to `errors`.
+  static Settings load(const std::string& base, const std::string& overlay,
+                       std::vector<std::string>& errors);
 
- // Looks up "a.b.c"; returns the fallback when absent or of another type.
- std::string get_string(std::string_view dotted, const std::string& fallback = {}) const;
- int get_int(std::string_view dotted, int fallback = 0) const;
- double get_number(std::string_view dotted, double fallback = 0) const;
- bool get_bool(std::string_view dotted, bool fallback = false) const;
- const nlohmann::json* find(std::string_view dotted) const;
- const nlohmann::json& json() const { return json_; }
- void set(std::string_view dotted, nlohmann::json value);
+  // Looks up "a.b.c"; returns the fallback when absent or of another type.
+  std::string get_string(std::string_view dotted, const std::string& fallback = {}) const;
+  int get_int(std::string_view dotted, int fallback = 0) const;
+  double get_number(std::string_view dotted, double fallback = 0) const;
+  bool get_bool(std::string_view dotted, bool fallback = false) const;
+  const nlohmann::json* find(std::string_view dotted) const;
+  const nlohmann::json& json() const { return json_; }
+  void set(std::string_view dotted, nlohmann::json value);
 
-private:
+ private:
   nlohmann::json json_ = nlohmann::json::object();
 };
 

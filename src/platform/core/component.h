@@ -42,23 +42,23 @@ struct ControllerHit {
 };
 
 class Component {
-public:
+ public:
   Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
   // ---- callbacks (override what the class needs) ----
-  virtual void created() {}     // once, when the object is first active in a scene
-  virtual void first_run() {}   // once, before the first frame it takes part in, while enabled
-  virtual void update() {}      // every frame
+  virtual void created() {}    // once, when the object is first active in a scene
+  virtual void first_run() {}  // once, before the first frame it takes part in, while enabled
+  virtual void update() {}     // every frame
   virtual void physics_step() {}
   virtual void trigger_enter(Component& /*other collider*/) {}
   virtual void trigger_stay(Component& /*other collider*/) {}
   virtual void trigger_leave(Component& /*other collider*/) {}
   virtual void controller_hit(const ControllerHit&) {}
   virtual void app_pause(bool /*paused*/) {}
-  virtual void destroyed() {}   // the object or component is going away (engine pieces unhook)
+  virtual void destroyed() {}  // the object or component is going away (engine pieces unhook)
   // After created: each time the component starts or stops being enabled on an active object
   // (engine pieces use them to start and stop sounds, bodies, ...).
   virtual void on_enable() {}
@@ -102,7 +102,7 @@ public:
   void cancel_call(std::uint64_t id);
   void cancel_all_calls();
 
-private:
+ private:
   friend class World;
   friend class GameObject;
   void refresh_runnable();
@@ -115,14 +115,14 @@ private:
   bool created_done_ = false;
   bool started_ = false;
   bool first_run_queued_ = false;
-  bool dead_ = false;      // destroyed (handles read empty); memory freed at end of frame
-  bool runnable_ = false;  // started, enabled, object active, not dead: cached for the passes
+  bool dead_ = false;          // destroyed (handles read empty); memory freed at end of frame
+  bool runnable_ = false;      // started, enabled, object active, not dead: cached for the passes
   bool live_enabled_ = false;  // created, enabled, object active, not dead
 };
 
 // Declares the class name the engine, level data and logs use.
 #define NY_COMPONENT(Class) \
-public:                     \
+ public:                    \
   static constexpr const char* static_class_name() { return #Class; }
 
 template <class T>

@@ -17,14 +17,14 @@ class World;
 // Raised by the engine (never by game code) when a callback uses a reference that is not set or
 // whose target is gone.
 class EngineError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 [[noreturn]] void raise_missing(const char* what);
 
 class Obj {
-public:
+ public:
   Obj() = default;
   Obj(World* world, std::uint32_t index, std::uint32_t generation)
       : world_(world), index_(index), gen_(generation) {}
@@ -42,7 +42,7 @@ public:
   std::uint32_t generation() const { return gen_; }
   bool is_set() const { return gen_ != 0; }  // was given a target (it may be gone since)
 
-private:
+ private:
   GameObject* checked() const;
   World* world_ = nullptr;  // the world the target lives in; a handle never outlives it
   std::uint32_t index_ = 0;
@@ -51,7 +51,7 @@ private:
 
 // Untyped component handle; Ref<T> below adds the type.
 class ComponentHandle {
-public:
+ public:
   ComponentHandle() = default;
   ComponentHandle(World* world, std::uint32_t index, std::uint32_t generation)
       : world_(world), index_(index), gen_(generation) {}
@@ -63,15 +63,15 @@ public:
   std::uint32_t index() const { return index_; }
   std::uint32_t generation() const { return gen_; }
 
-private:
- World* world_ = nullptr;
- std::uint32_t index_ = 0;
- std::uint32_t gen_ = 0;
+ private:
+  World* world_ = nullptr;
+  std::uint32_t index_ = 0;
+  std::uint32_t gen_ = 0;
 };
 
 template <class T>
 class Ref {
-public:
+ public:
   Ref() = default;
   explicit Ref(ComponentHandle h) : h_(h) {}
   Ref(T* c);  // NOLINT: implicit from a live component, defined in component.h
@@ -83,7 +83,7 @@ public:
   bool operator==(const Ref& o) const { return h_ == o.h_; }
   ComponentHandle handle() const { return h_; }
 
-private:
+ private:
   T* checked() const {
     T* p = get();
     if (!p) raise_missing("missing component (reference not set or its target destroyed)");

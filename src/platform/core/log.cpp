@@ -31,9 +31,12 @@ struct LogCapture::Impl {
 
 const char* log_level_name(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -64,10 +67,14 @@ LogLevel log_level() { return static_cast<LogLevel>(g_level.load()); }
 void set_log_to_stderr(bool on) { g_stderr.store(on); }
 
 bool parse_log_level(std::string_view text, LogLevel& out) {
-  if (text == "info") out = LogLevel::Info;
-  else if (text == "warning") out = LogLevel::Warning;
-  else if (text == "error") out = LogLevel::Error;
-  else return false;
+  if (text == "info")
+    out = LogLevel::Info;
+  else if (text == "warning")
+    out = LogLevel::Warning;
+  else if (text == "error")
+    out = LogLevel::Error;
+  else
+    return false;
   return true;
 }
 

@@ -30,7 +30,7 @@ struct LogEntry {
 
 // Collects every line logged while it is alive. Captures nest; each sees all lines.
 class LogCapture {
-public:
+ public:
   LogCapture();
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
@@ -43,7 +43,7 @@ public:
   bool contains(std::string_view needle) const;  // any level
   void clear();
 
-private:
+ private:
   friend void log_line(LogLevel, std::string_view);
   void add(LogLevel level, std::string_view text);
   struct Impl;

@@ -15,8 +15,10 @@ int MainQueue::drain(const std::function<void(const std::function<void()>&)>& gu
   }
   int n = 0;
   for (auto& item : running_) {
-    if (guard) guard(item);
-    else item();
+    if (guard)
+      guard(item);
+    else
+      item();
     ++n;
   }
   running_.clear();

@@ -23,7 +23,7 @@ class MainQueue {
   void set_main_thread(std::thread::id id);
   bool on_main_thread() const;
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<std::function<void()>> items_;
   std::vector<std::function<void()>> running_;

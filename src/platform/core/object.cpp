@@ -31,8 +31,10 @@ void GameObject::set_active(bool on) {
   std::vector<GameObject*> changed;
   refresh_active(parent_ ? parent_->active_in_hierarchy_ : true, changed);
   for (GameObject* o : changed) {
-    if (o->active_in_hierarchy_) world_->on_became_active(*o);
-    else world_->on_became_inactive(*o);
+    if (o->active_in_hierarchy_)
+      world_->on_became_active(*o);
+    else
+      world_->on_became_inactive(*o);
   }
 }
 
@@ -68,8 +70,10 @@ void GameObject::set_parent(GameObject* new_parent, bool keep_world) {
     std::vector<GameObject*> changed;
     refresh_active(parent_ ? parent_->active_in_hierarchy_ : true, changed);
     for (GameObject* o : changed) {
-      if (o->active_in_hierarchy_) world_->on_became_active(*o);
-      else world_->on_became_inactive(*o);
+      if (o->active_in_hierarchy_)
+        world_->on_became_active(*o);
+      else
+        world_->on_became_inactive(*o);
     }
   }
 }
@@ -122,8 +126,8 @@ void Component::set_enabled(bool on) {
 }
 
 void Component::refresh_runnable() {
-  runnable_ = started_ && enabled_ && !dead_ && object_->active_in_hierarchy_ &&
-              !object_->pending_destroy_;
+  runnable_ =
+      started_ && enabled_ && !dead_ && object_->active_in_hierarchy_ && !object_->pending_destroy_;
   refresh_live();
 }
 
@@ -132,8 +136,10 @@ void Component::refresh_live() {
   if (now == live_enabled_) return;
   live_enabled_ = now;
   World& w = object_->world();
-  if (now) w.guarded(this, "on_enable", [this] { on_enable(); });
-  else w.guarded(this, "on_disable", [this] { on_disable(); });
+  if (now)
+    w.guarded(this, "on_enable", [this] { on_enable(); });
+  else
+    w.guarded(this, "on_disable", [this] { on_disable(); });
 }
 
 void Component::start_routine(Routine r) { object_->world().start_routine(*this, std::move(r)); }

@@ -17,7 +17,7 @@ class World;
 class Component;
 
 class GameObject {
-public:
+ public:
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
   ~GameObject();
@@ -65,7 +65,7 @@ public:
   bool pending_destroy() const { return pending_destroy_; }
   World& world() const { return *world_; }
 
-private:
+ private:
   friend class World;
   friend class Component;
   GameObject(World& w, std::string name);

@@ -9,7 +9,7 @@
 namespace ny {
 
 class Random {
-public:
+ public:
   explicit Random(std::uint64_t seed = 12345) : gen_(seed) {}
 
   void seed(std::uint64_t s) { gen_.seed(s); }
@@ -23,7 +23,7 @@ public:
   float value();
   std::uint64_t bits() { return gen_(); }
 
-private:
+ private:
   std::mt19937_64 gen_;
 };
 

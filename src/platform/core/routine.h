@@ -16,10 +16,10 @@ struct RoutineState;  // the scheduler's record of one running routine (world.h)
 enum class WaitKind { None, Frame, GameSeconds, RealSeconds };
 
 class Routine {
-public:
+ public:
   struct promise_type {
-    RoutineState* state = nullptr;            // shared by a routine and the routines it awaits
-    std::coroutine_handle<> parent;           // the routine awaiting this one, if any
+    RoutineState* state = nullptr;   // shared by a routine and the routines it awaits
+    std::coroutine_handle<> parent;  // the routine awaiting this one, if any
     std::exception_ptr error;
 
     Routine get_return_object() {
@@ -69,7 +69,7 @@ public:
     if (h_ && h_.promise().error) std::rethrow_exception(h_.promise().error);
   }
 
-private:
+ private:
   void reset() {
     if (h_) h_.destroy();
     h_ = {};

@@ -59,8 +59,10 @@ void World::destroy_routine(RoutineState& st) {
 void World::stop_routines(Component& owner) {
   for (auto& st : routines_) {
     if (st->owner != &owner || st->finished) continue;
-    if (st->running) st->cancelled = true;  // freed once it returns control
-    else destroy_routine(*st);
+    if (st->running)
+      st->cancelled = true;  // freed once it returns control
+    else
+      destroy_routine(*st);
   }
 }
 

@@ -46,7 +46,8 @@ glm::quat look_rotation(glm::vec3 forward, glm::vec3 up) {
   if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
   const glm::vec3 f = forward / len;
   glm::vec3 u = glm::normalize(up);
-  if (std::abs(glm::dot(f, u)) > 0.9999f) u = std::abs(f.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+  if (std::abs(glm::dot(f, u)) > 0.9999f)
+    u = std::abs(f.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
   // Columns: right, up, back (forward is -Z).
   const glm::vec3 back = -f;
   const glm::vec3 right = glm::normalize(glm::cross(u, back));

@@ -18,7 +18,7 @@ glm::vec3 euler_deg_from_quat(const glm::quat& q);  // angles in [0, 360)
 glm::quat look_rotation(glm::vec3 forward, glm::vec3 up = {0, 1, 0});
 
 class Transform {
-public:
+ public:
   explicit Transform(GameObject& owner) : owner_(&owner) {}
 
   glm::vec3 local_position() const { return pos_; }
@@ -55,7 +55,7 @@ public:
 
   GameObject& object() const { return *owner_; }
 
-private:
+ private:
   GameObject* owner_;
   glm::vec3 pos_{0, 0, 0};
   glm::quat rot_{1, 0, 0, 0};

@@ -249,9 +249,9 @@ void World::free_dead() {
             v.end());
   }
   dead_components_.clear();
-  ordered_.erase(std::remove_if(ordered_.begin(), ordered_.end(),
-                                [](GameObject* o) { return o->dead_; }),
-                 ordered_.end());
+  ordered_.erase(
+      std::remove_if(ordered_.begin(), ordered_.end(), [](GameObject* o) { return o->dead_; }),
+      ordered_.end());
   for (GameObject* o : dead_objects_) {
     const std::uint32_t index = o->self_.index();
     o->children_.clear();

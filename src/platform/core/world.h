@@ -23,7 +23,7 @@ namespace ny {
 
 // Something that can build a copy of itself into the world (level data's object templates).
 class ObjectTemplate {
-public:
+ public:
   virtual ~ObjectTemplate() = default;
   virtual const std::string& template_name() const = 0;
   // Builds the objects (not yet live) and returns the root; the world then makes it live.
@@ -35,15 +35,15 @@ struct RoutineState {
   std::coroutine_handle<> root;  // owns the coroutine chain
   std::coroutine_handle<> leaf;  // innermost routine, resumed when the wait is over
   WaitKind wait = WaitKind::None;
-  double wake_at = 0;            // game or real seconds
-  long armed_frame = 0;          // frame in which the wait was registered
+  double wake_at = 0;    // game or real seconds
+  long armed_frame = 0;  // frame in which the wait was registered
   bool running = false;
   bool cancelled = false;
   bool finished = false;
 };
 
 class World {
-public:
+ public:
   World();
   ~World();
   World(const World&) = delete;
@@ -75,10 +75,10 @@ public:
   GameObject* spawn(const ObjectTemplate& tmpl, glm::vec3 position, glm::quat rotation,
                     GameObject* parent = nullptr);
 
-  void destroy(GameObject& obj);                 // at the end of this frame
-  void destroy_after(Obj obj, double seconds);   // after a delay of game time
-  void destroy_now(GameObject& obj);             // handles read empty at once
-  void destroy_component(Component& c);          // at the end of this frame
+  void destroy(GameObject& obj);                // at the end of this frame
+  void destroy_after(Obj obj, double seconds);  // after a delay of game time
+  void destroy_now(GameObject& obj);            // handles read empty at once
+  void destroy_component(Component& c);         // at the end of this frame
 
   GameObject* resolve(Obj h) const;
   Component* resolve(ComponentHandle h) const;
@@ -159,7 +159,7 @@ public:
   // Statistics for tests and the frame overlay.
   std::size_t object_count() const;
 
-private:
+ private:
   friend class GameObject;
   friend class Component;
   friend void routine_wait(RoutineState*, std::coroutine_handle<>, WaitKind, double);
@@ -184,7 +184,7 @@ private:
 
   GameObject& new_object(std::string name, GameObject* parent);
   void register_component(GameObject& obj, Component& c, const ComponentClass& cls);
-  void on_became_active(GameObject& obj);   // refreshes runnable flags, runs created callbacks
+  void on_became_active(GameObject& obj);  // refreshes runnable flags, runs created callbacks
   void on_became_inactive(GameObject& obj);
   void run_created(GameObject& obj);
   void queue_first_run(Component& c);
@@ -204,7 +204,7 @@ private:
 
   std::vector<Component*> update_list_;
   std::vector<Component*> physics_list_;
-  std::vector<Component*> added_update_;   // join the pass after the one running
+  std::vector<Component*> added_update_;  // join the pass after the one running
   std::vector<Component*> added_physics_;
   std::vector<Component*> first_run_queue_;
   bool in_update_pass_ = false;
@@ -283,8 +283,8 @@ T* GameObject::get_component() const {
 template <class T>
 T& GameObject::require_component() const {
   if (T* p = get_component<T>()) return *p;
-  const std::string what = "missing component " + std::string(T::static_class_name()) + " on '" +
-                           name_ + "'";
+  const std::string what =
+      "missing component " + std::string(T::static_class_name()) + " on '" + name_ + "'";
   raise_missing(what.c_str());
 }
 

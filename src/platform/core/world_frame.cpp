@@ -87,14 +87,16 @@ void routine_wait(RoutineState* st, std::coroutine_handle<> leaf, WaitKind kind,
   st->leaf = leaf;
   st->wait = kind;
   st->armed_frame = w.time_.frame;
-  if (kind == WaitKind::GameSeconds) st->wake_at = w.time_.time + amount;
-  else if (kind == WaitKind::RealSeconds) st->wake_at = w.time_.unscaled_time + amount;
+  if (kind == WaitKind::GameSeconds)
+    st->wake_at = w.time_.time + amount;
+  else if (kind == WaitKind::RealSeconds)
+    st->wake_at = w.time_.unscaled_time + amount;
 }
 
 void World::end_of_frame() {
   // Destructions asked for this frame (a destroyed callback may ask for more).
-  for (int round = 0; round < 16 && (!destroy_requests_.empty() ||
-                                      !component_destroy_requests_.empty());
+  for (int round = 0;
+       round < 16 && (!destroy_requests_.empty() || !component_destroy_requests_.empty());
        ++round) {
     auto objs = std::move(destroy_requests_);
     destroy_requests_.clear();

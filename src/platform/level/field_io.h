@@ -19,7 +19,7 @@ class Library;
 
 // What the loader knows while it reads one file.
 struct LoadContext {
-  std::string file;                   // for messages: "data/scenes/Menu.json"
+  std::string file;  // for messages: "data/scenes/Menu.json"
   World* world = nullptr;
   const Library* library = nullptr;
   bool template_file = false;           // the file describes an object template
@@ -164,7 +164,9 @@ struct FieldIO<glm::quat> {
     v = quat_from_euler_deg(e);
     return true;
   }
-  static nlohmann::json write(const glm::quat& v) { return VecIO<3>::write(euler_deg_from_quat(v)); }
+  static nlohmann::json write(const glm::quat& v) {
+    return VecIO<3>::write(euler_deg_from_quat(v));
+  }
 };
 
 // A scene object, by path from the scene root (or from the template root inside a template).

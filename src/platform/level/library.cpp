@@ -18,9 +18,12 @@ namespace {
 std::string escape_pointer(const std::string& key) {
   std::string out;
   for (char ch : key) {
-    if (ch == '~') out += "~0";
-    else if (ch == '/') out += "~1";
-    else out += ch;
+    if (ch == '~')
+      out += "~0";
+    else if (ch == '/')
+      out += "~1";
+    else
+      out += ch;
   }
   return out;
 }
@@ -31,9 +34,9 @@ std::string clean_json_error(const std::string& what) {
   return close == std::string::npos ? what : what.substr(close + 2);
 }
 
-const char* const kObjectKeys[] = {"name",     "tag",   "active",     "layer",    "position",
-                                   "rotation", "scale", "components", "children", "template",
-                                   "set",      "comment"};
+const char* const kObjectKeys[] = {"name",     "tag",      "active", "layer",
+                                   "position", "rotation", "scale",  "components",
+                                   "children", "template", "set",    "comment"};
 
 }  // namespace
 
@@ -135,7 +138,8 @@ bool Library::build_scene(World& world, const json& scene, const std::string& fi
     if (k == "fixed_step") {
       if (!it->is_number() || it->get<double>() <= 0)
         ctx.error("/fixed_step", "expected a positive number of seconds");
-      else world.set_fixed_step(it->get<float>());
+      else
+        world.set_fixed_step(it->get<float>());
       continue;
     }
     ctx.error("/" + escape_pointer(k), "unknown key \"" + k + "\"");
@@ -193,11 +197,12 @@ void check_object_keys(const json& j, LoadContext& ctx, const std::string& ptr) 
 }
 
 // Tag, active switch, layer and the local transform.
-void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx,
-                           const std::string& ptr) {
+void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx, const std::string& ptr) {
   if (j.contains("tag")) {
-    if (j["tag"].is_string()) o.set_tag(j["tag"].get<std::string>());
-    else ctx.error(ptr + "/tag", "expected a string, found " + json_kind(j["tag"]));
+    if (j["tag"].is_string())
+      o.set_tag(j["tag"].get<std::string>());
+    else
+      ctx.error(ptr + "/tag", "expected a string, found " + json_kind(j["tag"]));
   }
   if (j.contains("active")) {
     bool a = true;
@@ -206,8 +211,10 @@ void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx,
   if (j.contains("layer")) {
     int l = 0;
     if (FieldIO<int>::read(l, j["layer"], ctx, ptr + "/layer")) {
-      if (l < 0 || l > 31) ctx.error(ptr + "/layer", "a layer is 0 to 31");
-      else o.set_layer(l);
+      if (l < 0 || l > 31)
+        ctx.error(ptr + "/layer", "a layer is 0 to 31");
+      else
+        o.set_layer(l);
     }
   }
   if (j.contains("position")) {
@@ -299,8 +306,8 @@ void set_existing_components(GameObject& o, const json& j, LoadContext& ctx,
 
 }  // namespace
 
-GameObject* Library::make_object(World& world, const json& j, GameObject* parent,
-                                 LoadContext& ctx, const std::string& ptr) const {
+GameObject* Library::make_object(World& world, const json& j, GameObject* parent, LoadContext& ctx,
+                                 const std::string& ptr) const {
   if (!j.contains("template")) {
     if (!j.contains("name") || !j["name"].is_string()) {
       ctx.error(ptr + "/name", "every object needs a name (a string)");
@@ -318,14 +325,16 @@ GameObject* Library::make_object(World& world, const json& j, GameObject* parent
   }
   GameObject* o = build_template(world, *tmpl, parent, *ctx.errors);
   if (o && j.contains("name")) {
-    if (j["name"].is_string()) o->set_name(j["name"].get<std::string>());
-    else ctx.error(ptr + "/name", "expected a string, found " + json_kind(j["name"]));
+    if (j["name"].is_string())
+      o->set_name(j["name"].get<std::string>());
+    else
+      ctx.error(ptr + "/name", "expected a string, found " + json_kind(j["name"]));
   }
   return o;
 }
 
-GameObject* Library::build_object(World& world, const json& j, GameObject* parent,
-                                  LoadContext& ctx, const std::string& ptr) const {
+GameObject* Library::build_object(World& world, const json& j, GameObject* parent, LoadContext& ctx,
+                                  const std::string& ptr) const {
   if (!j.is_object()) {
     ctx.error(ptr, "expected an object description, found " + json_kind(j));
     return nullptr;

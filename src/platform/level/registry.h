@@ -43,19 +43,19 @@ struct ClassInfo {
 };
 
 class Registry {
-public:
+ public:
   static Registry& instance();
   void add(ClassInfo info);
   const ClassInfo* find(std::string_view name) const;
   std::vector<std::string> class_names() const;
 
-private:
+ private:
   std::map<std::string, ClassInfo, std::less<>> classes_;
 };
 
 template <class T>
 class ClassBuilder {
-public:
+ public:
   ClassBuilder() {
     info_.name = T::static_class_name();
     info_.add = [](GameObject& o) -> Component& { return o.add_component<T>(); };
@@ -81,14 +81,13 @@ public:
   }
   // An operation that is a routine starts it on the component.
   ClassBuilder& op(const char* name, Routine (T::*fn)()) {
-    info_.operations.push_back({name, [fn](Component& c) {
-                                  c.start_routine((static_cast<T&>(c).*fn)());
-                                }});
+    info_.operations.push_back(
+        {name, [fn](Component& c) { c.start_routine((static_cast<T&>(c).*fn)()); }});
     return *this;
   }
   void commit() { Registry::instance().add(std::move(info_)); }
 
-private:
+ private:
   ClassInfo info_;
 };
 
@@ -98,12 +97,12 @@ bool call_operation(Component& c, std::string_view operation);
 
 }  // namespace ny
 
-#define NY_REGISTER_COMPONENT(Class)                               \
-  static void ny_register_##Class(::ny::ClassBuilder<Class>& c);   \
-  [[maybe_unused]] static const bool ny_registered_##Class = [] {  \
-    ::ny::ClassBuilder<Class> builder;                             \
-    ny_register_##Class(builder);                                  \
-    builder.commit();                                              \
-    return true;                                                   \
-  }();                                                             \
+#define NY_REGISTER_COMPONENT(Class)                              \
+  static void ny_register_##Class(::ny::ClassBuilder<Class>& c);  \
+  [[maybe_unused]] static const bool ny_registered_##Class = [] { \
+    ::ny::ClassBuilder<Class> builder;                            \
+    ny_register_##Class(builder);                                 \
+    builder.commit();                                             \
+    return true;                                                  \
+  }();                                                            \
   static void ny_register_##Class([[maybe_unused]] ::ny::ClassBuilder<Class>& c)

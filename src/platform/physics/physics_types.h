@@ -102,5 +102,4 @@ struct TriggerOverlap {
   std::uint64_t other_user_id = 0;
 };
 
-
 }  // namespace ny

@@ -8,8 +8,9 @@
 // each other only when both set `detect_triggers`; such a pair gives one event for each side.
 // After every step, `trigger_overlaps()` lists the pairs overlapping in it, ordered by trigger and
 // then body; when they begin and end is for the reader to tell (the physics scene does, once, for
-// the components). Disabling or removing either body takes its pairs out at once. Mesh shapes cannot be triggers
-// (a body wholly inside a mesh touches none of its triangles and would go unseen).
+// the components). Disabling or removing either body takes its pairs out at once. Mesh shapes
+// cannot be triggers (a body wholly inside a mesh touches none of its triangles and would go
+// unseen).
 //
 // Queries see enabled bodies on the layers of their mask and skip triggers unless asked. A ray
 // does not hit a convex body that contains its origin (it does hit mesh triangles from either

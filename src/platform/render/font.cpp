@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kMinPixelSize = 1;
 constexpr int kMaxPixelSize = 256;
-constexpr int kPhases = 4;                       // horizontal sub-pixel positions per pixel
+constexpr int kPhases = 4;  // horizontal sub-pixel positions per pixel
 constexpr std::uintmax_t kMaxFontFileBytes = 64u << 20;
 
 bool is_regular_file(const std::string& path) {
@@ -51,8 +51,8 @@ std::string find_ui_font_path() {
   static std::string found;
   std::call_once(once, [] {
     static const char* const kPaths[] = {
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",  // Debian, Ubuntu
-        "/usr/share/fonts/TTF/DejaVuSans.ttf",              // Arch
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",    // Debian, Ubuntu
+        "/usr/share/fonts/TTF/DejaVuSans.ttf",                // Arch
         "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",  // Fedora
         "/usr/share/fonts/dejavu/DejaVuSans.ttf",
         "/usr/local/share/fonts/DejaVuSans.ttf",
@@ -87,7 +87,8 @@ bool Font::load(const std::string& requested) {
   impl_.reset();
   path_ = requested.empty() ? find_ui_font_path() : requested;
   if (path_.empty()) {
-    log_warning("render: font DejaVu Sans not found (install fonts-dejavu-core); text is not drawn");
+    log_warning(
+        "render: font DejaVu Sans not found (install fonts-dejavu-core); text is not drawn");
     return false;
   }
   std::error_code ec;
@@ -99,7 +100,8 @@ bool Font::load(const std::string& requested) {
   auto impl = std::make_unique<Impl>();
   std::ifstream in(path_, std::ios::binary);
   impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const int offset = impl->data.size() == size ? stbtt_GetFontOffsetForIndex(impl->data.data(), 0) : -1;
+  const int offset =
+      impl->data.size() == size ? stbtt_GetFontOffsetForIndex(impl->data.data(), 0) : -1;
   if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) {
     log_warning("render: " + path_ + " is not a font stb_truetype can read; text is not drawn");
     return false;
@@ -119,13 +121,15 @@ int Font::pixel_size(float px) {
 
 float Font::line_height(float px) const {
   if (!impl_) return 0.f;
-  const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
+  const float scale =
+      stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
   return scale * static_cast<float>(impl_->ascent - impl_->descent + impl_->line_gap);
 }
 
 float Font::ascent(float px) const {
   if (!impl_) return 0.f;
-  const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
+  const float scale =
+      stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
   return scale * static_cast<float>(impl_->ascent);
 }
 
@@ -201,7 +205,8 @@ TextSize Font::measure(std::string_view text, float px, float wrap_width) const 
   for (std::size_t i = 0; i < codes.size(); ++i) {
     glyphs[i] = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codes[i]));
   }
-  const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
+  const float scale =
+      stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
   std::vector<Line> lines;
   break_lines(glyphs, codes, scale, wrap_width, lines);
   TextSize size;
@@ -219,7 +224,8 @@ void Font::layout(std::string_view text, float px, const UiRect& rect, TextAlign
   for (std::size_t i = 0; i < codes.size(); ++i) {
     glyphs[i] = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codes[i]));
   }
-  const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
+  const float scale =
+      stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(pixel_size(px)));
   std::vector<Line> lines;
   break_lines(glyphs, codes, scale, wrap ? std::max(rect.width, 1.f) : 0.f, lines);
   const float step = line_height(px);
@@ -235,7 +241,8 @@ void Font::layout(std::string_view text, float px, const UiRect& rect, TextAlign
     if (align == TextAlign::Right) x = rect.x + rect.width - line.width;
     for (std::size_t i = line.begin; i < line.end; ++i) {
       // The pen moves by the previous glyph's advance and the kerning of the pair.
-      if (i > line.begin) x += advance(glyphs[i - 1], scale) + kern(glyphs[i - 1], glyphs[i], scale);
+      if (i > line.begin)
+        x += advance(glyphs[i - 1], scale) + kern(glyphs[i - 1], glyphs[i], scale);
       out.push_back({glyphs[i], x, baseline});
     }
     baseline += step;
@@ -251,13 +258,15 @@ const GlyphBitmap* Font::glyph_bitmap(int glyph, int px, int phase) {
   px = std::clamp(px, kMinPixelSize, kMaxPixelSize);
   phase = std::clamp(phase, 0, kPhases - 1);
   const std::uint32_t key = (static_cast<std::uint32_t>(glyph) << 11) |
-                            (static_cast<std::uint32_t>(px) << 2) | static_cast<std::uint32_t>(phase);
+                            (static_cast<std::uint32_t>(px) << 2) |
+                            static_cast<std::uint32_t>(phase);
   if (auto it = impl_->bitmaps.find(key); it != impl_->bitmaps.end()) return &it->second;
 
   const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, static_cast<float>(px));
   const float shift = static_cast<float>(phase) / kPhases;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  stbtt_GetGlyphBitmapBoxSubpixel(&impl_->info, glyph, scale, scale, shift, 0.f, &x0, &y0, &x1, &y1);
+  stbtt_GetGlyphBitmapBoxSubpixel(&impl_->info, glyph, scale, scale, shift, 0.f, &x0, &y0, &x1,
+                                  &y1);
   GlyphBitmap bitmap;
   bitmap.width = std::max(0, x1 - x0);
   bitmap.height = std::max(0, y1 - y0);

@@ -41,7 +41,7 @@ struct GlyphBitmap {
 std::string find_ui_font_path();
 
 class Font {
-public:
+ public:
   Font();
   ~Font();
   Font(const Font&) = delete;
@@ -71,7 +71,7 @@ public:
   GlyphAtlas& atlas() { return atlas_; }
   const GlyphAtlas& atlas() const { return atlas_; }
 
-private:
+ private:
   struct Line {
     std::size_t begin;
     std::size_t end;

@@ -121,7 +121,8 @@ RgbaImage GlFrameTarget::read() const {
   image.pixels.resize(bottom_up.size());
   for (int y = 0; y < size_.y; ++y) {
     std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * row_bytes,
-                bottom_up.data() + static_cast<std::size_t>(size_.y - 1 - y) * row_bytes, row_bytes);
+                bottom_up.data() + static_cast<std::size_t>(size_.y - 1 - y) * row_bytes,
+                row_bytes);
   }
   for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
   return image;

@@ -3,16 +3,15 @@
 // Internal to the GL renderer.
 #pragma once
 
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "platform/render/rgba_image.h"
 
 namespace ny {
 
 class GlFrameTarget {
-public:
+ public:
   GlFrameTarget() = default;
   ~GlFrameTarget();
   GlFrameTarget(const GlFrameTarget&) = delete;
@@ -36,7 +35,7 @@ public:
   bool has_frame() const { return has_frame_; }
   void mark_frame() { has_frame_ = true; }
 
-private:
+ private:
   void release();
   bool make(glm::ivec2 size, int samples);
 
@@ -44,7 +43,7 @@ private:
   int samples_ = 0;
   int requested_samples_ = -1;
   bool has_frame_ = false;
-  unsigned draw_fbo_ = 0;     // multisampled; 0 when drawing straight into the resolve buffer
+  unsigned draw_fbo_ = 0;  // multisampled; 0 when drawing straight into the resolve buffer
   unsigned draw_color_ = 0;
   unsigned depth_ = 0;
   unsigned resolve_fbo_ = 0;

@@ -6,7 +6,7 @@
 namespace ny {
 
 class GlProgram {
-public:
+ public:
   GlProgram() = default;
   ~GlProgram();
   GlProgram(const GlProgram&) = delete;
@@ -20,7 +20,7 @@ public:
   // -1 when the program has no such active uniform (GL then ignores writes to it).
   int uniform(const char* name) const;
 
-private:
+ private:
   unsigned program_ = 0;
 };
 

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
-
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <vector>
 
 #include "platform/render/mesh_builder.h"
 
@@ -126,9 +125,7 @@ void main() {
 
 constexpr int kMaxItemLights = 16;  // as in the fragment shader
 
-glm::vec3 to_linear(glm::vec3 c) {
-  return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f));
-}
+glm::vec3 to_linear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f)); }
 
 glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
   const float length = glm::length(v);
@@ -146,12 +143,28 @@ GlScenePass::~GlScenePass() {
 bool GlScenePass::init(std::string& error) {
   if (!program_.build("scene", kVertexShader, kFragmentShader, error)) return false;
   const auto at = [&](const char* name) { return program_.uniform(name); };
-  u_ = {at("u_view_projection"), at("u_model"), at("u_normal_matrix"), at("u_camera_position"),
-        at("u_color"), at("u_emission"), at("u_specular"), at("u_shininess"),
-        at("u_double_sided"), at("u_ambient_sky"), at("u_ambient_ground"),
-        at("u_directional_count"), at("u_directional_to_light"), at("u_directional_color"),
-        at("u_local_count"), at("u_local_position"), at("u_local_direction"), at("u_local_color"),
-        at("u_fog_mode"), at("u_fog_color"), at("u_fog"), at("u_item_light_count"),
+  u_ = {at("u_view_projection"),
+        at("u_model"),
+        at("u_normal_matrix"),
+        at("u_camera_position"),
+        at("u_color"),
+        at("u_emission"),
+        at("u_specular"),
+        at("u_shininess"),
+        at("u_double_sided"),
+        at("u_ambient_sky"),
+        at("u_ambient_ground"),
+        at("u_directional_count"),
+        at("u_directional_to_light"),
+        at("u_directional_color"),
+        at("u_local_count"),
+        at("u_local_position"),
+        at("u_local_direction"),
+        at("u_local_color"),
+        at("u_fog_mode"),
+        at("u_fog_color"),
+        at("u_fog"),
+        at("u_item_light_count"),
         at("u_item_lights")};
 
   // Every built-in mesh in one vertex and one index buffer, drawn by offset.
@@ -251,9 +264,9 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   // The lights whose reach meets the item's bounding sphere (every built-in mesh fits in a
   // sphere of radius 1 before scaling). The brightest come first, so a crowded item keeps those.
   const glm::vec3 centre(item.model[3]);
-  const float radius = std::max({glm::length(glm::vec3(item.model[0])),
-                                 glm::length(glm::vec3(item.model[1])),
-                                 glm::length(glm::vec3(item.model[2]))});
+  const float radius =
+      std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
+                glm::length(glm::vec3(item.model[2]))});
   std::array<int, kMaxItemLights> own{};
   int own_count = 0;
   for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {
@@ -265,10 +278,11 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   glUniform1i(u_.item_light_count, own_count);
   if (own_count > 0) glUniform1iv(u_.item_lights, own_count, own.data());
   const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-  glDrawElementsBaseVertex(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(
-                               mesh.first_index) * sizeof(std::uint32_t)),
-                           mesh.base_vertex);
+  glDrawElementsBaseVertex(
+      GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
+                                    sizeof(std::uint32_t)),
+      mesh.base_vertex);
   ++stats.draw_calls;
 }
 

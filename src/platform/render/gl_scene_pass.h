@@ -14,7 +14,7 @@
 namespace ny {
 
 class GlScenePass {
-public:
+ public:
   GlScenePass() = default;
   ~GlScenePass();
   GlScenePass(const GlScenePass&) = delete;
@@ -24,7 +24,7 @@ public:
   // Draws into the bound framebuffer, which has been cleared.
   void draw(const RenderFrame& frame, float aspect, RenderStats& stats);
 
-private:
+ private:
   struct MeshRange {
     int first_index = 0;
     int index_count = 0;

@@ -126,7 +126,8 @@ bool GlUiPass::init(const Font& font, std::string& error) {
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
   white_ = make_texture(GL_RGBA8, GL_RGBA, 1, 1, white);
-  atlas_size_ = font.loaded() ? glm::ivec2(font.atlas().width(), font.atlas().height()) : glm::ivec2(1);
+  atlas_size_ =
+      font.loaded() ? glm::ivec2(font.atlas().width(), font.atlas().height()) : glm::ivec2(1);
   std::vector<std::uint8_t> blank(static_cast<std::size_t>(atlas_size_.x) * atlas_size_.y, 0);
   atlas_ = make_texture(GL_R8, GL_RED, atlas_size_.x, atlas_size_.y, blank.data());
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -197,8 +198,8 @@ bool GlUiPass::build(const RenderFrame& frame, Font& font,
         const auto it = textures.find(image->texture);
         if (it == textures.end()) {
           if (!warned_texture_) {
-            log_warning("render: UI image with unknown texture " +
-                        std::to_string(image->texture) + "; not drawn");
+            log_warning("render: UI image with unknown texture " + std::to_string(image->texture) +
+                        "; not drawn");
             warned_texture_ = true;
           }
           continue;
@@ -290,19 +291,22 @@ void GlUiPass::draw(const RenderFrame& frame, Font& font,
   glBindTexture(GL_TEXTURE_2D, atlas_);
   if (rows.end > rows.first && font.atlas().width() == atlas_size_.x) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, atlas_size_.x, rows.end - rows.first, GL_RED,
-                    GL_UNSIGNED_BYTE,
-                    font.atlas().pixels().data() + static_cast<std::size_t>(rows.first) * atlas_size_.x);
+    glTexSubImage2D(
+        GL_TEXTURE_2D, 0, 0, rows.first, atlas_size_.x, rows.end - rows.first, GL_RED,
+        GL_UNSIGNED_BYTE,
+        font.atlas().pixels().data() + static_cast<std::size_t>(rows.first) * atlas_size_.x);
   }
 
   const std::size_t bytes = vertices_.size() * sizeof(Vertex);
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
   if (bytes > buffer_capacity_) {
     buffer_capacity_ = std::max(bytes, buffer_capacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer_capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer_capacity_), nullptr,
+                 GL_STREAM_DRAW);
   } else {
     // Orphan the old storage so the driver need not wait for last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer_capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffer_capacity_), nullptr,
+                 GL_STREAM_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
 

@@ -2,11 +2,10 @@
 // outlines, images and text from the glyph atlas. Internal to the GL renderer.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "platform/render/font.h"
 #include "platform/render/gl_program.h"
@@ -16,7 +15,7 @@
 namespace ny {
 
 class GlUiPass {
-public:
+ public:
   GlUiPass() = default;
   ~GlUiPass();
   GlUiPass(const GlUiPass&) = delete;
@@ -27,7 +26,7 @@ public:
   void draw(const RenderFrame& frame, Font& font,
             const std::unordered_map<TextureId, unsigned>& textures, RenderStats& stats);
 
-private:
+ private:
   struct Vertex {
     glm::vec2 position;  // UI pixels
     glm::vec2 uv;
@@ -46,8 +45,8 @@ private:
   // Returns false when a glyph found the atlas full.
   bool build(const RenderFrame& frame, Font& font,
              const std::unordered_map<TextureId, unsigned>& textures, RenderStats& stats);
-  void add_quad(const UiRect& rect, const UiRect& uv, const glm::vec4& color, const glm::vec4& shape,
-                float mode, float margin);
+  void add_quad(const UiRect& rect, const UiRect& uv, const glm::vec4& color,
+                const glm::vec4& shape, float mode, float margin);
   void use_image(unsigned image);
 
   GlProgram program_;

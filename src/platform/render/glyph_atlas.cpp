@@ -9,7 +9,8 @@ constexpr int kPadding = 1;
 }
 
 GlyphAtlas::GlyphAtlas(int width, int height)
-    : width_(std::max(width, 16)), height_(std::max(height, 16)),
+    : width_(std::max(width, 16)),
+      height_(std::max(height, 16)),
       pixels_(static_cast<std::size_t>(width_) * height_, 0) {
   changed_ = {0, height_};
 }

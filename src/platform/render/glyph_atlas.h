@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 namespace ny {
 
 class GlyphAtlas {
-public:
+ public:
   explicit GlyphAtlas(int width = 1024, int height = 1024);
 
   int width() const { return width_; }
@@ -33,7 +32,7 @@ public:
   };
   RowSpan take_changed_rows();
 
-private:
+ private:
   int width_;
   int height_;
   std::vector<std::uint8_t> pixels_;

@@ -130,10 +130,14 @@ MeshData build_capsule() {
 
 MeshData build_mesh(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Box: return build_box();
-    case MeshKind::Cylinder: return build_cylinder();
-    case MeshKind::Sphere: return build_sphere();
-    case MeshKind::Capsule: return build_capsule();
+    case MeshKind::Box:
+      return build_box();
+    case MeshKind::Cylinder:
+      return build_cylinder();
+    case MeshKind::Sphere:
+      return build_sphere();
+    case MeshKind::Capsule:
+      return build_capsule();
     case MeshKind::Plane: {
       MeshData mesh;
       add_face(mesh, glm::vec3(0.f), {0, 1, 0}, {1, 0, 0}, {0, 0, -1});
@@ -150,24 +154,36 @@ MeshData build_mesh(MeshKind kind) {
 
 float mesh_bounding_radius(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Box: return 0.8661f;  // half the diagonal, sqrt(3) / 2, rounded up
-    case MeshKind::Cylinder: return 0.7072f;
-    case MeshKind::Sphere: return 0.5f;
-    case MeshKind::Capsule: return 1.f;
-    case MeshKind::Plane: return 0.7072f;
-    case MeshKind::Quad: return 0.7072f;
+    case MeshKind::Box:
+      return 0.8661f;  // half the diagonal, sqrt(3) / 2, rounded up
+    case MeshKind::Cylinder:
+      return 0.7072f;
+    case MeshKind::Sphere:
+      return 0.5f;
+    case MeshKind::Capsule:
+      return 1.f;
+    case MeshKind::Plane:
+      return 0.7072f;
+    case MeshKind::Quad:
+      return 0.7072f;
   }
   return 1.f;
 }
 
 const char* mesh_kind_name(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Box: return "box";
-    case MeshKind::Cylinder: return "cylinder";
-    case MeshKind::Sphere: return "sphere";
-    case MeshKind::Capsule: return "capsule";
-    case MeshKind::Plane: return "plane";
-    case MeshKind::Quad: return "quad";
+    case MeshKind::Box:
+      return "box";
+    case MeshKind::Cylinder:
+      return "cylinder";
+    case MeshKind::Sphere:
+      return "sphere";
+    case MeshKind::Capsule:
+      return "capsule";
+    case MeshKind::Plane:
+      return "plane";
+    case MeshKind::Quad:
+      return "quad";
   }
   return "unknown";
 }

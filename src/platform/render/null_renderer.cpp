@@ -18,8 +18,10 @@ void NullRenderer::draw(const RenderFrame& frame) {
     return;
   }
   const glm::mat4 view = camera_view_matrix(frame.camera);
-  const float aspect = static_cast<float>(frame.viewport_size.x) / static_cast<float>(frame.viewport_size.y);
-  const Frustum frustum = Frustum::from_matrix(camera_projection_matrix(frame.camera, aspect) * view);
+  const float aspect =
+      static_cast<float>(frame.viewport_size.x) / static_cast<float>(frame.viewport_size.y);
+  const Frustum frustum =
+      Frustum::from_matrix(camera_projection_matrix(frame.camera, aspect) * view);
   build_draw_lists(frame, view, frustum, lists_);
   select_lights(frame, frustum, lights_);
   stats_.opaque_drawn = static_cast<int>(lists_.opaque.size());

@@ -11,7 +11,7 @@
 namespace ny {
 
 class NullRenderer final : public Renderer {
-public:
+ public:
   // `font_path` empty: the system's DejaVu Sans.
   explicit NullRenderer(const std::string& font_path = {});
 
@@ -23,7 +23,7 @@ public:
 
   bool texture_alive(TextureId texture) const { return textures_.count(texture) != 0; }
 
-private:
+ private:
   Font font_;
   RenderStats stats_;
   DrawLists lists_;

@@ -8,12 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <string>
 #include <variant>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 namespace ny {
 
@@ -40,11 +39,11 @@ enum class LightKind : std::uint8_t { Directional, Point, Spot };
 // One light. A flashlight is a Spot at the camera's position along camera_forward().
 struct RenderLight {
   LightKind kind = LightKind::Point;
-  glm::vec3 position{0.f};               // point and spot
-  glm::vec3 direction{0.f, -1.f, 0.f};   // directional and spot: the way the light travels
+  glm::vec3 position{0.f};              // point and spot
+  glm::vec3 direction{0.f, -1.f, 0.f};  // directional and spot: the way the light travels
   glm::vec3 color{1.f};
-  float intensity = 1.f;  // 1 lights a surface facing it with its full colour at the source
-  float range = 10.f;     // point and spot: falls smoothly to nothing at this distance
+  float intensity = 1.f;        // 1 lights a surface facing it with its full colour at the source
+  float range = 10.f;           // point and spot: falls smoothly to nothing at this distance
   float spot_angle_deg = 45.f;  // spot: full angle of the cone
   float spot_softness = 0.3f;   // spot: share of the cone's half-angle over which it fades out
 };
@@ -74,9 +73,9 @@ inline constexpr int kMeshKindCount = 6;
 struct RenderMaterial {
   // Main colour. Alpha below 1 draws the item blended, after every opaque item, farthest first.
   glm::vec4 color{1.f};
-  glm::vec3 emission{0.f};  // added unlit: lit lamps and signal lights glow with it
-  float specular = 0.15f;   // strength of the highlight
-  float shininess = 24.f;   // Blinn-Phong exponent: higher is a smaller, sharper highlight
+  glm::vec3 emission{0.f};    // added unlit: lit lamps and signal lights glow with it
+  float specular = 0.15f;     // strength of the highlight
+  float shininess = 24.f;     // Blinn-Phong exponent: higher is a smaller, sharper highlight
   bool double_sided = false;  // drawn from behind too (planes, quads, webs)
 };
 

@@ -35,11 +35,13 @@ glm::u8vec4 RgbaImage::at(int x, int y) const {
 }
 
 bool write_png(const RgbaImage& image, const std::string& path) {
-  if (image.empty() || image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+  if (image.empty() ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
     log_error("render: no picture to write to " + path);
     return false;
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(), image.width * 4)) {
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(),
+                      image.width * 4)) {
     log_error("render: cannot write PNG " + path);
     return false;
   }

@@ -80,7 +80,8 @@ glm::ivec2 Window::drawable_size() const {
 }
 
 bool Window::fullscreen() const {
-  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+         SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 bool Window::set_fullscreen(bool on) {
@@ -96,8 +97,6 @@ void Window::set_title(const std::string& title) { SDL_SetWindowTitle(window_, t
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
-void Window::make_current() {
-  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-}
+void Window::make_current() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
 
 }  // namespace ny

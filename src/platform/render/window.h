@@ -3,10 +3,9 @@
 // presents frames.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/glm.hpp>
 
 struct SDL_Window;
 
@@ -31,7 +30,7 @@ struct WindowOpenResult {
 };
 
 class Window {
-public:
+ public:
   // Opens the window with its GL context current on this thread. Without a display (or without
   // OpenGL 3.3) returns the reason instead, for the program to print before it exits.
   static WindowOpenResult open(const WindowOptions& options);
@@ -54,7 +53,7 @@ public:
 
   SDL_Window* sdl_window() const { return window_; }
 
-private:
+ private:
   Window(SDL_Window* window, void* context) : window_(window), context_(context) {}
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;  // SDL_GLContext

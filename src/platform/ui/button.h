@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/ui/binding.h"
-#include "platform/ui/selectable.h"
 #include "platform/ui/listeners.h"
+#include "platform/ui/selectable.h"
 
 namespace ny {
 

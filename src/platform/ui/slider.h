@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/ui/binding.h"
+#include "platform/ui/listeners.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
-#include "platform/ui/listeners.h"
 
 namespace ny {
 

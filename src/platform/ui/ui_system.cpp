@@ -17,7 +17,6 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system_parts.h"
 
-
 namespace ny {
 
 // ---- one UI system per world ----------------------------------------------------------------
@@ -57,7 +56,6 @@ void root_canvases(const World& world, std::vector<Canvas*>& out) {
       std::swap(out[j], out[j - 1]);
 }
 
-
 }  // namespace
 
 UiSystem::UiSystem() = default;
@@ -79,7 +77,6 @@ UiSystem* UiSystem::find(const World& world) { return world.services().find<UiSy
 void UiSystem::set_screen_size(glm::vec2 size) {
   if (size.x > 0 && size.y > 0) screen_size_ = size;
 }
-
 
 bool UiSystem::pointer_is_down(int pointer_id) const { return pointers_.count(pointer_id) != 0; }
 
@@ -189,9 +186,9 @@ const UiSystem::Texture& UiSystem::texture_for(const std::string& file) {
   } else {
     t.width = picture.width;
     t.height = picture.height;
-    t.id = renderer_ ? renderer_->create_texture(picture.width, picture.height,
-                                                  picture.pixels.data())
-                     : 0;
+    t.id = renderer_
+               ? renderer_->create_texture(picture.width, picture.height, picture.pixels.data())
+               : 0;
     t.failed = t.id == 0;
   }
   return textures_.emplace(file, t).first->second;

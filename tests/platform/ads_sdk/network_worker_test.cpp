@@ -158,7 +158,8 @@ TEST(NetworkWorker, DrivenClockRunsWhatItHasReachedAndNothingMore) {
   EXPECT_DOUBLE_EQ(left, 3.0);
   w.advance(10.0);
   w.settle();
-  EXPECT_EQ(seen(), (std::vector<std::string>{"now", "woken", "wall", "a", "a then", "b", "a later"}));
+  EXPECT_EQ(seen(),
+            (std::vector<std::string>{"now", "woken", "wall", "a", "a then", "b", "a later"}));
   EXPECT_EQ(w.clock(), NetworkWorker::ClockKind::Driven);
 }
 

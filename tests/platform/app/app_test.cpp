@@ -1,10 +1,11 @@
+#include "platform/app/app.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/scene_manager.h"
 #include "platform/app/settings.h"
@@ -19,7 +20,8 @@ namespace {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("ny_app_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    path = fs::temp_directory_path() /
+           ("ny_app_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
     fs::create_directories(path);
   }
   ~TempDir() { fs::remove_all(path); }
@@ -32,7 +34,7 @@ struct TempDir {
 
 class Loaded : public Component {
   NY_COMPONENT(Loaded)
-public:
+ public:
   static inline int created_count = 0;
   void created() override { ++created_count; }
 };
@@ -40,7 +42,8 @@ NY_REGISTER_COMPONENT(Loaded) {}
 
 void write_two_scenes(const TempDir& d) {
   d.write("scenes/scenes.json", R"({"order": ["One", "Two"]})");
-  d.write("scenes/One.json", R"({"objects": [{"name": "A", "components": [{"class": "Loaded"}]}]})");
+  d.write("scenes/One.json",
+          R"({"objects": [{"name": "A", "components": [{"class": "Loaded"}]}]})");
   d.write("scenes/Two.json", R"({"objects": [{"name": "B"}]})");
 }
 
@@ -105,10 +108,18 @@ TEST(SceneManager, ABackgroundLoadReportsProgressAndSwitchesAtAFrameEnd) {
 
 TEST(AppInfo, LanguageNamesComeFromTheLocale) {
   const std::pair<const char*, const char*> cases[] = {
-      {"en_US.UTF-8", "English"},       {"de_DE.UTF-8@euro", "German"}, {"pt", "Portuguese"},
-      {"zh_CN.UTF-8", "ChineseSimplified"}, {"zh_TW", "ChineseTraditional"}, {"zh", "Chinese"},
-      {"nb_NO", "Norwegian"},           {"sr_RS", "SerboCroatian"},   {"eo", "Unknown"},
-      {"C", "Unknown"},                 {"", "Unknown"},              {"EN_gb", "English"},
+      {"en_US.UTF-8", "English"},
+      {"de_DE.UTF-8@euro", "German"},
+      {"pt", "Portuguese"},
+      {"zh_CN.UTF-8", "ChineseSimplified"},
+      {"zh_TW", "ChineseTraditional"},
+      {"zh", "Chinese"},
+      {"nb_NO", "Norwegian"},
+      {"sr_RS", "SerboCroatian"},
+      {"eo", "Unknown"},
+      {"C", "Unknown"},
+      {"", "Unknown"},
+      {"EN_gb", "English"},
   };
   for (auto [loc, name] : cases) EXPECT_EQ(app::language_name_for_locale(loc), name) << loc;
 }
@@ -136,10 +147,18 @@ TEST(AppInfo, OnlyHttpAndHttpsLinksAreOpened) {
   });
   LogCapture log;
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.org/game", true}, {"http://example.org", true}, {"HTTPS://EXAMPLE.ORG", true},
-      {"", false}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-      {"https://", false}, {"http:///path", false}, {"https://a.org/x y", false},
-      {"https://a.org/\n--flag", false}, {"-https://a.org", false}, {"ftp://a.org", false},
+      {"https://example.org/game", true},
+      {"http://example.org", true},
+      {"HTTPS://EXAMPLE.ORG", true},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"http:///path", false},
+      {"https://a.org/x y", false},
+      {"https://a.org/\n--flag", false},
+      {"-https://a.org", false},
+      {"ftp://a.org", false},
   };
   int refused = 0;
   for (auto [url, ok] : cases) {
@@ -157,7 +176,8 @@ TEST(Settings, AnOverlayChangesOnlyTheKeysItNames) {
   d.write("over.json", R"({"telemetry": {"base_address": "http://127.0.0.1:9"}})");
   d.write("bad.json", R"({"telemetry": )");
   std::vector<std::string> errors;
-  Settings s = Settings::load((d.path / "base.json").string(), (d.path / "over.json").string(), errors);
+  Settings s =
+      Settings::load((d.path / "base.json").string(), (d.path / "over.json").string(), errors);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(s.get_int("store"), 2);
   EXPECT_EQ(s.get_string("telemetry.base_address"), "http://127.0.0.1:9");

@@ -45,7 +45,8 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 PcmData tone(double seconds) {
   synth::Signal s(synth::samples_for(seconds, 22050));
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(std::sin(0.1 * i));
+  for (std::size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<float>(std::sin(0.1 * static_cast<double>(i)));
   return synth::to_pcm(s, 22050, -6.0);
 }
 

@@ -22,7 +22,7 @@ std::vector<std::string> g_journal;
 
 class Probe : public Component {
   NY_COMPONENT(Probe)
-public:
+ public:
   explicit Probe(std::string n = "probe") : id(std::move(n)) {}
   std::string id;
   Obj target;  // used by update when set
@@ -50,7 +50,7 @@ class Passive : public Component {
 
 class Spawner : public Component {
   NY_COMPONENT(Spawner)
-public:
+ public:
   void update() override {
     if (done) return;
     done = true;
@@ -63,7 +63,7 @@ public:
 
 class RoutineUser : public Component {
   NY_COMPONENT(RoutineUser)
-public:
+ public:
   int frames = 0, after_seconds = 0, calls = 0;
   Routine Frames() {
     for (;;) {
@@ -90,7 +90,7 @@ public:
 // The single-instance pattern: the first one is kept, a later one removes its own object.
 class Single : public Component {
   NY_COMPONENT(Single)
-public:
+ public:
   static inline Ref<Single> This;
   void created() override {
     if (This) {
@@ -334,7 +334,7 @@ TEST_F(WorldTest, DestroyNowEmptiesHandlesAtOnceEvenDuringAPass) {
 }
 
 class TemplateOf : public ObjectTemplate {
-public:
+ public:
   std::string n = "Copy";
   const std::string& template_name() const override { return n; }
   GameObject* build(World& wd) const override {
@@ -471,7 +471,7 @@ TEST_F(WorldTest, EnableAndDisableCallbacksFollowTheComponentAndItsObject) {
 // A component that destroys another object, or a component of one, when it goes away.
 class Killer : public Component {
   NY_COMPONENT(Killer)
-public:
+ public:
   Obj other;
   bool component_only = false;
   void destroyed() override {

@@ -15,7 +15,7 @@ namespace {
 
 class Holder : public Component {
   NY_COMPONENT(Holder)
-public:
+ public:
   float Speed = 1;
   int Count = 0;
   bool Flag = false;
@@ -47,8 +47,8 @@ NY_REGISTER_COMPONENT(Holder) {
 struct DataDir {
   fs::path root;
   DataDir() {
-    root = fs::temp_directory_path() / ("ny_level_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(counter++));
+    root = fs::temp_directory_path() /
+           ("ny_level_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     fs::create_directories(root / "scenes");
     fs::create_directories(root / "templates");
   }
@@ -73,7 +73,8 @@ const char* kGoodScene = R"({
   ]
 })";
 
-const char* kSpark = R"({"name": "Spark", "components": [{"class": "Holder", "Target": "Spark/Glow"}],
+const char* kSpark =
+    R"({"name": "Spark", "components": [{"class": "Holder", "Target": "Spark/Glow"}],
   "children": [{"name": "Glow", "components": [{"class": "Holder"}]}]})";
 
 }  // namespace
@@ -174,7 +175,8 @@ TEST(Library, EveryFaultGetsItsOwnLineWithFileAndPointer) {
     Library lib(d.root.string());
     const auto errors = lib.check_all();
     ASSERT_EQ(errors.size(), 1u) << c.scene << (errors.empty() ? "" : "\n" + errors[0]);
-    const std::string expected_prefix = (d.root / "scenes/Bad.json").string() + ": " + c.pointer + ": ";
+    const std::string expected_prefix =
+        (d.root / "scenes/Bad.json").string() + ": " + c.pointer + ": ";
     EXPECT_EQ(errors[0].rfind(expected_prefix, 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find(c.words), std::string::npos) << errors[0];
   }

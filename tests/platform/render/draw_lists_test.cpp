@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 namespace ny {
 namespace {
@@ -27,7 +26,7 @@ RenderLight point_at(glm::vec3 position, float range) {
 
 // The camera sits at the origin looking down -Z, as a frame's default camera does.
 class DrawListsTest : public testing::Test {
-protected:
+ protected:
   void run() {
     frame.viewport_size = {160, 120};
     view = camera_view_matrix(frame.camera);
@@ -48,7 +47,8 @@ TEST_F(DrawListsTest, CameraMatricesFollowTheEngineAxes) {
   const glm::vec3 forward = camera_forward(frame.camera);
   EXPECT_NEAR(forward.x, -1.f, 1e-5f);
   EXPECT_NEAR(forward.z, 0.f, 1e-5f);
-  const glm::vec4 ahead = camera_view_matrix(frame.camera) * glm::vec4(frame.camera.position + 2.f * forward, 1.f);
+  const glm::vec4 ahead =
+      camera_view_matrix(frame.camera) * glm::vec4(frame.camera.position + 2.f * forward, 1.f);
   EXPECT_NEAR(ahead.x, 0.f, 1e-5f);
   EXPECT_NEAR(ahead.y, 0.f, 1e-5f);
   EXPECT_NEAR(ahead.z, -2.f, 1e-5f);
@@ -107,7 +107,7 @@ TEST_F(DrawListsTest, LightsThatCannotReachTheViewOrGiveNoLightAreLeftOut) {
   RenderLight sun;
   sun.kind = LightKind::Directional;
   frame.lights = {point_at({0, 0, 30}, 5.f),  // behind, its reach ends before the camera
-                  point_at({0, 0, 8}, 10.f),   // behind, but it lights what is in front
+                  point_at({0, 0, 8}, 10.f),  // behind, but it lights what is in front
                   dark, no_range, sun};
   run();
   EXPECT_EQ(lights.local, (std::vector<std::uint32_t>{1}));

@@ -8,9 +8,10 @@ namespace ny {
 namespace {
 
 class FontTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    if (find_ui_font_path().empty()) GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
+    if (find_ui_font_path().empty())
+      GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
     ASSERT_TRUE(font.load());
   }
   Font font;
@@ -61,8 +62,9 @@ TEST_F(FontTest, LayoutAlignsLinesInTheRect) {
     TextAlign align;
     float first_pen_x;
   };
-  for (const Case& c : {Case{TextAlign::Left, 100.f}, Case{TextAlign::Centre, 250.f - text_width / 2.f},
-                        Case{TextAlign::Right, 400.f - text_width}}) {
+  for (const Case& c :
+       {Case{TextAlign::Left, 100.f}, Case{TextAlign::Centre, 250.f - text_width / 2.f},
+        Case{TextAlign::Right, 400.f - text_width}}) {
     std::vector<PlacedGlyph> glyphs;
     font.layout("Hints", 20.f, rect, c.align, TextVAlign::Middle, false, glyphs);
     ASSERT_EQ(glyphs.size(), 5u);
@@ -83,7 +85,8 @@ TEST_F(FontTest, GlyphsRasteriseIntoTheAtlasOnceAndBlanksTakeNoRoom) {
   EXPECT_GT(a->height, 10);
   int ink = 0;
   for (int y = 0; y < a->height; ++y) {
-    for (int x = 0; x < a->width; ++x) ink += font.atlas().pixels()[(a->atlas_y + y) * font.atlas().width() + a->atlas_x + x] > 128;
+    for (int x = 0; x < a->width; ++x)
+      ink += font.atlas().pixels()[(a->atlas_y + y) * font.atlas().width() + a->atlas_x + x] > 128;
   }
   EXPECT_GT(ink, 20);
   EXPECT_EQ(font.glyph_bitmap(glyphs[2].glyph, 24, 0), a);  // cached
@@ -98,7 +101,8 @@ TEST_F(FontTest, AFullAtlasAsksToBeClearedAndWorksAfterwards) {
   ASSERT_EQ(glyphs.size(), 1u);
   bool filled = false;
   for (int px = 150; px <= 256 && !filled; ++px) {
-    for (int phase = 0; phase < 4 && !filled; ++phase) filled = !font.glyph_bitmap(glyphs[0].glyph, px, phase);
+    for (int phase = 0; phase < 4 && !filled; ++phase)
+      filled = !font.glyph_bitmap(glyphs[0].glyph, px, phase);
   }
   ASSERT_TRUE(filled);
   font.atlas().clear();
@@ -143,7 +147,8 @@ TEST(GlyphAtlasTest, PacksWithoutOverlapAndReportsChangedRows) {
     EXPECT_LE(a.y + a.w, 64);
     for (std::size_t j = i + 1; j < spots.size(); ++j) {
       const glm::ivec4 b = spots[j];
-      const bool apart = a.x + a.z <= b.x || b.x + b.z <= a.x || a.y + a.w <= b.y || b.y + b.w <= a.y;
+      const bool apart =
+          a.x + a.z <= b.x || b.x + b.z <= a.x || a.y + a.w <= b.y || b.y + b.w <= a.y;
       EXPECT_TRUE(apart) << i << " overlaps " << j;
     }
   }

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
@@ -27,10 +26,10 @@ glm::u8vec4 to_bytes(glm::vec3 c) {
 testing::AssertionResult near_color(glm::u8vec4 got, glm::u8vec4 want, int tolerance) {
   for (int i = 0; i < 3; ++i) {
     if (std::abs(int(got[i]) - int(want[i])) > tolerance) {
-      return testing::AssertionFailure() << "got (" << int(got.x) << ", " << int(got.y) << ", "
-                                         << int(got.z) << ") want (" << int(want.x) << ", "
-                                         << int(want.y) << ", " << int(want.z) << ") within "
-                                         << tolerance;
+      return testing::AssertionFailure()
+             << "got (" << int(got.x) << ", " << int(got.y) << ", " << int(got.z) << ") want ("
+             << int(want.x) << ", " << int(want.y) << ", " << int(want.z) << ") within "
+             << tolerance;
     }
   }
   return testing::AssertionSuccess();
@@ -45,7 +44,7 @@ DrawItem box_at(glm::vec3 position, float size = 1.f) {
 
 // One window and renderer for the whole suite: opening a GL context costs more than every test.
 class GlRendererTest : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (!std::getenv("DISPLAY")) return;
     WindowOptions options;
@@ -228,7 +227,9 @@ TEST_F(GlRendererTest, FogTurnsAFarObjectIntoTheFogColour) {
   EXPECT_TRUE(near_color(far, to_bytes(fog), 2));
   EXPECT_FALSE(near_color(near, to_bytes(fog), 40));
   // Partway into the fog the colour lies between the object's own and the fog's.
-  const auto gap = [&](glm::u8vec4 c) { return glm::distance(glm::vec3(c), glm::vec3(to_bytes(fog))); };
+  const auto gap = [&](glm::u8vec4 c) {
+    return glm::distance(glm::vec3(c), glm::vec3(to_bytes(fog)));
+  };
   EXPECT_GT(gap(near), gap(middle) + 10.f);
   EXPECT_GT(gap(middle), gap(far) + 10.f);
 }
@@ -263,7 +264,8 @@ TEST_F(GlRendererTest, PointLampsLightFacesTowardsThemAndNotAwayFromThem) {
   RenderFrame f = frame();
   DrawItem floor;
   floor.mesh = MeshKind::Plane;
-  floor.model = glm::scale(glm::translate(glm::mat4(1.f), glm::vec3(0, -1.5f, -6)), glm::vec3(30.f));
+  floor.model =
+      glm::scale(glm::translate(glm::mat4(1.f), glm::vec3(0, -1.5f, -6)), glm::vec3(30.f));
   floor.material.color = {0.6f, 0.6f, 0.6f, 1.f};
   f.items.push_back(floor);
   const glm::ivec2 probe{kWidth / 2, kHeight - 10};  // the floor in front of the camera
@@ -308,7 +310,8 @@ TEST_F(GlRendererTest, TranslucentItemsBlendOverWhatIsBehindAndHideBehindWhatIsI
 
 TEST_F(GlRendererTest, ImagesShowTheirTextureTheRightWayUp) {
   // Top-left red, top-right green, bottom-left blue, bottom-right white.
-  const std::uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const std::uint8_t pixels[16] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                   0,   0, 255, 255, 255, 255, 255, 255};
   const TextureId texture = renderer_->create_texture(2, 2, pixels);
   ASSERT_NE(texture, 0u);
   RenderFrame f = frame();

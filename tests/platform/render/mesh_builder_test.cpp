@@ -9,7 +9,7 @@ namespace {
 
 struct ShapeCase {
   MeshKind kind;
-  bool closed;           // a solid around the origin, so every normal points away from it
+  bool closed;            // a solid around the origin, so every normal points away from it
   glm::vec3 half_extent;  // of the shape's bounding box
 };
 
@@ -36,8 +36,10 @@ TEST_P(MeshShapes, FitTheirDocumentedSizeAndBoundingRadius) {
     EXPECT_LE(glm::length(v.position), mesh_bounding_radius(shape.kind) + 1e-5f);
   }
   for (int axis = 0; axis < 3; ++axis) {
-    EXPECT_NEAR(hi[axis], shape.half_extent[axis], 1e-4f) << mesh_kind_name(shape.kind) << " axis " << axis;
-    EXPECT_NEAR(lo[axis], -shape.half_extent[axis], 1e-4f) << mesh_kind_name(shape.kind) << " axis " << axis;
+    EXPECT_NEAR(hi[axis], shape.half_extent[axis], 1e-4f)
+        << mesh_kind_name(shape.kind) << " axis " << axis;
+    EXPECT_NEAR(lo[axis], -shape.half_extent[axis], 1e-4f)
+        << mesh_kind_name(shape.kind) << " axis " << axis;
   }
 }
 
@@ -60,17 +62,16 @@ TEST_P(MeshShapes, WindCounterClockwiseTowardsTheirNormals) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllKinds, MeshShapes,
-    testing::Values(ShapeCase{MeshKind::Box, true, {0.5f, 0.5f, 0.5f}},
-                    ShapeCase{MeshKind::Cylinder, true, {0.5f, 0.5f, 0.5f}},
-                    ShapeCase{MeshKind::Sphere, true, {0.5f, 0.5f, 0.5f}},
-                    ShapeCase{MeshKind::Capsule, true, {0.5f, 1.f, 0.5f}},
-                    ShapeCase{MeshKind::Plane, false, {0.5f, 0.f, 0.5f}},
-                    ShapeCase{MeshKind::Quad, false, {0.5f, 0.5f, 0.f}}),
-    [](const testing::TestParamInfo<ShapeCase>& param) {
-      return std::string(mesh_kind_name(param.param.kind));
-    });
+INSTANTIATE_TEST_SUITE_P(AllKinds, MeshShapes,
+                         testing::Values(ShapeCase{MeshKind::Box, true, {0.5f, 0.5f, 0.5f}},
+                                         ShapeCase{MeshKind::Cylinder, true, {0.5f, 0.5f, 0.5f}},
+                                         ShapeCase{MeshKind::Sphere, true, {0.5f, 0.5f, 0.5f}},
+                                         ShapeCase{MeshKind::Capsule, true, {0.5f, 1.f, 0.5f}},
+                                         ShapeCase{MeshKind::Plane, false, {0.5f, 0.f, 0.5f}},
+                                         ShapeCase{MeshKind::Quad, false, {0.5f, 0.5f, 0.f}}),
+                         [](const testing::TestParamInfo<ShapeCase>& param) {
+                           return std::string(mesh_kind_name(param.param.kind));
+                         });
 
 TEST(FlatMeshes, FaceUpForPlanesAndTowardsPlusZForQuads) {
   for (const MeshVertex& v : build_mesh(MeshKind::Plane).vertices) {

@@ -1,7 +1,7 @@
 #include "platform/render/window.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,12 +46,14 @@ TEST(WindowTest, WithoutADisplayOpenReturnsAnErrorTextInsteadOfCrashing) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string out_path = testing::TempDir() + "window_child_" + std::to_string(getpid()) + ".txt";
+  const std::string out_path =
+      testing::TempDir() + "window_child_" + std::to_string(getpid()) + ".txt";
   std::string arg0 = self, arg1 = "--gtest_filter=WindowWithoutDisplayChild.*";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);

@@ -127,7 +127,7 @@ TEST(LandingDip, LandingAgainMidDipGoesOnFromWhereTheCameraIs) {
   EXPECT_GT(deepest, 0.09f);
   EXPECT_EQ(r.lander.dip.offset(), 0);
   // From a third of the way down: the rest of the way down, then the whole way up.
-  EXPECT_NEAR(frames * kFrame, 0.4f - before / 0.1f * 0.2f, 2 * kFrame);
+  EXPECT_NEAR(float(frames) * kFrame, 0.4f - before / 0.1f * 0.2f, 2 * kFrame);
 }
 
 TEST(LandingDip, WithoutADurationThereIsNoDip) {
