@@ -15,6 +15,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 #include "platform/input/current.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/character_controller.h"
@@ -190,8 +191,8 @@ Yard* g_yard = nullptr;
 void ours_step(Yard& y, const PathPoint& pt) {
   y.player->transform().set_position(pt.centre);
   y.player->transform().set_rotation(heading_rotation(pt.heading));
-  y.world.guarded(y.fpc, "physics_step", [&] { y.fpc->physics_step(); });
-  y.world.guarded(y.scanner, "update", [&] { y.scanner->update(); });
+  WorldInternals::guarded(y.world, y.fpc, "physics_step", [&] { y.fpc->physics_step(); });
+  WorldInternals::guarded(y.world, y.scanner, "update", [&] { y.scanner->update(); });
   benchmark::DoNotOptimize(y.scanner->Floor);
 }
 

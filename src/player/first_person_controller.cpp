@@ -2,6 +2,7 @@
 
 #include <glm/gtx/norm.hpp>
 
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/current.h"
 #include "platform/level/registry.h"
@@ -93,7 +94,14 @@ void FirstPersonController::first_run() {
   m_CharacterController =
       Ref<CharacterController>(&object().require_component<CharacterController>());
   Camera* cam = Camera::main(world());
-  if (!cam) raise_missing("no main camera in the scene for the player controller");
+  if (!cam) {
+    // Level data without a main camera: say so once and stand still, rather than fail every
+    // frame.
+    log_error("FirstPersonController on \"" + object().path() +
+              "\": no main camera in the scene; the player controller is switched off");
+    set_enabled(false);
+    return;
+  }
   m_Camera = Ref<Camera>(cam);
   m_OriginalCameraPosition = cam->transform().local_position();
   m_FovKick.setup(*cam);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads_fixture.h"
+#include "platform/core/world_internals.h"
 
 namespace ny::testing {
 namespace {
@@ -14,7 +15,7 @@ using ads_sdk::AdFormat;
 class AppOpen : public AdsRun {
  protected:
   int loads() { return sim().main().load_calls(AdFormat::AppOpen); }
-  void resume() { world->broadcast_app_pause(false); }
+  void resume() { WorldInternals::broadcast_app_pause(*world, false); }
   bool logged(const std::string& line) {
     for (const auto& l : log.lines(LogLevel::Info))
       if (l == line) return true;
@@ -35,7 +36,7 @@ TEST_F(AppOpen, GoesThroughItsThreeStates) {
   EXPECT_FALSE(overlay());
 
   ASSERT_TRUE(run_until([&] { return launch_ad().has_ad(); }));
-  world->broadcast_app_pause(true);  // nothing happens on pause
+  WorldInternals::broadcast_app_pause(*world, true);  // nothing happens on pause
   run_for(0.1);
   EXPECT_FALSE(overlay());
   resume();

@@ -61,6 +61,21 @@ std::vector<Footstep> walk_and_listen(Yard& y, double seconds) {
 
 }  // namespace
 
+// Level data whose scene has no camera at all: one error line naming the fault, and a player
+// who stands still instead of failing every frame.
+TEST(Ground, WithoutACameraThePlayerSaysSoOnceAndStandsStill) {
+  Yard y;
+  y.world.destroy_now(y.holder());
+  const glm::vec3 start = y.position();
+  y.hold(Key::W);
+  y.frames(30);
+  EXPECT_EQ(y.log.count(LogLevel::Error, "no main camera"), 1);
+  EXPECT_EQ(y.log.count(LogLevel::Error, ""), 1) << y.log.lines(LogLevel::Error).back();
+  EXPECT_FALSE(y.fpc().enabled());
+  EXPECT_NEAR(y.position().x, start.x, 1e-3f);
+  EXPECT_NEAR(y.position().z, start.z, 1e-3f);
+}
+
 TEST(Ground, AnyDeflectionWalksAtTheFullSpeed) {
   struct Case {
     const char* what;

@@ -20,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 #include "platform/input/current.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
@@ -74,7 +75,7 @@ class PuzzleYard : public ::testing::Test {
     store.set_int(keys::kDay, night);
     world->random().seed(seed);
     std::vector<std::string> errors;
-    const bool built = world->load_scene_now("GameScene 1", [&](World& w) {
+    const bool built = WorldInternals::load_scene_now(*world, "GameScene 1", [&](World& w) {
       return library->build_scene(w, yard, "yard.json", errors);
     });
     for (const std::string& e : errors) ADD_FAILURE() << e;

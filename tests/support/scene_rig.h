@@ -20,6 +20,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 #include "platform/input/axes.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
@@ -86,8 +87,8 @@ class SceneRig : private EventSource {
   // load does; the faults go to `errors`.
   bool load_scene(const std::string& name, const nlohmann::json& scene, const Library& library,
                   std::vector<std::string>& errors, const std::string& file = "scene.json") {
-    return world().load_scene_now(
-        name, [&](World& w) { return library.build_scene(w, scene, file, errors); });
+    return WorldInternals::load_scene_now(
+        world(), name, [&](World& w) { return library.build_scene(w, scene, file, errors); });
   }
 
   LogCapture log;

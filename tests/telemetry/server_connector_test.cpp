@@ -26,6 +26,7 @@
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 #include "platform/net/http.h"
 #include "platform/net/local_servers.h"
 #include "support/scene_rig.h"
@@ -123,7 +124,7 @@ class TelemetryTest : public testing::Test {
 
   World& world() { return rig_->world(); }
   ServerConnector& load(const std::string& name, SceneParts parts = {}) {
-    world().load_scene_now(name, scene_with_client(std::move(parts)));
+    WorldInternals::load_scene_now(world(), name, scene_with_client(std::move(parts)));
     ServerConnector* client = ServerConnector::This.get();
     if (!client) throw std::runtime_error("no telemetry client after the load");
     return *client;
@@ -476,7 +477,8 @@ TEST(TelemetryQuitChild, ReportsToASilentServerThenQuits) {
   HttpClient http(rig.world().main_queue_ptr());
   rig.world().services().lend(http);
   World& w = rig.world();
-  w.load_scene_now("Menu", scene_with_client(SceneParts{STORE::GOOGLE_PLAY, true, {1}, {}}));
+  WorldInternals::load_scene_now(w, "Menu",
+                                 scene_with_client(SceneParts{STORE::GOOGLE_PLAY, true, {1}, {}}));
   rig.frame(kFrame);
   ServerConnector::This->API_GotWeapon(2);
   const auto give_up = std::chrono::steady_clock::now() + 20s;

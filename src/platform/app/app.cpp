@@ -7,6 +7,7 @@
 #include "platform/app/app_info.h"
 #include "platform/audio/device_open.h"
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 #include "platform/input/script.h"
 #include "platform/level/dump.h"
 #include "platform/level/registry.h"
@@ -176,7 +177,7 @@ void App::focus_changed(bool focused) {
     if (UiSystem* ui = UiSystem::find(world())) ui->cancel_pointers(world());
     if (store_) store_->commit_now();
   }
-  world().broadcast_app_pause(!focused);
+  WorldInternals::broadcast_app_pause(world(), !focused);
 }
 
 bool App::script_call(const std::string& path, const std::string& component,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/registry.h"
 
 namespace ny {
@@ -71,7 +72,7 @@ bool SceneManager::load_now(const std::string& name) {
     log_error("scene \"" + name + "\" cannot be loaded" + (errors.empty() ? "" : ": " + errors[0]));
     return false;
   }
-  return world_.load_scene_now(name, builder_for(name, std::move(*parsed)));
+  return WorldInternals::load_scene_now(world_, name, builder_for(name, std::move(*parsed)));
 }
 
 int SceneManager::active_index() const {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 
 namespace ny {
 
@@ -137,9 +138,9 @@ void Component::refresh_live() {
   live_enabled_ = now;
   World& w = object_->world();
   if (now)
-    w.guarded(this, "on_enable", [this] { on_enable(); });
+    WorldInternals::guarded(w, this, "on_enable", [this] { on_enable(); });
   else
-    w.guarded(this, "on_disable", [this] { on_disable(); });
+    WorldInternals::guarded(w, this, "on_disable", [this] { on_disable(); });
 }
 
 void Component::start_routine(Routine r) { object_->world().start_routine(*this, std::move(r)); }

@@ -111,8 +111,6 @@ class World {
   using SceneBuilder = std::function<bool(World&)>;
   void request_scene(std::string name, SceneBuilder build);
   bool scene_switch_pending() const { return static_cast<bool>(pending_scene_build_); }
-  // Replaces the scene at once (program start, tests).
-  bool load_scene_now(std::string name, const SceneBuilder& build);
   // Runs after every scene load, with the new scene's name.
   void on_scene_loaded(std::function<void(const std::string&)> listener) {
     scene_loaded_listeners_.push_back(std::move(listener));
@@ -124,6 +122,18 @@ class World {
   float time_scale() const { return time_.scale; }
   void set_time_scale(float s) { time_.scale = s < 0 ? 0 : s; }
 
+  // Statistics for tests and the frame overlay.
+  std::size_t object_count() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  // The engine's own side of the world: the frame's phases, guards, scene loading now. Game
+  // code has no use for it; the engine reaches it through WorldInternals.
+  friend struct WorldInternals;
+
+  // Replaces the scene at once (program start, tests).
+  bool load_scene_now(std::string name, const SceneBuilder& build);
   // Runs one callback of a component under the engine's guard: an EngineError (or any
   // exception) ends it with one error line naming the class and the callback.
   template <class F>
@@ -148,7 +158,7 @@ class World {
   void run_routines_and_calls();
   void end_of_frame();  // destructions, then a pending scene switch
 
-  // ---- routines and delayed calls (used through Component) ----
+  // ---- routines and delayed calls (reached through Component) ----
   void start_routine(Component& owner, Routine r);
   void stop_routines(Component& owner);
   int routine_count(const Component& owner) const;
@@ -156,12 +166,6 @@ class World {
   void cancel_call(std::uint64_t id);
   void cancel_calls(Component& owner);
 
-  // Statistics for tests and the frame overlay.
-  std::size_t object_count() const;
-
- private:
-  friend class GameObject;
-  friend class Component;
   friend void routine_wait(RoutineState*, std::coroutine_handle<>, WaitKind, double);
 
   struct Slot {

@@ -1,6 +1,7 @@
 #include "platform/level/registry.h"
 
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 
 namespace ny {
 
@@ -45,7 +46,7 @@ bool call_operation(Component& c, std::string_view operation) {
     return false;
   }
   const std::string cb = std::string(operation);
-  return c.world().guarded(&c, cb.c_str(), [&] { op->call(c); });
+  return WorldInternals::guarded(c.world(), &c, cb.c_str(), [&] { op->call(c); });
 }
 
 }  // namespace ny

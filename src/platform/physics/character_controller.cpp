@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_scene.h"
 
@@ -116,8 +117,10 @@ CollisionFlags CharacterController::move(glm::vec3 motion) {
     if (!obj) break;
     for (std::size_t i = 0; i < obj->components().size(); ++i) {
       Component* target = obj->components()[i].get();
-      if (!world().is_runnable(*target) || !world().resolve(other_handle)) continue;
-      world().guarded(target, "controller_hit", [&] { target->controller_hit(hit); });
+      if (!WorldInternals::is_runnable(world(), *target) || !world().resolve(other_handle))
+        continue;
+      WorldInternals::guarded(world(), target, "controller_hit",
+                              [&] { target->controller_hit(hit); });
     }
   }
   if (outermost) handing_out_ = false;

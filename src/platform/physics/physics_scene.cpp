@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 #include "platform/physics/collider.h"
 
 namespace ny {
@@ -139,18 +140,18 @@ void PhysicsScene::send(Obj target, TriggerPhase phase, ComponentHandle other) {
   // Index loop: a callback may add components to its own object.
   for (std::size_t i = 0; i < obj->components().size(); ++i) {
     Component* c = obj->components()[i].get();
-    if (!world_->is_runnable(*c)) continue;
+    if (!WorldInternals::is_runnable(*world_, *c)) continue;
     Component* o = world_->resolve(other);
     if (!o) return;
     switch (phase) {
       case TriggerPhase::Enter:
-        world_->guarded(c, "trigger_enter", [&] { c->trigger_enter(*o); });
+        WorldInternals::guarded(*world_, c, "trigger_enter", [&] { c->trigger_enter(*o); });
         break;
       case TriggerPhase::Stay:
-        world_->guarded(c, "trigger_stay", [&] { c->trigger_stay(*o); });
+        WorldInternals::guarded(*world_, c, "trigger_stay", [&] { c->trigger_stay(*o); });
         break;
       case TriggerPhase::Leave:
-        world_->guarded(c, "trigger_leave", [&] { c->trigger_leave(*o); });
+        WorldInternals::guarded(*world_, c, "trigger_leave", [&] { c->trigger_leave(*o); });
         break;
     }
   }

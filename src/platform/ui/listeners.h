@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 
 namespace ny {
 
@@ -38,7 +39,7 @@ class Listeners {
     const std::vector<Entry> now = list_;
     World& w = owner.world();
     for (const Entry& e : now)
-      if (e.fn) w.guarded(&owner, what, [&] { e.fn(args...); });
+      if (e.fn) WorldInternals::guarded(w, &owner, what, [&] { e.fn(args...); });
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -54,7 +55,7 @@ void UiSystem::send(World& world, Pointer& ptr, int kind, glm::vec2 position, gl
     Component* c = world.resolve(h);
     if (!c || !c->active_and_enabled()) continue;
     auto* handler = dynamic_cast<PointerHandler*>(c);
-    world.guarded(c, names[kind], [&] {
+    WorldInternals::guarded(world, c, names[kind], [&] {
       switch (kind) {
         case kDown:
           handler->pointer_down(e);

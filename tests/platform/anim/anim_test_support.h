@@ -15,6 +15,7 @@
 #include "platform/anim/transform_animation.h"
 #include "platform/app/engine.h"
 #include "platform/core/world.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/library.h"
 
 namespace ny::test {
@@ -33,8 +34,8 @@ struct AnimScene {
       : AnimScene(nlohmann::json::parse(scene_json), data_dir) {}
   AnimScene(const nlohmann::json& scene, const std::string& data_dir) {
     const Library lib(data_dir);
-    world.load_scene_now("Test",
-                         [&](World& w) { return lib.build_scene(w, scene, "test", errors); });
+    WorldInternals::load_scene_now(
+        world, "Test", [&](World& w) { return lib.build_scene(w, scene, "test", errors); });
   }
 
   void frames(int n) {

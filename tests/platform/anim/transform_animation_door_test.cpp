@@ -4,6 +4,7 @@
 #include "anim_test_support.h"
 #include "platform/app/engine.h"
 #include "platform/core/transform.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/library.h"
 
 using namespace ny;
@@ -19,8 +20,8 @@ struct DoorScene {
   DoorScene() {
     auto j = lib.read_scene("Door", errors);
     if (j)
-      world.load_scene_now("Door",
-                           [&](World& w) { return lib.build_scene(w, *j, "Door", errors); });
+      WorldInternals::load_scene_now(
+          world, "Door", [&](World& w) { return lib.build_scene(w, *j, "Door", errors); });
   }
   void seconds(double s) {
     for (long i = 0, n = std::lround(s / ny::test::kFrame); i < n; ++i)

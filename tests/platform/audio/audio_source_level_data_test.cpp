@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_test_support.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/dump.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
@@ -51,8 +52,8 @@ TEST(AudioLevelData, ASceneGivesItsSourcesTheirClipsByName) {
   std::vector<std::string> errors;
   auto scene = lib.read_scene("Test", errors);
   ASSERT_TRUE(scene);
-  ASSERT_TRUE(world.load_scene_now(
-      "Test", [&](World& w) { return lib.build_scene(w, *scene, "Test", errors); }));
+  ASSERT_TRUE(WorldInternals::load_scene_now(
+      world, "Test", [&](World& w) { return lib.build_scene(w, *scene, "Test", errors); }));
   ASSERT_TRUE(errors.empty()) << errors[0];
   engine.frame(1.0f / 60.0f);
 

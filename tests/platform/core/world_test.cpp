@@ -10,6 +10,7 @@
 #include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/world_internals.h"
 
 using namespace ny;
 
@@ -137,7 +138,7 @@ TEST_F(WorldTest, UsingAHandleToADestroyedObjectEndsOnlyThatCallback) {
 }
 
 TEST_F(WorldTest, ASceneRunsEveryCreatedCallbackBeforeAnyFirstRun) {
-  w.load_scene_now("S", [](World& wd) {
+  WorldInternals::load_scene_now(w, "S", [](World& wd) {
     for (const char* n : {"x", "y", "z"}) {
       auto& o = wd.create_detached(n);
       o.add_component<Probe>(n);
@@ -364,7 +365,7 @@ TEST_F(WorldTest, AKeptSingleInstanceSurvivesLoadsAndASecondOneRemovesItself) {
     wd.create_detached("Level").add_component<Probe>("level");
     return true;
   };
-  w.load_scene_now("A", build);
+  WorldInternals::load_scene_now(w, "A", build);
   frames(2);
   Single* first = Single::This.get();
   ASSERT_NE(first, nullptr);
@@ -438,8 +439,8 @@ TEST_F(WorldTest, AppPauseReachesEnabledComponentsOfActiveObjects) {
   auto& a = w.create_object("a").add_component<Pausable>();
   auto& b = w.create_object("b").add_component<Pausable>();
   b.set_enabled(false);
-  w.broadcast_app_pause(true);
-  w.broadcast_app_pause(false);
+  WorldInternals::broadcast_app_pause(w, true);
+  WorldInternals::broadcast_app_pause(w, false);
   EXPECT_EQ(a.seen, (std::vector<bool>{true, false}));
   EXPECT_TRUE(b.seen.empty());
 }
@@ -489,7 +490,7 @@ TEST_F(WorldTest, DestructionsAskedWhileASceneIsReplacedAreDroppedWithTheirTarge
   for (bool component_only : {false, true}) {
     Engine eng;
     World& world = eng.world();
-    world.load_scene_now("A", [&](World& wd) {
+    WorldInternals::load_scene_now(world, "A", [&](World& wd) {
       GameObject& a = wd.create_detached("A");
       GameObject& b = wd.create_detached("B");
       b.add_component<Probe>("b");

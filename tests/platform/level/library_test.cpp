@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/world_internals.h"
 #include "platform/level/dump.h"
 #include "platform/level/registry.h"
 
@@ -90,7 +91,8 @@ TEST(Library, BuildsASceneWithFieldsReferencesAndTemplates) {
   std::vector<std::string> errors;
   auto j = lib.read_scene("Test", errors);
   ASSERT_TRUE(j);
-  w.load_scene_now("Test", [&](World& wd) { return lib.build_scene(wd, *j, "Test", errors); });
+  WorldInternals::load_scene_now(
+      w, "Test", [&](World& wd) { return lib.build_scene(wd, *j, "Test", errors); });
   ASSERT_TRUE(errors.empty()) << errors[0];
 
   GameObject* a = w.find_by_tag("Boss");

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/app/engine.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
 #include "platform/physics/layer_mask.h"
@@ -32,8 +33,8 @@ struct SceneFile {
     std::vector<std::string> errors;
     auto j = lib.read_scene("Test", errors);
     if (j)
-      world.load_scene_now("Test",
-                           [&](World& w) { return lib.build_scene(w, *j, "Test", errors); });
+      WorldInternals::load_scene_now(
+          world, "Test", [&](World& w) { return lib.build_scene(w, *j, "Test", errors); });
     return errors;
   }
   static inline int counter = 0;
@@ -49,8 +50,8 @@ TEST_F(LevelData, ASceneBuildsItsCollidersBodiesAndController) {
   std::vector<std::string> errors;
   auto j = lib.read_scene("Colliders", errors);
   ASSERT_TRUE(j);
-  world.load_scene_now("Colliders",
-                       [&](World& w) { return lib.build_scene(w, *j, "Colliders", errors); });
+  WorldInternals::load_scene_now(
+      world, "Colliders", [&](World& w) { return lib.build_scene(w, *j, "Colliders", errors); });
   ASSERT_TRUE(errors.empty()) << errors[0];
   EXPECT_TRUE(log.lines(LogLevel::Error).empty());
   EXPECT_TRUE(lib.check_all().empty()) << "the data check agrees";

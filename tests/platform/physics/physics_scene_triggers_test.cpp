@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/core/world_internals.h"
 #include "platform/physics/scene_fixture.h"
 
 namespace ny {
@@ -139,7 +140,7 @@ TEST_F(TriggerCallbacks, ReplacingTheSceneRemovesEveryBodyWithoutCallbacks) {
   world.keep_across_loads(kept);
   frames();
   take();
-  world.load_scene_now("Next", [](World&) { return true; });
+  WorldInternals::load_scene_now(world, "Next", [](World&) { return true; });
   EXPECT_EQ(take(), Lines{});
   EXPECT_EQ(scene().collider_count(), 1u);
   EXPECT_EQ(scene().physics().body_count(), 1u);

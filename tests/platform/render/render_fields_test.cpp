@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/app/engine.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/dump.h"
 #include "platform/level/library.h"
 #include "platform/render/camera.h"
@@ -44,7 +45,7 @@ class YardCorner : public testing::Test {
     std::vector<std::string> errors;
     auto j = library_->read_scene("Yard Corner", errors);
     ASSERT_TRUE(j) << errors[0];
-    world_.load_scene_now("Yard Corner", [&](World& w) {
+    WorldInternals::load_scene_now(world_, "Yard Corner", [&](World& w) {
       return library_->build_scene(w, *j, library_->scene_file("Yard Corner"), errors);
     });
     ASSERT_TRUE(errors.empty()) << errors[0];

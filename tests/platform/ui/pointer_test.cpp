@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 #include "platform/ui/rect_mask.h"
 #include "ui_test_support.h"
 
@@ -273,7 +274,7 @@ TEST(UiPointer, LosingTheEventSystemOrLoadingASceneLetsGoWithoutAClick) {
   s.world.keep_across_loads(*s.canvas_object);
   s.world.keep_across_loads(*s.event_system);
   s.mouse({50, 50}, +1);
-  s.world.load_scene_now("Next", [](World&) { return true; });
+  WorldInternals::load_scene_now(s.world, "Next", [](World&) { return true; });
   EXPECT_EQ(rec.kinds(), "dudu");
   EXPECT_FALSE(s.ui.pointer_is_down(kMousePointerId));
   s.mouse({50, 50}, -1);

@@ -5,6 +5,7 @@
 
 #include "platform/app/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/world_internals.h"
 #include "platform/level/dump.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
@@ -52,8 +53,8 @@ struct MenuScene {
   MenuScene() {
     auto j = lib.read_scene("UiMenu", errors);
     if (!j) return;
-    loaded = world.load_scene_now(
-        "UiMenu", [&](World& w) { return lib.build_scene(w, *j, "UiMenu", errors); });
+    loaded = WorldInternals::load_scene_now(
+        world, "UiMenu", [&](World& w) { return lib.build_scene(w, *j, "UiMenu", errors); });
     ui.set_screen_size(kScreen);
   }
   MenuProbe& probe() { return *world.find_by_name("GameManager")->get_component<MenuProbe>(); }
