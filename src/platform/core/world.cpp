@@ -81,18 +81,26 @@ GameObject& World::create_detached(std::string name, GameObject* parent) {
 }
 
 void World::make_live(GameObject& root) {
-  // Flags for the whole tree first, so created callbacks see a complete, active tree.
+  GameObject* roots[] = {&root};
+  make_live(roots);
+}
+
+void World::make_live(std::span<GameObject* const> roots) {
+  // Flags for the whole trees first, so created callbacks see complete, active trees.
   std::vector<GameObject*> all;
-  std::vector<GameObject*> stack{&root};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    o->live_ = true;
-    all.push_back(o);
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+  for (GameObject* root : roots) {
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      o->live_ = true;
+      all.push_back(o);
+      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
   }
   std::vector<GameObject*> changed;
-  root.refresh_active(root.parent_ ? root.parent_->active_in_hierarchy_ : true, changed);
+  for (GameObject* root : roots)
+    root->refresh_active(root->parent_ ? root->parent_->active_in_hierarchy_ : true, changed);
   for (GameObject* o : all)
     for (auto& c : o->components_) c->refresh_runnable();
   for (GameObject* o : changed)
@@ -377,28 +385,7 @@ bool World::load_scene_now(std::string name, const SceneBuilder& build) {
     GameObject* o = ordered_[i];
     if (!o->parent_ && !o->live_ && !o->dead_) fresh.push_back(o);
   }
-  std::vector<GameObject*> changed;
-  for (GameObject* r : fresh) {
-    std::vector<GameObject*> stack{r};
-    while (!stack.empty()) {
-      GameObject* o = stack.back();
-      stack.pop_back();
-      o->live_ = true;
-      for (GameObject* c : o->children_) stack.push_back(c);
-    }
-  }
-  for (GameObject* r : fresh) r->refresh_active(true, changed);
-  for (GameObject* r : fresh) {
-    std::vector<GameObject*> stack{r};
-    while (!stack.empty()) {
-      GameObject* o = stack.back();
-      stack.pop_back();
-      for (auto& c : o->components_) c->refresh_runnable();
-      for (GameObject* c : o->children_) stack.push_back(c);
-    }
-  }
-  for (GameObject* o : changed)
-    if (o->active_in_hierarchy_ && !o->dead_) run_created(*o);
+  make_live(fresh);
   log_info("scene loaded: " + scene_name_);
   auto listeners = scene_loaded_listeners_;  // a listener may add another
   for (auto& l : listeners) guarded("scene loaded", [&] { l(scene_name_); });

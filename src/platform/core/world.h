@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,7 @@ class World {
   // calls make_live on the root so that every created callback runs after the tree is complete.
   GameObject& create_detached(std::string name, GameObject* parent = nullptr);
   void make_live(GameObject& root);
+  void make_live(std::span<GameObject* const> roots);  // several trees together
   // Spawns a copy of a template: created callbacks run inside this call.
   GameObject* spawn(const ObjectTemplate& tmpl, glm::vec3 position, glm::quat rotation,
                     GameObject* parent = nullptr);

@@ -36,6 +36,42 @@ BodyPose Collider::object_pose() const {
   return {t.transform_point(centre), t.rotation()};
 }
 
+bool Collider::is_static_geometry() const {
+  return !is_trigger && is_shape_collider() && !attached_rigidbody() && !promoted_ &&
+         group() == 0;
+}
+
+bool Collider::world_triangles(std::vector<glm::vec3>& out) const {
+  Shape shape;
+  const Transform& t = transform();
+  if (!make_shape(abs_scale(t), shape)) return false;
+  const BodyPose pose = object_pose();
+  const auto place = [&](glm::vec3 v) { return pose.position + pose.rotation * v; };
+  if (shape.type == ShapeType::Mesh) {
+    for (std::size_t i = 0; i + 2 < shape.indices.size(); i += 3)
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint32_t index = shape.indices[i + k];
+        if (index >= shape.vertices.size()) return false;
+        out.push_back(place(shape.vertices[index]));
+      }
+    return true;
+  }
+  glm::vec3 h = shape.half_extents;
+  if (shape.type == ShapeType::Sphere) h = glm::vec3(shape.radius);
+  if (shape.type == ShapeType::Capsule)
+    h = {shape.radius, std::max(shape.radius, shape.height * 0.5f), shape.radius};
+  // The eight corners, then the six faces as two triangles each, wound outwards.
+  glm::vec3 c[8];
+  for (int i = 0; i < 8; ++i)
+    c[i] = place({(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z});
+  static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+  for (const auto& f : kFaces) {
+    for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]}) out.push_back(c[k]);
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void Collider::created() { PhysicsScene::of(world()).add(*this); }

@@ -20,6 +20,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/physics/physics_types.h"
@@ -49,6 +50,13 @@ class Collider : public Component {
   GameObject& hit_object() const;
   // The physics body while there is one (disabled or not); empty before it is built.
   BodyId body() const { return body_; }
+  // Whether this is level geometry that stays put: not a trigger, not part of a Rigidbody or a
+  // character, and never moved since it was built.
+  bool is_static_geometry() const;
+  // The collider's surface in world space, appended as triangles (three vertices each, counter-
+  // clockwise seen from outside): boxes and meshes as they are, spheres and capsules as the box
+  // around them. False when the fields describe no shape.
+  bool world_triangles(std::vector<glm::vec3>& out) const;
 
   void created() override;
   void on_enable() override;
