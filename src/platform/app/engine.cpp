@@ -7,6 +7,7 @@
 #include "platform/input/axes.h"
 #include "platform/input/input.h"
 #include "platform/input/script_player.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics_scene.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
@@ -48,8 +49,11 @@ void Engine::frame(float real_dt) {
     WorldInternals::end_fixed_step(w);
   }
 
-  // 5. and 6. per-frame callbacks, then routines and delayed calls
+  // 5. per-frame callbacks; the navigation crowd then moves on with what they asked of it
   WorldInternals::run_updates(w);
+  if (auto* nav = s.find<NavMesh>())
+    WorldInternals::guarded(w, "navigation", [&] { nav->update(w.time().delta); });
+  // 6. routines and delayed calls
   WorldInternals::run_routines_and_calls(w);
 
   // 7. end of frame: destructions and a scene switch

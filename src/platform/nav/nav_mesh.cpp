@@ -1,0 +1,539 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/geometric.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+
+namespace ny {
+
+namespace {
+
+constexpr unsigned short kWalkableFlag = 1;
+constexpr int kMaxPathPolys = 512;
+constexpr int kMaxCorners = 64;
+
+// Recast's objects, freed by their own functions.
+template <class T, void (*Free)(T*)>
+struct RcPtr {
+  T* p = nullptr;
+  RcPtr() = default;
+  explicit RcPtr(T* q) : p(q) {}
+  ~RcPtr() {
+    if (p) Free(p);
+  }
+  RcPtr(const RcPtr&) = delete;
+  RcPtr& operator=(const RcPtr&) = delete;
+  T* operator->() const { return p; }
+  T& operator*() const { return *p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
+  const auto* b = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= b[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+glm::vec3 to_glm(const float* v) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+struct NavMesh::Detour {
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  dtQueryFilter filter;
+
+  Detour() {
+    filter.setIncludeFlags(kWalkableFlag);
+    filter.setExcludeFlags(0);
+  }
+  ~Detour() { clear(); }
+  void clear() {
+    if (crowd) dtFreeCrowd(crowd);
+    if (query) dtFreeNavMeshQuery(query);
+    if (mesh) dtFreeNavMesh(mesh);
+    crowd = nullptr;
+    query = nullptr;
+    mesh = nullptr;
+  }
+  dtPolyRef nearest(glm::vec3 p, glm::vec3 reach, float* out) const {
+    if (!query) return 0;
+    dtPolyRef ref = 0;
+    const float c[3] = {p.x, p.y, p.z};
+    const float e[3] = {reach.x, reach.y, reach.z};
+    if (dtStatusFailed(query->findNearestPoly(c, e, &filter, &ref, out))) return 0;
+    return ref;
+  }
+  const dtCrowdAgent* agent(int id) const {
+    if (!crowd || id < 0 || id >= crowd->getAgentCount()) return nullptr;
+    const dtCrowdAgent* a = crowd->getAgent(id);
+    return a && a->active ? a : nullptr;
+  }
+  dtCrowdAgent* editable(int id) {
+    if (!crowd || id < 0 || id >= crowd->getAgentCount()) return nullptr;
+    dtCrowdAgent* a = crowd->getEditableAgent(id);
+    return a && a->active ? a : nullptr;
+  }
+};
+
+NavMesh& NavMesh::of(World& world) {
+  if (NavMesh* n = find(world)) return *n;
+  return world.services().own(std::make_unique<NavMesh>(world));
+}
+
+NavMesh* NavMesh::find(const World& world) { return world.services().find<NavMesh>(); }
+
+NavMesh::NavMesh(World& world) : world_(&world), dt_(std::make_unique<Detour>()) {}
+
+NavMesh::~NavMesh() = default;
+
+bool NavMesh::ready() const { return dt_->mesh != nullptr; }
+
+std::uint64_t NavMesh::hash_input(const std::vector<glm::vec3>& triangles,
+                                  const NavBuildSettings& s) {
+  std::uint64_t h = 1469598103934665603ull;
+  const float numbers[] = {s.agent_radius, s.agent_height, s.max_climb,
+                           s.max_slope,    s.cell_size,    s.cell_height};
+  h = fnv(h, numbers, sizeof numbers);
+  if (!triangles.empty()) h = fnv(h, triangles.data(), triangles.size() * sizeof(glm::vec3));
+  return h;
+}
+
+std::vector<glm::vec3> NavMesh::scene_geometry(World& world) {
+  std::vector<glm::vec3> triangles;
+  world.for_each_component<Collider>([&](Collider& c) {
+    if (!c.active_and_enabled() || !c.is_static_geometry()) return;
+    c.world_triangles(triangles);
+  });
+  return triangles;
+}
+
+bool NavMesh::build_from_scene(const NavBuildSettings& settings) {
+  std::string error;
+  const bool ok = build(scene_geometry(*world_), settings, error);
+  built_scene_ = world_->scene_id();
+  if (!ok) log_warning("navigation: " + error + " in scene \"" + world_->scene_name() + "\"");
+  return ok;
+}
+
+void NavMesh::ensure_built() {
+  if (built_once_ && built_scene_ == world_->scene_id()) return;
+  build_from_scene(NavBuildSettings{});
+}
+
+bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSettings& s,
+                    std::string& error) {
+  built_once_ = true;
+  // The agents' places in the old crowd go with it; they join the new one at their next step.
+  for (NavMeshAgent* a : agents_) a->id_ = -1;
+  dt_->clear();
+  settings_ = s;
+  hash_ = hash_input(triangles, s);
+  full_searches_ = 0;
+  if (triangles.size() < 3) {
+    error = "no level geometry to walk on";
+    return false;
+  }
+  if (!(s.cell_size > 0.01f) || !(s.cell_height > 0.01f) || !(s.agent_height > 0) ||
+      !(s.agent_radius >= 0) || !(s.max_climb >= 0)) {
+    error = "navigation settings out of range";
+    return false;
+  }
+
+  // Recast wants flat arrays: each triangle its own three vertices.
+  const int nverts = static_cast<int>(triangles.size());
+  const int ntris = nverts / 3;
+  std::vector<float> verts(static_cast<std::size_t>(nverts) * 3);
+  std::vector<int> tris(static_cast<std::size_t>(ntris) * 3);
+  for (int i = 0; i < nverts; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    verts[k * 3] = triangles[k].x;
+    verts[k * 3 + 1] = triangles[k].y;
+    verts[k * 3 + 2] = triangles[k].z;
+  }
+  for (int i = 0; i < ntris * 3; ++i) tris[static_cast<std::size_t>(i)] = i;
+
+  rcConfig cfg{};
+  cfg.cs = s.cell_size;
+  cfg.ch = s.cell_height;
+  cfg.walkableSlopeAngle = std::clamp(s.max_slope, 0.0f, 89.0f);
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agent_height / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.max_climb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agent_radius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = cfg.cs * 6.0f;
+  cfg.detailSampleMaxError = cfg.ch * 1.0f;
+  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  cfg.bmax[1] += s.agent_height;  // headroom above the highest surface
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > 4096 || cfg.height > 4096) {
+    error = "level geometry too large for one navigation tile (" + std::to_string(cfg.width) +
+            " x " + std::to_string(cfg.height) + " cells)";
+    return false;
+  }
+
+  rcContext ctx(false);
+  RcPtr<rcHeightfield, rcFreeHeightField> hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
+                                  cfg.ch)) {
+    error = "cannot make the voxel grid";
+    return false;
+  }
+  // Walkable where the surface is flat enough, from above or below: level meshes are hit from
+  // both sides, so their winding says nothing.
+  std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), RC_NULL_AREA);
+  const float min_up = std::cos(glm::radians(cfg.walkableSlopeAngle));
+  for (int t = 0; t < ntris; ++t) {
+    const auto k = static_cast<std::size_t>(t) * 3;
+    const glm::vec3 n = glm::cross(triangles[k + 1] - triangles[k], triangles[k + 2] - triangles[k]);
+    const float len = glm::length(n);
+    if (len > 1e-9f && std::abs(n.y) / len >= min_up) areas[static_cast<std::size_t>(t)] = RC_WALKABLE_AREA;
+  }
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf,
+                            cfg.walkableClimb)) {
+    error = "cannot rasterise the level geometry";
+    return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+
+  RcPtr<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    error = "cannot find the walkable regions";
+    return false;
+  }
+  RcPtr<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    error = "cannot trace the walkable regions";
+    return false;
+  }
+  RcPtr<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+    error = "cannot make the walkable polygons";
+    return false;
+  }
+  RcPtr<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                       cfg.detailSampleMaxError, *dmesh)) {
+    error = "cannot fit the polygons to the ground";
+    return false;
+  }
+  if (pmesh->npolys == 0) {
+    error = "no walkable ground";
+    return false;
+  }
+  if (pmesh->nverts >= 0xffff) {
+    error = "too many navigation polygons for one tile";
+    return false;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i)
+    pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agent_height;
+  params.walkableRadius = s.agent_radius;
+  params.walkableClimb = s.max_climb;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) {
+    error = "cannot make the navigation data";
+    return false;
+  }
+  dt_->mesh = dtAllocNavMesh();
+  if (!dt_->mesh || dtStatusFailed(dt_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    dt_->clear();
+    error = "cannot load the navigation data";
+    return false;
+  }
+  dt_->query = dtAllocNavMeshQuery();
+  if (!dt_->query || dtStatusFailed(dt_->query->init(dt_->mesh, 4096))) {
+    dt_->clear();
+    error = "cannot search the navigation mesh";
+    return false;
+  }
+  reset_crowd();
+  return true;
+}
+
+void NavMesh::reset_crowd() {
+  if (dt_->crowd) dtFreeCrowd(dt_->crowd);
+  dt_->crowd = dtAllocCrowd();
+  // Agents up to this radius; a bigger one is avoided as if it were this big.
+  if (!dt_->crowd || !dt_->crowd->init(kMaxAgents, 2.0f, dt_->mesh)) {
+    if (dt_->crowd) dtFreeCrowd(dt_->crowd);
+    dt_->crowd = nullptr;
+    return;
+  }
+  dtObstacleAvoidanceParams avoid = *dt_->crowd->getObstacleAvoidanceParams(0);
+  avoid.adaptiveDivs = 7;
+  avoid.adaptiveRings = 2;
+  avoid.adaptiveDepth = 3;
+  dt_->crowd->setObstacleAvoidanceParams(0, &avoid);
+  *dt_->crowd->getEditableFilter(0) = dt_->filter;
+}
+
+std::optional<glm::vec3> NavMesh::nearest_point(glm::vec3 p, glm::vec3 reach) const {
+  float out[3];
+  if (!dt_->nearest(p, reach, out)) return std::nullopt;
+  return to_glm(out);
+}
+
+NavPathResult NavMesh::find_path(glm::vec3 from, glm::vec3 to) const {
+  NavPathResult r;
+  float start[3], end[3];
+  const glm::vec3 reach(2, 4, 2);
+  const dtPolyRef a = dt_->nearest(from, reach, start);
+  // A goal off the mesh goes to the mesh's nearest point, however far.
+  dtPolyRef b = dt_->nearest(to, reach, end);
+  if (!b) b = dt_->nearest(to, glm::vec3(50, 50, 50), end);
+  if (!a || !b) return r;
+  dtPolyRef polys[kMaxPathPolys];
+  int npolys = 0;
+  const dtStatus st =
+      dt_->query->findPath(a, b, start, end, &dt_->filter, polys, &npolys, kMaxPathPolys);
+  if (dtStatusFailed(st) || npolys == 0) return r;
+  float goal[3];
+  dtVcopy(goal, end);
+  if (polys[npolys - 1] != b) {
+    // The goal's polygon is out of reach: stop at the closest point of the last one reached.
+    dt_->query->closestPointOnPoly(polys[npolys - 1], end, goal, nullptr);
+  }
+  float corners[kMaxCorners * 3];
+  int ncorners = 0;
+  dt_->query->findStraightPath(start, goal, polys, npolys, corners, nullptr, nullptr, &ncorners,
+                               kMaxCorners);
+  for (int i = 0; i < ncorners; ++i) r.corners.push_back(to_glm(corners + i * 3));
+  const bool partial = polys[npolys - 1] != b || dtStatusDetail(st, DT_PARTIAL_RESULT);
+  r.status = partial ? NavPathResult::Status::Partial : NavPathResult::Status::Complete;
+  return r;
+}
+
+int NavMesh::polygon_count() const {
+  if (!dt_->mesh) return 0;
+  const dtNavMesh& m = *dt_->mesh;
+  int n = 0;
+  for (int i = 0; i < m.getMaxTiles(); ++i) {
+    const dtMeshTile* t = m.getTile(i);
+    if (t && t->header) n += t->header->polyCount;
+  }
+  return n;
+}
+
+std::vector<glm::vec3> NavMesh::debug_triangles() const {
+  std::vector<glm::vec3> out;
+  if (!dt_->mesh) return out;
+  const dtNavMesh& m = *dt_->mesh;
+  for (int i = 0; i < m.getMaxTiles(); ++i) {
+    const dtMeshTile* t = m.getTile(i);
+    if (!t || !t->header) continue;
+    for (int p = 0; p < t->header->polyCount; ++p) {
+      const dtPoly& poly = t->polys[p];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      const dtPolyDetail& pd = t->detailMeshes[p];
+      for (int j = 0; j < pd.triCount; ++j) {
+        const unsigned char* tri = &t->detailTris[(pd.triBase + static_cast<unsigned>(j)) * 4];
+        for (int k = 0; k < 3; ++k) {
+          const float* v = tri[k] < poly.vertCount
+                               ? &t->verts[poly.verts[tri[k]] * 3]
+                               : &t->detailVerts[(pd.vertBase + tri[k] - poly.vertCount) * 3];
+          out.push_back(to_glm(v));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- the crowd
+
+namespace {
+
+dtCrowdAgentParams crowd_params(const NavAgentParams& p) {
+  dtCrowdAgentParams c{};
+  c.radius = std::clamp(p.radius, 0.05f, 2.0f);
+  c.height = std::max(p.height, 0.1f);
+  c.maxAcceleration = std::max(p.max_acceleration, 0.0f);
+  c.maxSpeed = std::max(p.max_speed, 0.0f);
+  c.collisionQueryRange = c.radius * 12.0f;
+  c.pathOptimizationRange = c.radius * 30.0f;
+  c.separationWeight = 2.0f;
+  c.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  if (p.avoid_others) c.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  c.obstacleAvoidanceType = 0;
+  c.queryFilterType = 0;
+  return c;
+}
+
+}  // namespace
+
+int NavMesh::add_agent(glm::vec3 at, const NavAgentParams& params) {
+  if (!dt_->crowd) return -1;
+  float on_mesh[3];
+  if (!dt_->nearest(at, {2, 4, 2}, on_mesh)) return -1;
+  const dtCrowdAgentParams p = crowd_params(params);
+  return dt_->crowd->addAgent(on_mesh, &p);
+}
+
+void NavMesh::remove_agent(int id) {
+  if (dt_->agent(id)) dt_->crowd->removeAgent(id);
+}
+
+void NavMesh::set_agent_params(int id, const NavAgentParams& params) {
+  if (!dt_->agent(id)) return;
+  const dtCrowdAgentParams p = crowd_params(params);
+  dt_->crowd->updateAgentParameters(id, &p);
+}
+
+bool NavMesh::set_agent_target(int id, glm::vec3 target) {
+  dtCrowdAgent* ag = dt_->editable(id);
+  if (!ag) return false;
+  float on_mesh[3];
+  dtPolyRef ref = dt_->nearest(target, {2, 4, 2}, on_mesh);
+  // A goal off the mesh goes to the mesh's nearest point, however far.
+  if (!ref) ref = dt_->nearest(target, {50, 50, 50}, on_mesh);
+  if (!ref) return false;
+  // A goal that moved a little is carried along the corridor the agent already has; only a goal
+  // the corridor cannot follow asks for a new search.
+  if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getPathCount() > 0) {
+    if (dtVdist(on_mesh, ag->targetPos) < 1e-4f) return true;
+    if (ag->corridor.moveTargetPosition(on_mesh, dt_->query, &dt_->filter) &&
+        dtVdist(ag->corridor.getTarget(), on_mesh) < 0.05f) {
+      dtVcopy(ag->targetPos, ag->corridor.getTarget());
+      ag->targetRef = ag->corridor.getLastPoly();
+      return true;
+    }
+  }
+  ++full_searches_;
+  return dt_->crowd->requestMoveTarget(id, ref, on_mesh);
+}
+
+void NavMesh::stop_agent(int id) {
+  if (!dt_->agent(id)) return;
+  dt_->crowd->resetMoveTarget(id);
+}
+
+void NavMesh::place_agent(int id, glm::vec3 at) {
+  dtCrowdAgent* ag = dt_->editable(id);
+  if (!ag) return;
+  const float p[3] = {at.x, at.y, at.z};
+  if (dtVdist2DSqr(p, ag->npos) < 1e-8f) return;
+  // Walk the corridor's start to the new place; far jumps start the corridor anew there.
+  if (dtVdist2DSqr(p, ag->npos) < 4.0f && ag->corridor.getPathCount() > 0) {
+    ag->corridor.movePosition(p, dt_->query, &dt_->filter);
+    dtVcopy(ag->npos, ag->corridor.getPos());
+    return;
+  }
+  float on_mesh[3];
+  const dtPolyRef ref = dt_->nearest(at, {2, 4, 2}, on_mesh);
+  if (!ref) return;
+  ag->corridor.reset(ref, on_mesh);
+  dtVcopy(ag->npos, on_mesh);
+  if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+    ++full_searches_;
+    dt_->crowd->requestMoveTarget(id, ag->targetRef, ag->targetPos);
+  }
+}
+
+glm::vec3 NavMesh::agent_position(int id) const {
+  const dtCrowdAgent* a = dt_->agent(id);
+  return a ? to_glm(a->npos) : glm::vec3(0);
+}
+
+glm::vec3 NavMesh::agent_desired_velocity(int id) const {
+  const dtCrowdAgent* a = dt_->agent(id);
+  return a ? to_glm(a->nvel) : glm::vec3(0);
+}
+
+glm::vec3 NavMesh::agent_velocity(int id) const {
+  const dtCrowdAgent* a = dt_->agent(id);
+  return a ? to_glm(a->vel) : glm::vec3(0);
+}
+
+std::vector<glm::vec3> NavMesh::agent_corners(int id) const {
+  std::vector<glm::vec3> out;
+  const dtCrowdAgent* a = dt_->agent(id);
+  if (!a) return out;
+  for (int i = 0; i < a->ncorners; ++i) out.push_back(to_glm(a->cornerVerts + i * 3));
+  return out;
+}
+
+glm::vec3 NavMesh::agent_corridor_end(int id) const {
+  const dtCrowdAgent* a = dt_->agent(id);
+  return a ? to_glm(a->corridor.getTarget()) : glm::vec3(0);
+}
+
+bool NavMesh::agent_target_pending(int id) const {
+  const dtCrowdAgent* a = dt_->agent(id);
+  return a && (a->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+               a->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+               a->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+}
+
+bool NavMesh::agent_target_failed(int id) const {
+  const dtCrowdAgent* a = dt_->agent(id);
+  return a && a->targetState == DT_CROWDAGENT_TARGET_FAILED;
+}
+
+void NavMesh::attach(NavMeshAgent& agent) {
+  if (std::find(agents_.begin(), agents_.end(), &agent) == agents_.end()) agents_.push_back(&agent);
+}
+
+void NavMesh::detach(NavMeshAgent& agent) {
+  agents_.erase(std::remove(agents_.begin(), agents_.end(), &agent), agents_.end());
+}
+
+void NavMesh::update(float dt) {
+  if (!dt_->crowd || !(dt > 0)) return;
+  // Index loops: an agent that joins (a new mesh, a re-enabled one) does not change the list.
+  for (std::size_t i = 0; i < agents_.size(); ++i) {
+    NavMeshAgent* a = agents_[i];
+    if (a->id_ < 0 && a->active_and_enabled()) a->join();
+    a->before_step();
+  }
+  dt_->crowd->update(dt, nullptr);
+  for (std::size_t i = 0; i < agents_.size(); ++i) agents_[i]->after_step(dt);
+}
+
+}  // namespace ny
