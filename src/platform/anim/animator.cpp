@@ -84,7 +84,8 @@ void Animator::build(const AnimatorMachine& m) {
   for (const AnimLayer& al : m.layers) {
     RunLayer l;
     for (const AnimState& s : al.states)
-      l.states.push_back({s.name, s.run_length(m), s.loop, s.speed, m.clip_index(s.clip)});
+      l.states.push_back(
+          {s.name, s.run_length(m), s.loop, s.speed, m.clip_index(s.clip), s.speed_parameter});
     for (const AnimTransition& t : al.transitions) {
       RunTransition rt;
       rt.from = t.from == kAnyState ? kFromAny : al.state_index(t.from);
@@ -160,14 +161,15 @@ double Animator::due_in(const RunLayer& l, const RunTransition& t, double window
     if (point < now || (point == now && !l.fresh)) point += 1;
   }
   if (point <= now) return 0;
-  if (!(s.speed > 0)) return -1;
-  const double d = (point * s.length - l.seconds) / s.speed;
+  const double state_rate = state_speed(s);
+  if (!(state_rate > 0)) return -1;
+  const double d = (point * s.length - l.seconds) / state_rate;
   return d <= window + kSlack ? std::min(d, window) : -1;
 }
 
 void Animator::advance(RunLayer& l, double dt) const {
   if (!(dt > 0)) return;
-  l.seconds += dt * l.states[static_cast<std::size_t>(l.state)].speed;
+  l.seconds += dt * state_speed(l.states[static_cast<std::size_t>(l.state)]);
   l.ease_elapsed += dt;
   l.fresh = false;
 }
@@ -309,6 +311,27 @@ bool Animator::get_bool(std::string_view name) const {
   }
   const int p = find_parameter(name, AnimParameterKind::Bool);
   return p >= 0 && values_[static_cast<std::size_t>(p)];
+}
+
+void Animator::set_float(std::string_view name, float value) {
+  if (!std::isfinite(value)) return;
+  for (auto& [n, v] : floats_)
+    if (n == name) {
+      v = value;
+      return;
+    }
+  floats_.emplace_back(std::string(name), value);
+}
+
+float Animator::get_float(std::string_view name) const {
+  for (const auto& [n, v] : floats_)
+    if (n == name) return v;
+  return 0;
+}
+
+double Animator::state_speed(const RunState& s) const {
+  if (s.speed_parameter.empty()) return s.speed;
+  return s.speed * static_cast<double>(get_float(s.speed_parameter));
 }
 
 const Animator::RunLayer* Animator::layer_at(int layer) const {

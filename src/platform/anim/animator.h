@@ -58,6 +58,10 @@ class Animator : public Component {
   bool is_trigger_set(std::string_view name) const;
   void set_bool(std::string_view name, bool value);
   bool get_bool(std::string_view name) const;
+  // Floats code feeds the machine (a character's pace and turn): any name, no declaration; a
+  // state with that `speed_parameter` runs at its speed times the value. 0 until set.
+  void set_float(std::string_view name, float value);
+  float get_float(std::string_view name) const;
 
   // The running machine starts when the animator is created (or at the first change made to
   // it); before that there are no layers to ask about. Empty for a layer that does not exist.
@@ -76,6 +80,7 @@ class Animator : public Component {
     bool loop = false;
     double speed = 1;
     int clip = -1;  // into clips_
+    std::string speed_parameter;
   };
   struct RunCondition {
     int parameter;
@@ -127,6 +132,9 @@ class Animator : public Component {
 
   std::vector<AnimParameter> parameters_;
   std::vector<bool> values_;  // per parameter: a bool's value, a trigger's set flag
+  std::vector<std::pair<std::string, float>> floats_;
+  // A state's speed with its parameter applied.
+  double state_speed(const RunState& s) const;
   std::vector<RunClip> clips_;
   std::vector<RunLayer> layers_;
   std::uint64_t step_serial_ = 0;

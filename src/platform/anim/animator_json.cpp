@@ -142,7 +142,7 @@ class Reader {
   }
 
   void state(const json& j, const std::string& p, AnimState& s) {
-    if (!object(j, p, {"name", "length", "loop", "speed", "clip"})) return;
+    if (!object(j, p, {"name", "length", "loop", "speed", "speed_parameter", "clip"})) return;
     string(j, "name", p, s.name, true);
     if (j.contains("length")) {
       float len = 0;
@@ -151,6 +151,7 @@ class Reader {
     }
     boolean(j, "loop", p, s.loop);
     number(j, "speed", p, s.speed);
+    string(j, "speed_parameter", p, s.speed_parameter, false);
     string(j, "clip", p, s.clip, false);
   }
 
@@ -340,6 +341,7 @@ json FieldIO<AnimatorMachine>::write(const AnimatorMachine& m) {
       json sj = {{"name", s.name}, {"loop", s.loop}, {"speed", s.speed}};
       if (s.length) sj["length"] = *s.length;
       if (!s.clip.empty()) sj["clip"] = s.clip;
+      if (!s.speed_parameter.empty()) sj["speed_parameter"] = s.speed_parameter;
       states.push_back(std::move(sj));
     }
     json transitions = json::array();

@@ -45,6 +45,9 @@ struct AnimState {
   std::optional<float> length;  // seconds; absent: the clip's length, or 1 s
   bool loop = false;
   float speed = 1;
+  // A float fed by code (set_float) that multiplies `speed` as well: a walk cycle that keeps
+  // step with a character's pace. Empty: none.
+  std::string speed_parameter;
   std::string clip;  // a clip of the machine, or empty
 
   // The length the state runs with (absent or keyless clips give 1 s).

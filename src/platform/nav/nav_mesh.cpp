@@ -195,8 +195,8 @@ bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSetti
 
   rcContext ctx(false);
   RcPtr<rcHeightfield, rcFreeHeightField> hf(rcAllocHeightfield());
-  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
-                                  cfg.ch)) {
+  if (!hf ||
+      !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
     error = "cannot make the voxel grid";
     return false;
   }
@@ -206,9 +206,11 @@ bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSetti
   const float min_up = std::cos(glm::radians(cfg.walkableSlopeAngle));
   for (int t = 0; t < ntris; ++t) {
     const auto k = static_cast<std::size_t>(t) * 3;
-    const glm::vec3 n = glm::cross(triangles[k + 1] - triangles[k], triangles[k + 2] - triangles[k]);
+    const glm::vec3 n =
+        glm::cross(triangles[k + 1] - triangles[k], triangles[k + 2] - triangles[k]);
     const float len = glm::length(n);
-    if (len > 1e-9f && std::abs(n.y) / len >= min_up) areas[static_cast<std::size_t>(t)] = RC_WALKABLE_AREA;
+    if (len > 1e-9f && std::abs(n.y) / len >= min_up)
+      areas[static_cast<std::size_t>(t)] = RC_WALKABLE_AREA;
   }
   if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf,
                             cfg.walkableClimb)) {

@@ -46,8 +46,8 @@ void NavMeshAgent::join() {
   }
   nav_->ensure_built();
   if (id_ >= 0 || !active_and_enabled()) return;
-  id_ = nav_->add_agent(transform().position(),
-                        {radius, height, speed, acceleration, avoid_others});
+  id_ =
+      nav_->add_agent(transform().position(), {radius, height, speed, acceleration, avoid_others});
   if (id_ < 0) {
     if (!warned_)
       log_warning("NavMeshAgent on \"" + object().path() +
@@ -97,7 +97,7 @@ glm::vec3 NavMeshAgent::desired_velocity() const {
 }
 
 glm::vec3 NavMeshAgent::velocity() const {
-  return id_ >= 0 ? nav_->agent_velocity(id_) : glm::vec3(0);
+  return id_ >= 0 && !arrived_ ? nav_->agent_velocity(id_) : glm::vec3(0);
 }
 
 float NavMeshAgent::remaining_distance() const {
@@ -131,8 +131,11 @@ void NavMeshAgent::before_step() {
 }
 
 void NavMeshAgent::after_step(float dt) {
+  arrived_ = false;
   if (id_ < 0 || !update_position || !destination_) return;
   if (remaining_distance() <= stopping_distance) {
+    // Arrived: the object stays, and so does the agent.
+    arrived_ = true;
     nav_->place_agent(id_, transform().position());
     return;
   }

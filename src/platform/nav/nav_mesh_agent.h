@@ -38,7 +38,7 @@ class NavMeshAgent : public Component {
 
   // The velocity the agent wants now, other agents avoided (zero without a path).
   glm::vec3 desired_velocity() const;
-  glm::vec3 velocity() const;
+  glm::vec3 velocity() const;  // zero once it has stopped on arrival
   // Metres left along the path to its end; 0 without a destination.
   float remaining_distance() const;
   bool path_pending() const;
@@ -65,6 +65,7 @@ class NavMeshAgent : public Component {
   int id_ = -1;
   std::optional<glm::vec3> destination_;
   bool warned_ = false;
+  bool arrived_ = false;                    // within the stopping distance, moving itself
   float pushed_[5] = {-1, -1, -1, -1, -1};  // the parameters the crowd has
   bool pushed_avoid_ = true;
 };

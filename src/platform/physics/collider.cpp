@@ -37,8 +37,7 @@ BodyPose Collider::object_pose() const {
 }
 
 bool Collider::is_static_geometry() const {
-  return !is_trigger && is_shape_collider() && !attached_rigidbody() && !promoted_ &&
-         group() == 0;
+  return !is_trigger && is_shape_collider() && !attached_rigidbody() && !promoted_ && group() == 0;
 }
 
 bool Collider::world_triangles(std::vector<glm::vec3>& out) const {
