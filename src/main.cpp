@@ -35,7 +35,7 @@ int check_data(const std::string& data_dir) {
 int main(int argc, char** argv) {
   CLI::App cli{"Night Yard: a first-person survival-horror game in a night-time railway yard"};
   ny::AppOptions opt;
-  bool headless = false, version = false, check = false;
+  bool headless = false, version = false, check = false, bake = false;
   std::string log_level = "info", screenshot;
   std::uint64_t seed = 0;
   cli.add_flag("--headless", headless, "Run without window or sound");
@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG");
   cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
   cli.add_flag("--check-data", check, "Check all level data and exit");
+  cli.add_flag("--bake-navmesh", bake,
+               "Build the navigation mesh of every scene that has one and write it into the "
+               "level data, then exit");
   cli.add_flag("--version", version, "Print the version and exit");
   try {
     cli.parse(argc, argv);
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
   ny::parse_log_level(log_level, level);
   ny::set_log_level(level);
   if (check) return check_data(opt.data_dir);
+  if (bake) {
+    opt.headless = true;
+    ny::App app(opt);
+    return app.bake_navigation();
+  }
   if (*seed_opt) opt.seed = seed;
 
   if (headless && !screenshot.empty()) {

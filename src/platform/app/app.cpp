@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/app/app_info.h"
@@ -11,6 +12,8 @@
 #include "platform/input/script.h"
 #include "platform/level/dump.h"
 #include "platform/level/registry.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_mesh_settings.h"
 #include "platform/physics/physics_queries.h"
 #include "platform/ui/ui_system.h"
 
@@ -87,6 +90,7 @@ bool App::start() {
 
   library_ = std::make_unique<Library>(options_.data_dir);
   for (const auto& e : library_->errors()) log_error(e);
+  w.services().lend(*library_);  // scenes find their baked navigation meshes through it
   scenes_ = std::make_unique<SceneManager>(w, *library_);
   w.services().lend(*scenes_);
   scenes_->set_wait_for_loads(options_.headless);
@@ -133,7 +137,77 @@ std::vector<std::string> App::check_data() {
   Library lib(options_.data_dir);
   for (auto& e : lib.check_all(&engine_.world().services())) errors.push_back(std::move(e));
   for (auto& e : MaterialLibrary::check_data_dir(options_.data_dir)) errors.push_back(std::move(e));
+  for (auto& e : check_baked_navigation(lib)) errors.push_back(std::move(e));
   return errors;
+}
+
+namespace {
+
+// A scene's navigation settings and the geometry and hash its mesh is made from, read from the
+// scene built (not made live: no component runs) into a scratch world.
+struct SceneNavigation {
+  World world;
+  const NavMeshSettings* settings = nullptr;
+  std::vector<glm::vec3> geometry;
+  std::uint64_t hash = 0;
+};
+
+std::unique_ptr<SceneNavigation> scene_navigation(const Library& lib, const Services& services,
+                                                  const std::string& scene,
+                                                  std::vector<std::string>& errors) {
+  auto nav = std::make_unique<SceneNavigation>();
+  nav->world.services().lend_all_from(services);
+  auto j = lib.read_scene(scene, errors);
+  if (!j) return nav;
+  lib.build_scene(nav->world, *j, lib.scene_file(scene), errors);
+  for (GameObject* o : nav->world.all_objects())
+    if (const auto* s = o->get_component<NavMeshSettings>()) nav->settings = s;
+  if (!nav->settings) return nav;
+  nav->geometry = NavMesh::scene_geometry(nav->world);
+  nav->hash = NavMesh::hash_input(nav->geometry, nav->settings->build_settings());
+  return nav;
+}
+
+}  // namespace
+
+std::vector<std::string> App::check_baked_navigation(const Library& lib) {
+  std::vector<std::string> faults, ignored;
+  for (const std::string& scene : lib.scene_order()) {
+    auto nav = scene_navigation(lib, engine_.world().services(), scene, ignored);
+    if (!nav->settings) continue;
+    NavMesh mesh(nav->world);
+    std::string problem;
+    if (!mesh.load_baked(NavMesh::baked_path(lib.data_dir(), scene), nav->hash, problem) &&
+        !problem.empty())
+      faults.push_back(problem);
+  }
+  return faults;
+}
+
+int App::bake_navigation() {
+  options_.data_dir = find_data_dir(options_.data_dir);
+  Library lib(options_.data_dir);
+  int failed = 0, baked = 0;
+  for (const std::string& scene : lib.scene_order()) {
+    std::vector<std::string> errors;
+    auto nav = scene_navigation(lib, engine_.world().services(), scene, errors);
+    for (const auto& e : errors) log_error(e);
+    if (!nav->settings) continue;
+    NavMesh mesh(nav->world);
+    std::string error;
+    const std::string path = NavMesh::baked_path(lib.data_dir(), scene);
+    if (!mesh.build(nav->geometry, nav->settings->build_settings(), error) ||
+        !mesh.save_baked(path, error)) {
+      log_error("navigation: scene \"" + scene + "\": " + error);
+      ++failed;
+      continue;
+    }
+    log_info("navigation: baked " + std::to_string(mesh.polygon_count()) + " polygons of scene \"" +
+             scene + "\" into " + path);
+    ++baked;
+  }
+  if (baked == 0 && failed == 0) log_info("navigation: no scene has navigation settings");
+  return failed == 0 ? 0 : 1;
 }
 
 bool App::tap(const std::string& name) {

@@ -58,6 +58,9 @@ class App {
   void frame(float real_dt) { engine_.frame(real_dt); }
   // Checks every file of the data folder as level data (nothing is started); the faults.
   std::vector<std::string> check_data();
+  // Builds the navigation mesh of every scene that has navigation settings and writes it into
+  // the data folder (navmesh/<scene>.navmesh); 0 when all were written.
+  int bake_navigation();
   // Runs headless frames until the end condition; returns the exit code.
   int run_headless();
   // Writes the scene dump if one was asked for, commits the store. Idempotent.
@@ -88,6 +91,8 @@ class App {
   bool tap(const std::string& name);
 
  private:
+  // Every scene's baked navigation mesh that no longer matches its scene.
+  std::vector<std::string> check_baked_navigation(const Library& lib);
   bool script_call(const std::string& path, const std::string& component, const std::string& op);
   bool script_warp(const std::string& name);
 

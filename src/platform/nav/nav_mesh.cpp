@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <glm/geometric.hpp>
 
 #include "platform/core/log.h"
@@ -117,11 +119,21 @@ std::uint64_t NavMesh::hash_input(const std::vector<glm::vec3>& triangles,
 }
 
 std::vector<glm::vec3> NavMesh::scene_geometry(World& world) {
+  // By the objects' own switches, so that a scene built for checking, not yet live, gives the
+  // geometry it will have once it is.
+  const auto shown = [](const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+      if (!p->active_self()) return false;
+    return true;
+  };
   std::vector<glm::vec3> triangles;
-  world.for_each_component<Collider>([&](Collider& c) {
-    if (!c.active_and_enabled() || !c.is_static_geometry()) return;
-    c.world_triangles(triangles);
-  });
+  for (GameObject* o : world.all_objects()) {
+    if (o->pending_destroy() || !shown(*o)) continue;
+    for (const auto& c : o->components()) {
+      const auto* col = dynamic_cast<const Collider*>(c.get());
+      if (col && col->enabled() && col->is_static_geometry()) col->world_triangles(triangles);
+    }
+  }
   return triangles;
 }
 
@@ -141,6 +153,7 @@ void NavMesh::ensure_built() {
 bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSettings& s,
                     std::string& error) {
   built_once_ = true;
+  from_bake_ = false;
   // The agents' places in the old crowd go with it; they join the new one at their next step.
   for (NavMeshAgent* a : agents_) a->id_ = -1;
   dt_->clear();
@@ -282,20 +295,122 @@ bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSetti
     error = "cannot make the navigation data";
     return false;
   }
+  std::vector<unsigned char> copy(data, data + size);
+  dtFree(data);
+  return init_from_data(std::move(copy), error);
+}
+
+bool NavMesh::init_from_data(std::vector<unsigned char> data, std::string& error) {
+  dt_->clear();
+  data_ = std::move(data);
+  // Detour keeps the tile's memory: it gets a copy of its own, freed with the mesh.
+  auto* tile = static_cast<unsigned char*>(dtAlloc(data_.size(), DT_ALLOC_PERM));
+  if (!tile) {
+    error = "out of memory for the navigation data";
+    return false;
+  }
+  std::memcpy(tile, data_.data(), data_.size());
   dt_->mesh = dtAllocNavMesh();
-  if (!dt_->mesh || dtStatusFailed(dt_->mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);
+  if (!dt_->mesh ||
+      dtStatusFailed(dt_->mesh->init(tile, static_cast<int>(data_.size()), DT_TILE_FREE_DATA))) {
+    dtFree(tile);  // a tile that did not go in stays ours
     dt_->clear();
+    data_.clear();
     error = "cannot load the navigation data";
     return false;
   }
   dt_->query = dtAllocNavMeshQuery();
   if (!dt_->query || dtStatusFailed(dt_->query->init(dt_->mesh, 4096))) {
     dt_->clear();
+    data_.clear();
     error = "cannot search the navigation mesh";
     return false;
   }
   reset_crowd();
+  return true;
+}
+
+// ---------------------------------------------------------------- baked meshes
+
+namespace {
+
+constexpr char kBakeMagic[8] = {'N', 'Y', 'N', 'A', 'V', 'M', '0', '1'};
+
+}  // namespace
+
+std::string NavMesh::baked_path(const std::string& data_dir, const std::string& scene) {
+  return data_dir + "/navmesh/" + scene + ".navmesh";
+}
+
+void NavMesh::mark_built_for_scene() {
+  built_once_ = true;
+  built_scene_ = world_->scene_id();
+}
+
+bool NavMesh::save_baked(const std::string& path, std::string& error) const {
+  if (data_.empty()) {
+    error = "no navigation mesh to bake";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  // Written aside and moved over, so a failed write never leaves half a file.
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    const std::uint64_t size = data_.size();
+    out.write(kBakeMagic, sizeof kBakeMagic);
+    out.write(reinterpret_cast<const char*>(&hash_), sizeof hash_);
+    out.write(reinterpret_cast<const char*>(&size), sizeof size);
+    out.write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(size));
+    if (!out.flush()) {
+      error = "cannot write " + tmp;
+      return false;
+    }
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    error = "cannot write " + path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool NavMesh::load_baked(const std::string& path, std::uint64_t expected, std::string& problem) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char magic[sizeof kBakeMagic];
+  std::uint64_t hash = 0, size = 0;
+  in.read(magic, sizeof magic);
+  in.read(reinterpret_cast<char*>(&hash), sizeof hash);
+  in.read(reinterpret_cast<char*>(&size), sizeof size);
+  if (!in || std::memcmp(magic, kBakeMagic, sizeof magic) != 0 || size == 0 ||
+      size > (std::uint64_t{64} << 20)) {
+    problem = path + ": not a baked navigation mesh";
+    return false;
+  }
+  if (hash != expected) {
+    problem = path +
+              ": stale: the scene's level geometry or navigation settings changed since "
+              "it was baked (run nightyard --bake-navmesh)";
+    return false;
+  }
+  std::vector<unsigned char> data(size);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
+  if (!in) {
+    problem = path + ": cut short";
+    return false;
+  }
+  for (NavMeshAgent* a : agents_) a->id_ = -1;
+  std::string error;
+  if (!init_from_data(std::move(data), error)) {
+    problem = path + ": " + error;
+    return false;
+  }
+  hash_ = expected;
+  from_bake_ = true;
+  full_searches_ = 0;
+  mark_built_for_scene();
   return true;
 }
 
@@ -351,6 +466,9 @@ NavPathResult NavMesh::find_path(glm::vec3 from, glm::vec3 to) const {
   r.status = partial ? NavPathResult::Status::Partial : NavPathResult::Status::Complete;
   return r;
 }
+
+const dtNavMeshQuery* NavMesh::detour_query() const { return dt_->query; }
+const dtQueryFilter& NavMesh::detour_filter() const { return dt_->filter; }
 
 int NavMesh::polygon_count() const {
   if (!dt_->mesh) return 0;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+class dtNavMeshQuery;
+class dtQueryFilter;
+
 namespace ny {
 
 class NavMeshAgent;
@@ -65,6 +68,23 @@ class NavMesh {
   bool build_from_scene(const NavBuildSettings& settings);
   // Builds with the defaults unless the current scene already has a mesh.
   void ensure_built();
+
+  // ---- baked meshes ----
+  // Writes the last build to `path` with the hash of its input; false with the reason.
+  bool save_baked(const std::string& path, std::string& error) const;
+  // Loads a mesh baked from input with hash `expected`. Absent: false, nothing said. Present but
+  // made from other geometry or settings, or unreadable: false, with the reason in `problem`.
+  bool load_baked(const std::string& path, std::uint64_t expected, std::string& problem);
+  // Where a scene's baked mesh lives in a data folder.
+  static std::string baked_path(const std::string& data_dir, const std::string& scene);
+  // Set while baking: scenes build their mesh afresh instead of loading a bake.
+  void set_ignore_bakes(bool on) { ignore_bakes_ = on; }
+  bool ignore_bakes() const { return ignore_bakes_; }
+  // What was wrong with the current scene's bake, if it had a stale or broken one.
+  const std::string& bake_problem() const { return bake_problem_; }
+  void set_bake_problem(std::string p) { bake_problem_ = std::move(p); }
+  bool loaded_from_bake() const { return from_bake_; }
+  void mark_built_for_scene();
   bool ready() const;
   // A hash of the last build's input geometry and settings: a baked mesh is valid while it
   // matches.
@@ -107,6 +127,10 @@ class NavMesh {
   // the corridor, not with a new search every frame.
   int full_searches() const { return full_searches_; }
 
+  // Detour's own objects, for benchmarks that compare against it (null while empty).
+  const dtNavMeshQuery* detour_query() const;
+  const dtQueryFilter& detour_filter() const;
+
   // Moves the crowd on by `dt` seconds of game time (once a frame, after the updates): the
   // agents follow their objects, the crowd steps, the agents that move themselves move.
   void update(float dt);
@@ -125,6 +149,11 @@ class NavMesh {
   bool built_once_ = false;
   int full_searches_ = 0;
   std::vector<NavMeshAgent*> agents_;
+  std::vector<unsigned char> data_;  // the tile data of the last build, for baking
+  bool ignore_bakes_ = false;
+  bool from_bake_ = false;
+  std::string bake_problem_;
+  bool init_from_data(std::vector<unsigned char> data, std::string& error);
 };
 
 }  // namespace ny
