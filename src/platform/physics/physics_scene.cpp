@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world_internals.h"
+#include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 
 namespace ny {
@@ -63,10 +64,12 @@ void PhysicsScene::add(Collider& c) {
   if (c.scene_serial_ == serial_) return;
   c.scene_serial_ = serial_;
   colliders_.push_back(&c);
+  if (auto* cc = dynamic_cast<CharacterController*>(&c)) characters_.push_back(cc);
 }
 
 void PhysicsScene::remove(Collider& c) {
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
+  characters_.erase(std::remove(characters_.begin(), characters_.end(), &c), characters_.end());
   c.scene_serial_ = 0;
 }
 

@@ -27,6 +27,8 @@
 
 namespace ny {
 
+class CharacterController;
+
 class Collider;
 
 class PhysicsScene {
@@ -62,6 +64,9 @@ class PhysicsScene {
   static std::uint64_t user_id_of(const Component& c);
   Collider* collider_of(std::uint64_t user_id) const;
   std::size_t collider_count() const { return colliders_.size(); }
+  // The scene's character controllers, shown or not (moving things that push characters aside
+  // look here instead of searching the world).
+  const std::vector<CharacterController*>& characters() const { return characters_; }
 
  private:
   friend class Collider;
@@ -85,6 +90,7 @@ class PhysicsScene {
   std::uint64_t serial_;
   PhysicsWorld physics_;
   std::vector<Collider*> colliders_;
+  std::vector<CharacterController*> characters_;
   std::vector<Pair> inside_;  // overlaps as of the last delivery, in delivery order
   // Scratch of each delivery, kept to spare steady frames their allocations.
   std::vector<Pair> current_;

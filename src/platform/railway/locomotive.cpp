@@ -11,6 +11,7 @@
 #include "platform/level/registry.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/character_controller.h"
+#include "platform/physics/physics_scene.h"
 #include "platform/railway/track_piece.h"
 
 namespace ny {
@@ -35,11 +36,11 @@ namespace {
 
 // Forward is -Z: the rotation that looks along `dir`, kept upright.
 glm::quat facing(glm::vec3 dir) {
-  const glm::vec3 flat(dir.x, 0, dir.z);
-  if (glm::length(flat) < 1e-5f) return glm::identity<glm::quat>();
-  const float yaw = std::atan2(-flat.x, -flat.z);
+  if (dir.x * dir.x + dir.z * dir.z < 1e-10f) return glm::identity<glm::quat>();
+  const glm::quat yaw = glm::angleAxis(std::atan2(-dir.x, -dir.z), glm::vec3(0, 1, 0));
+  if (std::abs(dir.y) < 1e-4f) return yaw;  // level track: no climb to tilt by
   const float pitch = std::asin(std::clamp(dir.y / glm::length(dir), -1.0f, 1.0f));
-  return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
+  return yaw * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
 }
 
 }  // namespace
@@ -132,21 +133,23 @@ bool Locomotive::behind(float back, glm::vec3& at, glm::vec3& dir) const {
   }
   const bool whole = s >= 0;
   s = std::max(s, 0.0f);
-  at = p->point_at(s);
-  dir = p->direction_at(s);
+  p->place_at(s, at, dir);
   return whole;
 }
 
 void Locomotive::place_cars() {
   TrackPiece* p = piece();
   if (!p) return;
-  transform().set_position(p->point_at(s_));
-  transform().set_rotation(facing(p->direction_at(s_)));
-  push_characters(object());
+  glm::vec3 at, dir;
+  p->place_at(s_, at, dir);
+  transform().set_position(at);
+  transform().set_rotation(facing(dir));
+  const PhysicsScene* physics = PhysicsScene::find(world());
+  const bool characters = physics && !physics->characters().empty();
+  if (characters) push_characters(object());
   for (std::size_t k = 0; k < wagons.size(); ++k) {
     GameObject* car = wagons[k].get();
     if (!car) continue;
-    glm::vec3 at, dir;
     if (!behind(coupling_distance * static_cast<float>(k + 1), at, dir) && !warned_) {
       log_warning("Locomotive on \"" + object().path() +
                   "\": the track behind it is shorter than its wagons");
@@ -154,7 +157,7 @@ void Locomotive::place_cars() {
     }
     car->transform().set_position(at);
     car->transform().set_rotation(facing(dir));
-    push_characters(*car);
+    if (characters) push_characters(*car);
   }
 }
 
@@ -163,7 +166,9 @@ void Locomotive::push_characters(GameObject& car) {
   if (!box || !box->active_and_enabled()) return;
   const Transform& t = car.transform();
   const glm::vec3 half = 0.5f * box->size * glm::abs(t.lossy_scale());
-  for (CharacterController* cc : world().find_components<CharacterController>()) {
+  const PhysicsScene* physics = PhysicsScene::find(world());
+  if (!physics) return;
+  for (CharacterController* cc : physics->characters()) {
     if (!cc->active_and_enabled()) continue;
     // The capsule's axis in the car's frame, against the box grown by the capsule's radius.
     const glm::vec3 centre = cc->transform().transform_point(cc->centre);

@@ -84,6 +84,24 @@ glm::vec3 TrackPiece::direction_at(float s) const {
   return len > 0 ? d / len : glm::vec3(0, 0, -1);
 }
 
+void TrackPiece::place_at(float s, glm::vec3& point, glm::vec3& direction) const {
+  if (!built_) build();
+  if (samples_.size() < 2) {
+    point = samples_.empty() ? transform().position() : samples_.front();
+    direction = transform().rotation() * glm::vec3(0, 0, -1);
+    return;
+  }
+  const float at = std::clamp(s, 0.0f, lengths_.back());
+  const auto it = std::upper_bound(lengths_.begin(), lengths_.end(), at);
+  const std::size_t i = std::clamp<std::size_t>(static_cast<std::size_t>(it - lengths_.begin()), 1,
+                                                samples_.size() - 1);
+  const glm::vec3 d = samples_[i] - samples_[i - 1];
+  const float span = lengths_[i] - lengths_[i - 1];
+  point = samples_[i - 1] +
+          d * (span > 0 ? std::clamp((at - lengths_[i - 1]) / span, 0.0f, 1.0f) : 0.0f);
+  direction = span > 0 ? d / span : glm::vec3(0, 0, -1);
+}
+
 TrackPiece* TrackPiece::next_piece() const {
   for (const Obj& o : next) {
     GameObject* g = o.get();

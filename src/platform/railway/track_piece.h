@@ -25,6 +25,8 @@ class TrackPiece : public Component {
   // World-space point and direction of travel at `s` metres from the start (clamped).
   glm::vec3 point_at(float s) const;
   glm::vec3 direction_at(float s) const;
+  // Both at once (one search of the table).
+  void place_at(float s, glm::vec3& point, glm::vec3& direction) const;
   // The piece a train takes at this one's end; null where the track ends.
   TrackPiece* next_piece() const;
   // Whether a train may run onto this piece now.
