@@ -15,6 +15,7 @@
 #include "ads/simulated_ad_networks.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
+#include "platform/app/debug_view.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/input/sdl_input_source.h"
@@ -189,6 +190,9 @@ class WindowPainter {
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
     build_frame(world, drawable, frame_);
+    // F4 (a key or a script's press): the navigation mesh, the agents' paths and the tracks.
+    if (app_.input().key_down(Key::F4)) debug_view_ = !debug_view_;
+    if (debug_view_) append_debug_view(world, frame_.items);
     frame_.ui_size = screen;
     UiSystem::of(world).build_commands(world, screen, frame_.ui);
     UiRect ad_close;
@@ -214,6 +218,7 @@ class WindowPainter {
   Window& window_;
   GlRenderer& renderer_;
   RenderFrame frame_;
+  bool debug_view_ = false;
 };
 
 void print_no_window(const std::string& error) {
