@@ -172,7 +172,7 @@ std::unique_ptr<SceneNavigation> scene_navigation(const Library& lib, const Serv
 
 std::vector<std::string> App::check_baked_navigation(const Library& lib) {
   std::vector<std::string> faults, ignored;
-  for (const std::string& scene : lib.scene_order()) {
+  for (const std::string& scene : lib.scene_files()) {
     auto nav = scene_navigation(lib, engine_.world().services(), scene, ignored);
     if (!nav->settings) continue;
     NavMesh mesh(nav->world);
@@ -188,7 +188,7 @@ int App::bake_navigation() {
   options_.data_dir = find_data_dir(options_.data_dir);
   Library lib(options_.data_dir);
   int failed = 0, baked = 0;
-  for (const std::string& scene : lib.scene_order()) {
+  for (const std::string& scene : lib.scene_files()) {
     std::vector<std::string> errors;
     auto nav = scene_navigation(lib, engine_.world().services(), scene, errors);
     for (const auto& e : errors) log_error(e);

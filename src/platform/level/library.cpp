@@ -367,19 +367,22 @@ GameObject* JsonTemplate::build(World& world) const {
   return root;
 }
 
+std::vector<std::string> Library::scene_files() const {
+  std::vector<std::string> scenes;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(dir_) / "scenes", ec))
+    if (e.path().extension() == ".json" && e.path().filename() != "scenes.json")
+      scenes.push_back(e.path().stem().string());
+  std::sort(scenes.begin(), scenes.end());
+  return scenes;
+}
+
 std::vector<std::string> Library::check_all(const Services* services) const {
   std::vector<std::string> errors = errors_;
   std::error_code ec;
-  std::vector<std::string> scenes;
   const fs::path sdir = fs::path(dir_) / "scenes";
-  if (!fs::is_directory(sdir, ec)) {
-    errors.push_back(sdir.string() + ": /: the folder is missing");
-  } else {
-    for (const auto& e : fs::directory_iterator(sdir, ec))
-      if (e.path().extension() == ".json" && e.path().filename() != "scenes.json")
-        scenes.push_back(e.path().stem().string());
-    std::sort(scenes.begin(), scenes.end());
-  }
+  if (!fs::is_directory(sdir, ec)) errors.push_back(sdir.string() + ": /: the folder is missing");
+  const std::vector<std::string> scenes = scene_files();
   for (std::size_t i = 0; i < order_.size(); ++i)
     if (std::find(scenes.begin(), scenes.end(), order_[i]) == scenes.end())
       errors.push_back(path_of("scenes/scenes.json") + ": /order/" + std::to_string(i) +

@@ -44,6 +44,8 @@ class Library {
   const std::vector<std::string>& scene_order() const { return order_; }
   std::string scene_file(const std::string& scene) const;
   bool has_scene(const std::string& scene) const;
+  // Every scene file in the data folder by name, sorted (those out of the build order too).
+  std::vector<std::string> scene_files() const;
   const JsonTemplate* find_template(std::string_view name) const;
   const std::vector<std::string>& errors() const { return errors_; }
 

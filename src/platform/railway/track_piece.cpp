@@ -10,6 +10,7 @@ namespace ny {
 
 NY_REGISTER_COMPONENT(TrackPiece) {
   c.field("points", &TrackPiece::points).field("next", &TrackPiece::next);
+  c.op("SwitchNext", &TrackPiece::SwitchNext);
 }
 
 namespace {
@@ -100,6 +101,19 @@ void TrackPiece::place_at(float s, glm::vec3& point, glm::vec3& direction) const
   point = samples_[i - 1] +
           d * (span > 0 ? std::clamp((at - lengths_[i - 1]) / span, 0.0f, 1.0f) : 0.0f);
   direction = span > 0 ? d / span : glm::vec3(0, 0, -1);
+}
+
+void TrackPiece::SwitchNext() {
+  if (next.empty()) return;
+  std::size_t shown_at = next.size() - 1;
+  for (std::size_t i = 0; i < next.size(); ++i)
+    if (GameObject* g = next[i].get(); g && g->active_self()) {
+      shown_at = i;
+      break;
+    }
+  const std::size_t pick = (shown_at + 1) % next.size();
+  for (std::size_t i = 0; i < next.size(); ++i)
+    if (GameObject* g = next[i].get()) g->set_active(i == pick);
 }
 
 TrackPiece* TrackPiece::next_piece() const {

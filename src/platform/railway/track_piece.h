@@ -29,6 +29,9 @@ class TrackPiece : public Component {
   void place_at(float s, glm::vec3& point, glm::vec3& direction) const;
   // The piece a train takes at this one's end; null where the track ends.
   TrackPiece* next_piece() const;
+  // Throws the junction at this piece's end: shows the piece of `next` after the one shown now
+  // (the first after the last) and hides the others.
+  void SwitchNext();
   // Whether a train may run onto this piece now.
   bool shown() const { return active_and_enabled(); }
   // The curve as a polyline in world space, for drawing (rails, sleepers, the debug view).
