@@ -1,0 +1,81 @@
+#include "pursuers/enemy_vision.h"
+
+#include <glm/geometric.hpp>
+
+#include "platform/core/world.h"
+#include "platform/level/registry.h"
+#include "platform/physics/physics_queries.h"
+#include "pursuers/stalker.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(EnemyVision) {
+  c.field("IgnoreRaycast", &EnemyVision::IgnoreRaycast)
+      .field("Range", &EnemyVision::Range)
+      .field("AgrOnShootRadius", &EnemyVision::AgrOnShootRadius)
+      .field("Rays", &EnemyVision::Rays)
+      .field("Train", &EnemyVision::Train)
+      .field("Spider", &EnemyVision::Spider)
+      .field("TransformVFX", &EnemyVision::TransformVFX)
+      .field("transformVFX", &EnemyVision::transformVFX)
+      .field("Player", &EnemyVision::Player)
+      .field("BackPoint", &EnemyVision::BackPoint)
+      .field("Look", &EnemyVision::Look)
+      .field("ThisIsSpider", &EnemyVision::ThisIsSpider)
+      .field("PlayerZone", &EnemyVision::PlayerZone)
+      .field("Distance", &EnemyVision::Distance);
+  c.op("SpottedPlayer", &EnemyVision::SpottedPlayer)
+      .op("LookDelay", &EnemyVision::LookDelay)
+      .op("StartLookDelay", &EnemyVision::StartLookDelay);
+}
+
+void EnemyVision::first_run() {
+  GameObject* p = world().find_by_tag("Player");
+  Player = p ? p->handle() : Obj{};
+}
+
+void EnemyVision::update() {
+  if (Look) {
+    for (const Obj& origin : Rays) {
+      const Transform& t = origin->transform();
+      const auto hit = raycast(world(), t.position(), t.rotation() * glm::vec3(0, 0, -1), Range,
+                               IgnoreRaycast.all_but());
+      if (hit && hit->object && hit->object->compare_tag("Player")) {
+        SpottedPlayer();
+        // One sighting a frame: the rays after it would turn the same train into more
+        // monsters (or start the monster's chase again and again).
+        break;
+      }
+    }
+  }
+  if (GameObject* p = Player.get(); p && p->active_in_hierarchy())
+    Distance = glm::distance(p->transform().position(), transform().position());
+  PlayerZone = Distance < AgrOnShootRadius;
+}
+
+void EnemyVision::SpottedPlayer() {
+  if (ThisIsSpider) {
+    object().require_component<Stalker>().Start();
+    return;
+  }
+  const glm::vec3 at = transform().position();
+  const glm::quat turn = transform().rotation();
+  if (GameObject* monster = world().spawn(*Spider, at, turn))
+    monster->require_component<Stalker>().Train = Train;
+  world().spawn(*BackPoint, at, turn);
+  if (GameObject* vfx = world().spawn(*TransformVFX, at, turn)) {
+    transformVFX = vfx->handle();
+    world().destroy_after(transformVFX, 5);
+  }
+  Look = false;
+  object().set_active(false);
+}
+
+Routine EnemyVision::LookDelay() {
+  co_await seconds(5);
+  Look = true;
+}
+
+void EnemyVision::StartLookDelay() { start_routine(LookDelay()); }
+
+}  // namespace ny
