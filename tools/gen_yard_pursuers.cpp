@@ -1,0 +1,575 @@
+// gen_yard_pursuers: writes the railway and the pursuers into "GameScene 1" and their templates
+// into data/templates: the loop around the yard with one siding per sector, its rails, the two
+// trains, the switch board and its switches, the sector tracker and zones, the start zone, the
+// speed controller and the speed-limiter zones, the webs and the web overlay; and the monster,
+// its return point and the effects. Everything else in the scene stays as it is. Run it after
+// changing the layout, then bake the navigation mesh again:
+//
+//   gen_yard_pursuers data && nightyard --bake-navmesh
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/app/engine.h"
+#include "platform/core/world.h"
+#include "platform/railway/track_piece.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
+
+std::string str(int i) { return std::to_string(i); }
+
+// ---------------------------------------------------------------- the track
+
+// The loop: a rounded rectangle, x from -72 to 70 and z from -38 to 38, corners of radius 12,
+// run anticlockwise seen from above (south side eastwards; +z is south). Each sector's siding
+// bulges out towards the fence from the middle of a long side and joins the loop again.
+constexpr float kWest = -72, kEast = 70, kSouth = 38, kNorth = -38, kCorner = 12;
+
+struct Piece {
+  std::string name;
+  std::vector<glm::vec3> points;
+  std::vector<std::string> next;
+  bool shown = true;
+};
+
+std::vector<glm::vec3> arc(glm::vec2 c, float r, float from_deg, float to_deg) {
+  std::vector<glm::vec3> pts;
+  for (int i = 0; i <= 6; ++i) {
+    const float a = glm::radians(from_deg + (to_deg - from_deg) * float(i) / 6.0f);
+    pts.push_back({c.x + r * std::cos(a), 0, c.y + r * std::sin(a)});
+  }
+  return pts;
+}
+
+// A bulge from (x0, z) to (x1, z) out to z + out.
+std::vector<glm::vec3> bulge(float x0, float x1, float z, float out) {
+  const float dx = (x1 - x0) / 6;
+  return {{x0, 0, z},
+          {x0 + dx, 0, z + out * 0.35f},
+          {x0 + 2 * dx, 0, z + out},
+          {x0 + 4 * dx, 0, z + out},
+          {x0 + 5 * dx, 0, z + out * 0.35f},
+          {x1, 0, z}};
+}
+
+std::vector<Piece> track() {
+  std::vector<Piece> p;
+  const float w = kWest + kCorner, e = kEast - kCorner, n = kNorth + kCorner, s = kSouth - kCorner;
+  // South side, eastwards: sectors 0 (west half) and 1 (east half).
+  p.push_back({"South0", {{w, 0, kSouth}, {-48, 0, kSouth}}, {"Loop0", "Siding0"}});
+  p.push_back({"Loop0", {{-48, 0, kSouth}, {-16, 0, kSouth}}, {"South1"}});
+  p.push_back({"Siding0", bulge(-48, -16, kSouth, 8), {"South1"}, false});
+  p.push_back({"South1", {{-16, 0, kSouth}, {16, 0, kSouth}}, {"Loop1", "Siding1"}});
+  p.push_back({"Loop1", {{16, 0, kSouth}, {48, 0, kSouth}}, {"South2"}});
+  p.push_back({"Siding1", bulge(16, 48, kSouth, 8), {"South2"}, false});
+  p.push_back({"South2", {{48, 0, kSouth}, {e, 0, kSouth}}, {"CornerSE"}});
+  p.push_back({"CornerSE", arc({e, s}, kCorner, 90, 0), {"East"}});
+  p.push_back({"East", {{kEast, 0, s}, {kEast, 0, n}}, {"CornerNE"}});
+  p.push_back({"CornerNE", arc({e, n}, kCorner, 0, -90), {"North0"}});
+  // North side, westwards: sectors 2 (east half) and 3 (west half).
+  p.push_back({"North0", {{e, 0, kNorth}, {48, 0, kNorth}}, {"Loop2", "Siding2"}});
+  p.push_back({"Loop2", {{48, 0, kNorth}, {16, 0, kNorth}}, {"North1"}});
+  p.push_back({"Siding2", bulge(48, 16, kNorth, -8), {"North1"}, false});
+  p.push_back({"North1", {{16, 0, kNorth}, {-16, 0, kNorth}}, {"Loop3", "Siding3"}});
+  p.push_back({"Loop3", {{-16, 0, kNorth}, {-48, 0, kNorth}}, {"North2"}});
+  p.push_back({"Siding3", bulge(-16, -48, kNorth, -8), {"North2"}, false});
+  p.push_back({"North2", {{-48, 0, kNorth}, {w, 0, kNorth}}, {"CornerNW"}});
+  p.push_back({"CornerNW", arc({w, n}, kCorner, -90, -180), {"West"}});
+  p.push_back({"West", {{kWest, 0, n}, {kWest, 0, s}}, {"CornerSW"}});
+  p.push_back({"CornerSW", arc({w, s}, kCorner, 180, 90), {"South0"}});
+  return p;
+}
+
+json box(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::string& material,
+         float yaw = 0) {
+  json o = {{"name", name}, {"position", vec(at)}};
+  if (yaw != 0) o["rotation"] = vec({0, yaw, 0});
+  o["scale"] = vec(scale);
+  o["components"] =
+      json::array({{{"class", "MeshRenderer"}, {"mesh", "box"}, {"material", material}}});
+  return o;
+}
+
+// Ballast and two rails along a piece: one length for a straight, short ones round a curve.
+json rails_of(ny::TrackPiece& piece, const Piece& p) {
+  json group = {{"name", p.name}, {"children", json::array()}};
+  const float len = piece.length();
+  const bool straight = p.points.size() == 2;
+  const int spans = straight ? 1 : std::max(2, static_cast<int>(std::round(len / 3.0f)));
+  for (int i = 0; i < spans; ++i) {
+    const glm::vec3 a = piece.point_at(len * float(i) / float(spans));
+    const glm::vec3 b = piece.point_at(len * float(i + 1) / float(spans));
+    const glm::vec3 d = glm::normalize(b - a);
+    const float yaw = glm::degrees(std::atan2(-d.x, -d.z));
+    const glm::vec3 side = glm::normalize(glm::cross(d, glm::vec3(0, 1, 0)));
+    const float l = glm::length(b - a) + (straight ? 0.0f : 0.15f);
+    const glm::vec3 mid = (a + b) * 0.5f;
+    group["children"].push_back(
+        box("Ballast" + str(i), mid + glm::vec3(0, 0.02f, 0), {2.8f, 0.04f, l}, "ballast", yaw));
+    group["children"].push_back(box("RailL" + str(i), mid - side * 0.72f + glm::vec3(0, 0.1f, 0),
+                                    {0.08f, 0.14f, l}, "rail", yaw));
+    group["children"].push_back(box("RailR" + str(i), mid + side * 0.72f + glm::vec3(0, 0.1f, 0),
+                                    {0.08f, 0.14f, l}, "rail", yaw));
+  }
+  return group;
+}
+
+// ---------------------------------------------------------------- the trains
+
+constexpr int kTrainLayer = 8;  // the trains' cars: their own rays pass through them
+
+json mesh(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::string& material,
+          const char* shape = "box") {
+  return {{"name", name},
+          {"position", vec(at)},
+          {"scale", vec(scale)},
+          {"components",
+           json::array({{{"class", "MeshRenderer"}, {"mesh", shape}, {"material", material}}})}};
+}
+
+json car_body(bool loco) {
+  json c = json::array();
+  c.push_back(mesh("Body", {0, 2.0f, 0}, {2.8f, 3.0f, 11.6f}, loco ? "locomotive" : "wagon"));
+  c.push_back(mesh("Roof", {0, 3.6f, 0}, {2.6f, 0.2f, 11.4f}, "steel"));
+  c.push_back(mesh("Frame", {0, 0.6f, 0}, {2.4f, 0.5f, 11.8f}, "steel"));
+  for (int side : {-1, 1})
+    c.push_back(mesh(side < 0 ? "WindowsLeft" : "WindowsRight", {1.42f * float(side), 2.5f, 0},
+                     {0.04f, 0.8f, loco ? 3.0f : 9.0f}, "lamp_glass"));
+  for (float z : {-4.0f, 4.0f})
+    for (int side : {-1, 1})
+      c.push_back(mesh("Wheel" + str(int(z)) + (side < 0 ? "L" : "R"),
+                       {0.75f * float(side), 0.45f, z}, {0.9f, 0.15f, 0.9f}, "steel", "cylinder"));
+  for (auto& w : c)
+    if (w["name"].get<std::string>().rfind("Wheel", 0) == 0) w["rotation"] = vec({0, 0, 90});
+  return c;
+}
+
+json train(const std::string& name, const std::string& tag, const std::string& start, float at) {
+  const std::string path = "Trains/" + name;
+  json children = car_body(true);
+  children.push_back(mesh("Cab", {0, 2.6f, -3.5f}, {2.5f, 1.6f, 3.2f}, "locomotive"));
+  children.push_back({{"name", "Headlight"},
+                      {"position", vec({0, 2.0f, -6.0f})},
+                      {"components", json::array({{{"class", "Light"},
+                                                   {"kind", "spot"},
+                                                   {"color", vec({1.0f, 0.92f, 0.7f})},
+                                                   {"intensity", 4},
+                                                   {"range", 50},
+                                                   {"spot_angle", 45}}})}});
+  children.push_back(mesh("Lamp", {0, 2.0f, -5.85f}, {0.5f, 0.5f, 0.1f}, "lamp_glass"));
+  children.push_back({{"name", "Rumble"},
+                      {"components", json::array({{{"class", "AudioSource"},
+                                                   {"clip", "train_rumble"},
+                                                   {"loop", true},
+                                                   {"volume", 0},
+                                                   {"spatial", true},
+                                                   {"min_distance", 4},
+                                                   {"max_distance", 70}}})}});
+  children.push_back({{"name", "Horn"},
+                      {"components", json::array({{{"class", "AudioSource"},
+                                                   {"clip", "train_horn"},
+                                                   {"spatial", true},
+                                                   {"min_distance", 8},
+                                                   {"max_distance", 120}}})}});
+  // The eyes: a fan of rays ahead and to the sides of the cab, at a standing player's chest.
+  json rays = json::array();
+  const float fan[] = {-60, -35, -15, 0, 15, 35, 60};
+  for (int i = 0; i < 7; ++i) {
+    children.push_back({{"name", "Ray" + str(i)},
+                        {"position", vec({0.8f * std::sin(glm::radians(fan[i])), 1.3f, -5.2f})},
+                        {"rotation", vec({0, -fan[i], 0})}});
+    rays.push_back(path + "/Ray" + str(i));
+  }
+  json wagons = json::array();
+  for (int k = 1; k <= 2; ++k) {
+    wagons.push_back(path + "/Wagon" + str(k));
+    children.push_back(
+        {{"name", "Wagon" + str(k)},
+         {"layer", kTrainLayer},
+         {"components", json::array({{{"class", "BoxCollider"},
+                                      {"size", vec({2.8f, 3.6f, 11.8f})},
+                                      {"centre", vec({0, 1.9f, 0})}},
+                                     {{"class", "Rigidbody"}, {"is_kinematic", true}}})},
+         {"children", car_body(false)}});
+  }
+  json comps = json::array({{{"class", "BoxCollider"},
+                             {"size", vec({2.8f, 3.6f, 11.8f})},
+                             {"centre", vec({0, 1.9f, 0})}},
+                            {{"class", "Rigidbody"}, {"is_kinematic", true}},
+                            {{"class", "Locomotive"},
+                             {"max_speed", 8},
+                             {"track", "Track/" + start},
+                             {"distance", at},
+                             {"wagons", wagons},
+                             {"coupling_distance", 12.4f},
+                             {"rumble", path + "/Rumble"},
+                             {"horn", path + "/Horn"}},
+                            {{"class", "EnemyVision"},
+                             {"IgnoreRaycast", json::array({kTrainLayer})},
+                             {"Range", 32},
+                             {"AgrOnShootRadius", 40},
+                             {"Rays", rays},
+                             {"Train", path},
+                             {"Spider", "Spider"},
+                             {"TransformVFX", "TransformVFX"},
+                             {"BackPoint", "BackPoint"}}});
+  return {{"name", name},
+          {"tag", tag},
+          {"layer", kTrainLayer},
+          {"components", comps},
+          {"children", children}};
+}
+
+// ---------------------------------------------------------------- zones and webs
+
+json trigger(const std::string& name, glm::vec3 at, glm::vec3 size, json comps,
+             const std::string& tag = "") {
+  json c = json::array({{{"class", "BoxCollider"}, {"size", vec(size)}, {"is_trigger", true}}});
+  for (auto& x : comps) c.push_back(x);
+  json o = {{"name", name}};
+  if (!tag.empty()) o["tag"] = tag;
+  o["position"] = vec(at);
+  o["components"] = c;
+  return o;
+}
+
+json web(const std::string& name, glm::vec3 at, float yaw, bool any_way) {
+  json w = {
+      {"name", "Web"},
+      {"active", any_way},
+      {"components",
+       json::array(
+           {{{"class", "BoxCollider"},
+             {"size", vec({3.2f, 2.6f, 0.8f})},
+             {"centre", vec({0, 1.3f, 0})},
+             {"is_trigger", true}},
+            {{"class", "Animator"},
+             {"machine",
+              {{"parameters", {{"Webbed", "trigger"}}},
+               {"layers",
+                json::array({{{"name", "Base"},
+                              {"states", json::array({{{"name", "Still"}}, {{"name", "Caught"}}})},
+                              {"transitions", json::array({{{"from", "Still"},
+                                                            {"to", "Caught"},
+                                                            {"when", {{"Webbed", true}}}}})}}})}}}},
+            {{"class", "Web"},
+             {"SlowSpeed", 0.8f},
+             {"SlowTime", 6},
+             {"BrokeEffect", "WebBroken"}}})},
+      {"children",
+       json::array(
+           {{{"name", "Strands"},
+             {"position", vec({0, 1.3f, 0})},
+             {"scale", vec({3.2f, 2.6f, 1})},
+             {"components",
+              json::array({{{"class", "MeshRenderer"}, {"mesh", "quad"}, {"material", "web"}},
+                           {{"class", "WebVisible"},
+                            {"MaxDistance", 14},
+                            {"MinDistance", 3},
+                            {"MinOpacity", 0.08f},
+                            {"MaxOpacity", 0.85f}}})}}})}};
+  json r = {{"name", name},
+            {"position", vec(at)},
+            {"rotation", vec({0, yaw, 0})},
+            {"components", json::array({{{"class", "WebRandomiser"},
+                                         {"SpawnAnyWay", any_way},
+                                         {"Web", "Webs/" + name + "/Web"}}})},
+            {"children", json::array({w})}};
+  return r;
+}
+
+// ---------------------------------------------------------------- templates
+
+json spider() {
+  json legs = json::array();
+  for (int side : {-1, 1})
+    for (int i = 0; i < 4; ++i) {
+      const float z = -0.55f + 0.37f * float(i);
+      const float splay = (float(i) - 1.5f) * 22.0f;
+      json upper =
+          mesh("Upper", {0.55f * float(side), 0.25f, 0}, {1.1f, 0.09f, 0.09f}, "spider_body");
+      upper["rotation"] = vec({0, 0, -35.0f * float(side)});
+      json lower =
+          mesh("Lower", {1.15f * float(side), -0.3f, 0}, {0.09f, 0.9f, 0.09f}, "spider_body");
+      lower["rotation"] = vec({0, 0, 12.0f * float(side)});
+      legs.push_back({{"name", std::string(side < 0 ? "LegL" : "LegR") + str(i)},
+                      {"position", vec({0.3f * float(side), 0.75f, z})},
+                      {"rotation", vec({0, splay * float(side), 0})},
+                      {"children", json::array({upper, lower})}});
+    }
+  json body = json::array(
+      {mesh("Abdomen", {0, 0.95f, 0.55f}, {1.1f, 0.9f, 1.4f}, "spider_body", "sphere"),
+       mesh("Thorax", {0, 0.85f, -0.35f}, {0.8f, 0.6f, 0.8f}, "spider_body", "sphere"),
+       mesh("EyeL", {-0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
+       mesh("EyeR", {0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
+       mesh("EyeL2", {-0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),
+       mesh("EyeR2", {0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),
+       {{"name", "Glow"},
+        {"position", vec({0, 1.0f, -0.9f})},
+        {"components", json::array({{{"class", "Light"},
+                                     {"kind", "point"},
+                                     {"color", vec({1, 0.15f, 0.1f})},
+                                     {"intensity", 1.2f},
+                                     {"range", 4}}})}},
+       {{"name", "Eye"}, {"position", vec({0, 1.0f, -0.8f})}}});
+  for (auto& l : legs) body.push_back(l);
+  json states = json::array({{{"name", "Run"}, {"loop", true}, {"speed_parameter", "Forward"}}});
+  for (int i = 1; i <= 6; ++i) states.push_back({{"name", "Hit" + str(i)}, {"length", 0.3f}});
+  states.push_back({{"name", "Stun"}, {"loop", true}});
+  states.push_back({{"name", "UnStun"}, {"length", 0.6f}});
+  json transitions = json::array();
+  for (int i = 1; i <= 6; ++i)
+    transitions.push_back({{"from", "Hit" + str(i)}, {"to", "Run"}, {"exit_time", 1}});
+  transitions.push_back({{"from", "UnStun"}, {"to", "Run"}, {"exit_time", 1}});
+  return {
+      {"name", "Spider"},
+      {"tag", "Enemy"},
+      {"comment", "Written by tools/gen_yard_pursuers.cpp."},
+      {"components",
+       json::array(
+           {{{"class", "CharacterController"},
+             {"radius", 0.7f},
+             {"height", 1.6f},
+             {"centre", vec({0, 0.8f, 0})},
+             {"step_offset", 0.4f}},
+            {{"class", "Rigidbody"}, {"is_kinematic", true}},
+            {{"class", "SphereCollider"},
+             {"radius", 1.2f},
+             {"centre", vec({0, 0.8f, 0})},
+             {"is_trigger", true}},
+            {{"class", "NavMeshAgent"},
+             {"speed", 5.8f},
+             {"acceleration", 14},
+             {"radius", 0.6f},
+             {"height", 1.2f},
+             {"stopping_distance", 0.4f}},
+            {{"class", "ThirdPersonCharacter"}, {"max_speed", 5.8f}, {"moving_turn_speed", 540}},
+            {{"class", "AICharacterControl"}},
+            {{"class", "EnemyVision"},
+             {"ThisIsSpider", true},
+             {"IgnoreRaycast", json::array({kTrainLayer})},
+             {"Range", 25},
+             {"Rays", json::array({"Eye"})}},
+            {{"class", "Stalker"},
+             {"stalkingTime", 15},
+             {"WalkSpeed", 3},
+             {"FastWalkSpeed", 5.8f},
+             {"TransformVFX", "TransformVFX"},
+             {"SpiderDeath", "SpiderDeath"}},
+            {{"class", "Animator"},
+             {"machine",
+              {{"layers", json::array({{{"name", "Base"},
+                                        {"default", "Run"},
+                                        {"states", states},
+                                        {"transitions", transitions}}})}}}}})},
+      {"children", body}};
+}
+
+json flash(const std::string& name, glm::vec3 colour, float intensity) {
+  return {
+      {"name", name},
+      {"comment", "Written by tools/gen_yard_pursuers.cpp."},
+      {"children", json::array({mesh("Burst", {0, 1.5f, 0}, {2.2f, 2.2f, 2.2f}, "flash", "sphere"),
+                                {{"name", "Light"},
+                                 {"position", vec({0, 2, 0})},
+                                 {"components", json::array({{{"class", "Light"},
+                                                              {"kind", "point"},
+                                                              {"color", vec(colour)},
+                                                              {"intensity", intensity},
+                                                              {"range", 14}}})}},
+                                {{"name", "Sound"},
+                                 {"components", json::array({{{"class", "AudioSource"},
+                                                              {"clip", "web"},
+                                                              {"play_on_awake", true},
+                                                              {"spatial", true},
+                                                              {"min_distance", 5}}})}}})}};
+}
+
+// Floats made from single-precision values print as 0.019999999552965164: rounded to five
+// places, the file reads as it was meant.
+void tidy(json& j) {
+  if (j.is_number_float()) {
+    j = std::round(j.get<double>() * 1e5) / 1e5;
+  } else if (j.is_structured()) {
+    for (auto& e : j) tidy(e);
+  }
+}
+
+void write(const std::string& path, json j) {
+  tidy(j);
+  std::ofstream f(path, std::ios::trunc);
+  f << j.dump(1) << "\n";
+  if (!f) {
+    std::fprintf(stderr, "gen_yard_pursuers: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+void replace_named(json& list, json item) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if ((*it)["name"] == item["name"]) {
+      *it = std::move(item);
+      return;
+    }
+  list.push_back(std::move(item));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Writes the railway and the pursuers into GameScene 1."};
+  std::string data;
+  app.add_option("data", data, "The level data folder")->required();
+  CLI11_PARSE(app, argc, argv);
+  const std::string scene_path = data + "/scenes/GameScene 1.json";
+  json scene;
+  {
+    std::ifstream in(scene_path);
+    scene = json::parse(in);
+  }
+  json& objects = scene["objects"];
+
+  // Track pieces, and the rails drawn along them by the engine's own curves.
+  ny::Engine engine;
+  const std::vector<Piece> pieces = track();
+  json track_group = {{"name", "Track"}, {"children", json::array()}};
+  json rails = json::array();
+  for (const Piece& p : pieces) {
+    json next = json::array();
+    for (const auto& n : p.next) next.push_back("Track/" + n);
+    json pts = json::array();
+    for (glm::vec3 v : p.points) pts.push_back(vec(v));
+    track_group["children"].push_back(
+        {{"name", p.name},
+         {"active", p.shown},
+         {"components",
+          json::array({{{"class", "TrackPiece"}, {"points", pts}, {"next", next}}})}});
+    auto& piece = engine.world().create_object(p.name).add_component<ny::TrackPiece>();
+    piece.points = p.points;
+    rails.push_back(rails_of(piece, p));
+  }
+  for (auto& o : objects)
+    if (o["name"] == "Yard")
+      for (auto& g : o["children"]) {
+        if (g["name"] == "Railway") g["children"] = rails;
+        // The crates by the south-west corner stand clear of the curve.
+        if (g["name"] == "Crates")
+          for (auto& c : g["children"]) {
+            if (c["name"] == "LooseCrate") c["position"] = vec({-63, 0.5f, 32});
+            if (c["name"] == "KinematicCrate") c["position"] = vec({-61, 0.5f, 32.5f});
+          }
+      }
+  replace_named(objects, track_group);
+
+  // The trains: the routed one starts on the east side, the circle one on the west.
+  replace_named(objects,
+                {{"name", "Trains"},
+                 {"tag", "TrainsParent"},
+                 {"children", json::array({train("Train", "Train", "East", 30),
+                                           train("TrainCircle", "TrainCircle", "West", 30)})}});
+  replace_named(
+      objects,
+      {{"name", "SpeedController"},
+       {"components",
+        json::array({{{"class", "SpeedController"},
+                      {"TravelSpeed", 8},
+                      {"Trains", json::array({"Trains/Train", "Trains/TrainCircle"})}}})}});
+
+  // The switch board and a switch before each siding's junction, on the loop.
+  const glm::vec3 switch_at[4] = {
+      {-56, 1.5f, kSouth}, {8, 1.5f, kSouth}, {56, 1.5f, kNorth}, {-8, 1.5f, kNorth}};
+  json switches = {{"name", "Switches"}, {"children", json::array()}};
+  json list = json::array();
+  for (int i = 0; i < 4; ++i) {
+    list.push_back("Switches/Switch" + str(i));
+    switches["children"].push_back(
+        {{"name", "Switch" + str(i)},
+         {"position", vec(switch_at[i])},
+         {"components", json::array({{{"class", "BoxCollider"},
+                                      {"size", vec({3, 3, 3})},
+                                      {"is_trigger", true},
+                                      {"enabled", false}},
+                                     {{"class", "TrainSwitcher"},
+                                      {"TrainOff", "Track/Siding" + str(i)},
+                                      {"TrainOn", "Track/Loop" + str(i)}}})}});
+  }
+  replace_named(objects, switches);
+  replace_named(objects, {{"name", "TrainSwitchers"},
+                          {"tag", "TrainSwitcher"},
+                          {"components",
+                           json::array({{{"class", "TrainSwitcher"}, {"RoutSwitcher", list}}})}});
+
+  // Sectors: the tracker and a zone for each quarter of the yard (0 south-west, 1 south-east,
+  // 2 north-east, 3 north-west).
+  replace_named(objects, {{"name", "Sectors"},
+                          {"components", json::array({{{"class", "Sectors"}, {"Sector", 0}}})}});
+  json zones = {{"name", "SectorZones"}, {"children", json::array()}};
+  const glm::vec2 centre[4] = {{-40, 25}, {40, 25}, {40, -25}, {-40, -25}};
+  for (int i = 0; i < 4; ++i)
+    zones["children"].push_back(
+        trigger("Sector" + str(i), {centre[i].x, 1.5f, centre[i].y}, {80, 3, 50},
+                json::array({{{"class", "Sectors"}, {"Sector", i}, {"ParentSector", "Sectors"}}})));
+  replace_named(objects, zones);
+  replace_named(objects, trigger("StartZone", {-75, 1.5f, 46}, {10, 3, 8},
+                                 json::array({{{"class", "StartRailRoad"}}})));
+
+  // Narrow passages: by the west shed and between the north-east shed and its containers.
+  json limiters = {{"name", "SpeedLimiters"}, {"children", json::array()}};
+  limiters["children"].push_back(
+      trigger("PassageWestShed", {-36, 1.5f, 4}, {5, 3, 14}, json::array(), "TrainSpeedLimiter"));
+  limiters["children"].push_back(
+      trigger("PassageNorthEast", {52, 1.5f, -4}, {5, 3, 16}, json::array(), "TrainSpeedLimiter"));
+  limiters["children"].push_back(trigger("PassageContainers", {-22, 1.5f, -24}, {8, 3, 5},
+                                         json::array(), "TrainSpeedLimiter"));
+  replace_named(objects, limiters);
+
+  json webs = {{"name", "Webs"}, {"children", json::array()}};
+  webs["children"].push_back(web("WebWestShed", {-44, 0, 1}, 0, true));
+  webs["children"].push_back(web("WebNorthEastShed", {46, 0, -5}, 0, false));
+  webs["children"].push_back(web("WebSouthEastShed", {34, 0, 26}, 0, false));
+  webs["children"].push_back(web("WebContainers", {-17, 0, -8}, 90, false));
+  replace_named(objects, webs);
+
+  for (auto& o : objects)
+    if (o["name"] == "Canvas")
+      replace_named(
+          o["children"],
+          {{"name", "WebScreen"},
+           {"components",
+            json::array(
+                {{{"class", "RectTransform"},
+                  {"anchor_min", {0, 0}},
+                  {"anchor_max", {1, 1}},
+                  {"size_delta", {0, 0}}},
+                 {{"class", "Image"}, {"enabled", false}, {"color", {0.85, 0.85, 0.8, 0.35}}}})}});
+  write(scene_path, scene);
+
+  write(data + "/templates/Spider.json", spider());
+  write(data + "/templates/BackPoint.json",
+        {{"name", "BackPoint"},
+         {"tag", "BackPoint"},
+         {"comment", "Written by tools/gen_yard_pursuers.cpp."},
+         {"components", json::array({{{"class", "SphereCollider"},
+                                      {"radius", 1.5f},
+                                      {"centre", vec({0, 1, 0})},
+                                      {"is_trigger", true}}})}});
+  write(data + "/templates/TransformVFX.json", flash("TransformVFX", {0.6f, 1.0f, 0.5f}, 6));
+  write(data + "/templates/WebBroken.json", flash("WebBroken", {0.9f, 0.9f, 0.8f}, 1.5f));
+  write(data + "/templates/SpiderDeath.json",
+        {{"name", "SpiderDeath"},
+         {"comment",
+          "Written by tools/gen_yard_pursuers.cpp; the catch scene's own parts come with it."},
+         {"children",
+          json::array({{{"name", "ViewDirectionMarker"}, {"position", vec({0, 1.2f, -1})}}})}});
+  std::printf("wrote %s and the pursuers' templates\n", scene_path.c_str());
+  return 0;
+}
