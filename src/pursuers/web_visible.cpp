@@ -18,10 +18,23 @@ NY_REGISTER_COMPONENT(WebVisible) {
       .field("Alpha", &WebVisible::Alpha);
 }
 
+namespace {
+
+void own_materials(GameObject& o, std::vector<MaterialPtr>& out) {
+  if (auto* r = o.get_component<MeshRenderer>()) out.push_back(r->material());
+  for (GameObject* c : o.children()) own_materials(*c, out);
+}
+
+}  // namespace
+
 void WebVisible::first_run() {
   GameObject* p = world().find_by_tag("Player");
   Player = p ? p->handle() : Obj{};
+  // Its own renderer's material, and those of the strands under it (a web drawn thread by
+  // thread), each its own copy.
   MaterialComponent = object().require_component<MeshRenderer>().material();
+  strands_.clear();
+  for (GameObject* c : object().children()) own_materials(*c, strands_);
 }
 
 float WebVisible::alpha_at(float d) const {
@@ -36,6 +49,8 @@ void WebVisible::update() {
     CurrentDistance = glm::distance(p->transform().position(), transform().position());
   Alpha = alpha_at(CurrentDistance);
   if (MaterialComponent) MaterialComponent->set_color("_Color", {1, 1, 1, Alpha});
+  for (const MaterialPtr& m : strands_)
+    if (m) m->set_color("_Color", {1, 1, 1, Alpha});
 }
 
 }  // namespace ny

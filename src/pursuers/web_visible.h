@@ -1,5 +1,8 @@
-// Fades a web in as the player comes near, by the alpha of its own copy of its material.
+// Fades a web in as the player comes near, by the alpha of its own copy of its material (and of
+// the strands drawn under it).
 #pragma once
+
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -24,6 +27,9 @@ class WebVisible : public Component {
 
   void first_run() override;
   void update() override;
+
+ private:
+  std::vector<MaterialPtr> strands_;
 };
 
 }  // namespace ny
