@@ -213,6 +213,7 @@ class World {
   std::vector<Component*> added_update_;  // join the pass after the one running
   std::vector<Component*> added_physics_;
   std::vector<Component*> first_run_queue_;
+  std::vector<Component*> first_run_due_;  // run_first_runs' other buffer
   bool in_update_pass_ = false;
   bool in_physics_pass_ = false;
   bool lists_dirty_ = false;

@@ -28,7 +28,10 @@ void World::drain_main_queue() {
 }
 
 void World::run_first_runs() {
-  std::vector<Component*> due;
+  // Two buffers taking turns: components that wait (a hidden object's) go back into the queue
+  // without a fresh allocation every frame.
+  std::vector<Component*>& due = first_run_due_;
+  due.clear();
   due.swap(first_run_queue_);
   for (Component* c : due) {
     if (c->dead_ || c->started_) continue;
@@ -42,6 +45,7 @@ void World::run_first_runs() {
     c->refresh_runnable();
     guarded(c, "first_run", [c] { c->first_run(); });
   }
+  due.clear();
 }
 
 bool World::begin_fixed_step() {
