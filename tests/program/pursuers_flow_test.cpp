@@ -1,0 +1,106 @@
+// The pursuers through the real program in "GameScene 1", headless with a fixed seed: the trains
+// come out when the player leaves the start area and take sidings; a train that sees the player
+// turns into the monster, which walks to the player while the chase music takes over; after the
+// chase time it walks back and the train runs again; a web turns both trains at once.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "program_support.h"
+
+using namespace ny::test;
+
+namespace {
+
+struct Played {
+  nlohmann::json dump;
+  std::string log;
+  const nlohmann::json* find(const std::string& path) const {
+    for (const auto& o : dump["objects"])
+      if (o["path"] == path) return &o;
+    return nullptr;
+  }
+  std::vector<const nlohmann::json*> tagged(const std::string& tag) const {
+    std::vector<const nlohmann::json*> out;
+    for (const auto& o : dump["objects"])
+      if (o["tag"] == tag && o["active"].get<bool>()) out.push_back(&o);
+    return out;
+  }
+  const nlohmann::json& field(const nlohmann::json& o, const std::string& cls,
+                              const std::string& name) const {
+    for (const auto& c : o["components"])
+      if (c["class"] == cls) return c["fields"][name];
+    throw std::runtime_error("no " + cls);
+  }
+};
+
+Played play(const ProgramDir& d, const std::string& script) {
+  d.write("run.txt", script);
+  const auto dump = d / "dump.json";
+  std::filesystem::remove(d / "prefs.sqlite");
+  const RunResult r = d.run("--headless --scene 'GameScene 1' --seed 3 --script " +
+                            quote((d / "run.txt").string()) + " --dump-scene " +
+                            quote(dump.string()) + " --data " + quote(data_dir()));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
+  return {nlohmann::json::parse(slurp(dump)), r.err};
+}
+
+double dist(const nlohmann::json& a, const nlohmann::json& b) {
+  const double dx = a["position"][0].get<double>() - b["position"][0].get<double>();
+  const double dz = a["position"][2].get<double>() - b["position"][2].get<double>();
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+const std::string kLeaveStart = "wait 30f\nhold W\nwait 3s\nrelease W\n";
+
+}  // namespace
+
+TEST(PursuersFlow, LeavingTheStartReleasesTheTrainsAndASightingSendsTheMonster) {
+  ProgramDir d;
+  // Still in the start area: the trains are hidden.
+  Played before = play(d, "wait 60f\nquit\n");
+  ASSERT_NE(before.find("Trains"), nullptr);
+  EXPECT_FALSE((*before.find("Trains"))["active"].get<bool>());
+
+  // Out of it, standing by the west line: both trains run; the circle train comes down the
+  // west side, sees the player and turns into the monster, which walks to the player.
+  Played chase = play(d, kLeaveStart + "wait 10s\nquit\n");
+  EXPECT_TRUE((*chase.find("Trains"))["active"].get<bool>());
+  EXPECT_TRUE((*chase.find("Trains/Train"))["active"].get<bool>()) << "the routed train runs";
+  EXPECT_NE(chase.log.find("route "), std::string::npos) << "and has passed a switch";
+  EXPECT_FALSE((*chase.find("Trains/TrainCircle"))["active"].get<bool>()) << "it saw the player";
+  const auto monsters = chase.tagged("Enemy");
+  ASSERT_EQ(monsters.size(), 1u);
+  EXPECT_LT(dist(*monsters[0], *chase.find("Player")), 2.5) << "it came to the player";
+  EXPECT_EQ(chase.tagged("BackPoint").size(), 1u);
+  EXPECT_FALSE(chase.field(*monsters[0], "Stalker", "PlayerCatched").is_null());
+  const auto& level = *chase.find("MusicLevel");
+  const auto& track = *chase.find("MusicChase");
+  EXPECT_LT(chase.field(level, "AudioSource", "volume").get<double>(), 0.05) << "faded out";
+  EXPECT_NEAR(chase.field(track, "AudioSource", "volume").get<double>(), 0.6, 1e-6);
+
+  // After the chase time the monster walks back to its return point and the train runs again.
+  Played back = play(d, kLeaveStart + "wait 26s\nquit\n");
+  EXPECT_TRUE(back.tagged("Enemy").empty());
+  EXPECT_TRUE(back.tagged("BackPoint").empty() && back.tagged("BackToRail").empty());
+  EXPECT_TRUE((*back.find("Trains/TrainCircle"))["active"].get<bool>());
+  // Faded back in (the fade stops within a frame's step of the full volume).
+  EXPECT_NEAR(back.field(*back.find("MusicLevel"), "AudioSource", "volume").get<double>(), 0.6,
+              0.01);
+}
+
+TEST(PursuersFlow, WalkingIntoAWebTurnsBothTrainsIntoMonsters) {
+  ProgramDir d;
+  Played r = play(d, kLeaveStart + "wait 1s\nwarp WebWestShed\nwait 1s\nquit\n");
+  EXPECT_FALSE((*r.find("Trains/Train"))["active"].get<bool>());
+  EXPECT_FALSE((*r.find("Trains/TrainCircle"))["active"].get<bool>());
+  EXPECT_EQ(r.tagged("Enemy").size(), 2u);
+  EXPECT_TRUE(r.field(*r.find("Player"), "FirstPersonController", "Webbed").get<bool>());
+  for (const auto& c : (*r.find("Canvas/WebScreen"))["components"]) {
+    if (c["class"] == "Image") {
+      EXPECT_TRUE(c["enabled"].get<bool>()) << "the overlay is up";
+    }
+  }
+}
