@@ -363,7 +363,25 @@ json spider() {
                                      {"range", 4}}})}},
        {{"name", "Eye"}, {"position", vec({0, 1.0f, -0.8f})}}});
   for (auto& l : legs) body.push_back(l);
-  json states = json::array({{{"name", "Run"}, {"loop", true}, {"speed_parameter", "Forward"}}});
+  // The gait: the legs swing forward and back in two alternating sets of four, lifting as they
+  // swing, once every 0.6 s at full pace (the "Forward" the character feeds scales it).
+  json tracks = json::array();
+  for (int side : {-1, 1})
+    for (int i = 0; i < 4; ++i) {
+      const float splay = (float(i) - 1.5f) * 22.0f * float(side);
+      const float phase = ((i + (side > 0 ? 1 : 0)) % 2 == 0) ? 1.0f : -1.0f;
+      json keys = json::array();
+      for (int k = 0; k <= 4; ++k) {
+        const float t = 0.15f * float(k);
+        const float swing = 14.0f * phase * std::cos(glm::radians(90.0f * float(k)));
+        const float lift = 8.0f * std::max(0.0f, phase * std::sin(glm::radians(90.0f * float(k))));
+        keys.push_back(json::array({t, 0, splay + swing, -lift * float(side)}));
+      }
+      tracks.push_back(
+          {{"path", std::string(side < 0 ? "LegL" : "LegR") + str(i)}, {"rotation", keys}});
+    }
+  json states = json::array(
+      {{{"name", "Run"}, {"loop", true}, {"speed_parameter", "Forward"}, {"clip", "Gait"}}});
   for (int i = 1; i <= 6; ++i) states.push_back({{"name", "Hit" + str(i)}, {"length", 0.3f}});
   states.push_back({{"name", "Stun"}, {"loop", true}});
   states.push_back({{"name", "UnStun"}, {"length", 0.6f}});
@@ -408,7 +426,8 @@ json spider() {
              {"SpiderDeath", "SpiderDeath"}},
             {{"class", "Animator"},
              {"machine",
-              {{"layers", json::array({{{"name", "Base"},
+              {{"clips", {{"Gait", {{"tracks", tracks}}}}},
+               {"layers", json::array({{{"name", "Base"},
                                         {"default", "Run"},
                                         {"states", states},
                                         {"transitions", transitions}}})}}}}})},

@@ -137,6 +137,23 @@ TEST(Stalker, FiveHitsStunAndAStunnedMonsterTakesNoHitsAndCatchesNobody) {
   EXPECT_EQ(s.HP, 80);
 }
 
+// The catch sequence sits on the player; a player without one is caught with nothing after it.
+TEST(Stalker, APlayerWithoutACatchSequenceIsCaughtAndNothingFollows) {
+  PursuerRig r;
+  r.put_player({0, 0, -6});
+  r.frames(2);
+  Stalker& s = *r.stalker();
+  const ComponentHandle monster = s.handle();
+  r.put_player(s.transform().position() + glm::vec3(0, 0, -1));
+  r.frames(3);
+  ASSERT_TRUE(monster);
+  EXPECT_TRUE(s.PlayerCatched);
+  EXPECT_FALSE(r.music("MusicChase").MusicOff) << "no music change";
+  r.run_for(1);
+  EXPECT_TRUE(monster) << "no catch scene, so the monster stays";
+  EXPECT_EQ(r.world().find_by_name("SpiderDeath"), nullptr);
+}
+
 TEST(Stalker, SpeedLimiterZonesSlowTheMonsterAndLeavingRestoresTheFastSpeed) {
   PursuerRig r(test::pursuer_yard(nlohmann::json::array(
       {{{"name", "Passage"},
