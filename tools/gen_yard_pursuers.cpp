@@ -330,6 +330,19 @@ json web(const std::string& name, glm::vec3 at, float yaw, bool any_way) {
 
 // ---------------------------------------------------------------- templates
 
+json sound(const std::string& name, const std::string& clip, bool loop, bool shown, float volume) {
+  return {{"name", name},
+          {"active", shown},
+          {"components", json::array({{{"class", "AudioSource"},
+                                       {"clip", clip},
+                                       {"loop", loop},
+                                       {"volume", volume},
+                                       {"play_on_awake", true},
+                                       {"spatial", true},
+                                       {"min_distance", 3},
+                                       {"max_distance", 40}}})}};
+}
+
 json spider() {
   json legs = json::array();
   for (int side : {-1, 1})
@@ -361,7 +374,12 @@ json spider() {
                                      {"color", vec({1, 0.15f, 0.1f})},
                                      {"intensity", 1.2f},
                                      {"range", 4}}})}},
-       {{"name", "Eye"}, {"position", vec({0, 1.0f, -0.8f})}}});
+       {{"name", "Eye"}, {"position", vec({0, 1.0f, -0.8f})}},
+       // Its sounds: the hiss as it appears, its feet while it lives, the screech each hit
+       // shows.
+       sound("Hiss", "spider_hiss", false, true, 0.9f),
+       sound("Steps", "spider_steps", true, true, 0.6f),
+       sound("Screech", "spider_screech", false, false, 1.0f)});
   for (auto& l : legs) body.push_back(l);
   // The gait: the legs swing forward and back in two alternating sets of four, lifting as they
   // swing, once every 0.6 s at full pace (the "Forward" the character feeds scales it).
@@ -380,9 +398,14 @@ json spider() {
       tracks.push_back(
           {{"path", std::string(side < 0 ? "LegL" : "LegR") + str(i)}, {"rotation", keys}});
     }
+  json cry = json::array(
+      {{{"path", "Screech"},
+        {"active", json::array({json::array({0, true}), json::array({0.28f, false})})}}});
   json states = json::array(
       {{{"name", "Run"}, {"loop", true}, {"speed_parameter", "Forward"}, {"clip", "Gait"}}});
-  for (int i = 1; i <= 6; ++i) states.push_back({{"name", "Hit" + str(i)}, {"length", 0.3f}});
+  // A hit: the screech sounds (its source plays when it is shown).
+  for (int i = 1; i <= 6; ++i)
+    states.push_back({{"name", "Hit" + str(i)}, {"length", 0.3f}, {"clip", "Cry"}});
   states.push_back({{"name", "Stun"}, {"loop", true}});
   states.push_back({{"name", "UnStun"}, {"length", 0.6f}});
   json transitions = json::array();
@@ -426,7 +449,7 @@ json spider() {
              {"SpiderDeath", "SpiderDeath"}},
             {{"class", "Animator"},
              {"machine",
-              {{"clips", {{"Gait", {{"tracks", tracks}}}}},
+              {{"clips", {{"Gait", {{"tracks", tracks}}}, {"Cry", {{"tracks", cry}}}}},
                {"layers", json::array({{{"name", "Base"},
                                         {"default", "Run"},
                                         {"states", states},

@@ -524,6 +524,72 @@ PcmData train_horn() {
   return finish(std::move(out), 0.001, 0.2, 40);
 }
 
+// ---- the monster ------------------------------------------------------------------------------
+
+// The hiss when it sights the player: a breathy noise rising and falling over a low growl.
+PcmData spider_hiss() {
+  Rng rng(0x5A1Du);
+  const double length = 1.3;
+  Signal air = white(length, rng);
+  for (std::size_t i = 0; i < air.size(); ++i) {
+    const double t = time_of(i);
+    air[i] *= static_cast<float>(ramp(t, 0.08) * std::pow(std::max(0.0, 1.0 - t / length), 1.2));
+  }
+  Signal out = normalized(filtered(air, Biquad::bandpass(R, 4200, 0.7)));
+  Signal growl = silence(length);
+  double phase = 0;
+  for (std::size_t i = 0; i < growl.size(); ++i) {
+    const double t = time_of(i);
+    const double f = 70.0 + 18.0 * std::sin(kTwoPi * 9.0 * t) + 25.0 * rng.unit();
+    growl[i] = static_cast<float>(std::sin(kTwoPi * phase) * ramp(t, 0.1) *
+                                  std::max(0.0, 1.0 - t / length));
+    phase += f / R;
+    phase -= std::floor(phase);
+  }
+  mix(out, normalized(filtered(growl, Biquad::lowpass(R, 300))), 0, 0.5f);
+  normalize(out, 0.9f);
+  return finish(std::move(out), 0.005, 0.1, 40);
+}
+
+// The screech when a shot hits: a shrill cry sliding down, with a rasp.
+PcmData spider_screech() {
+  Rng rng(0x5C4Eu);
+  const double length = 0.55;
+  Signal out = silence(length);
+  double phase = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = time_of(i);
+    const double f = 2300.0 - 1500.0 * t / length + 140.0 * std::sin(kTwoPi * 31.0 * t);
+    out[i] =
+        static_cast<float>((std::sin(kTwoPi * phase) + 0.35 * std::sin(kTwoPi * 2.01 * phase)) *
+                           attack_decay(t, 0.01, 0.22));
+    phase += f / R;
+    phase -= std::floor(phase);
+  }
+  mix(out, normalized(filtered(burst(length, 0.005, 0.12, rng), Biquad::bandpass(R, 2600, 1.2))), 0,
+      0.45f);
+  normalize(out, 0.9f);
+  synth::saturate(out, 1.4f);
+  return finish(std::move(out), 0.002, 0.05, 60);
+}
+
+// Its legs on the gravel: a loop of quick ticks and scrapes, eight feet to a stride.
+PcmData spider_steps() {
+  Rng rng(0x57E9u);
+  const double length = 0.6;
+  Signal out = silence(length);
+  for (int k = 0; k < 8; ++k) {
+    const double t = (double(k) + rng.range(-0.15, 0.15)) * length / 8.0 + 0.01;
+    mix(out, ping(0.025, rng.range(1700, 2600), 0.004), at(t),
+        static_cast<float>(rng.range(0.35, 0.6)));
+    mix(out, grain(rng.range(0.004, 0.009), rng), at(t + 0.004),
+        static_cast<float>(rng.range(0.3, 0.55)));
+  }
+  filter(out, Biquad::lowpass(R, 5000));
+  normalize(out, 0.8f);
+  return finish_loop(std::move(out));
+}
+
 // ---- music ----------------------------------------------------------------------------------
 
 // A soft mallet note for the music: slightly stretched partials, long ring.
@@ -759,6 +825,9 @@ const std::vector<Recipe>& recipes() {
       {{"train_rumble.wav", true}, train_rumble},
       {{"train_horn.wav", false}, train_horn},
       {{"web.wav", false}, web},
+      {{"spider_hiss.wav", false}, spider_hiss},
+      {{"spider_screech.wav", false}, spider_screech},
+      {{"spider_steps.wav", true}, spider_steps},
       {{"button_click.wav", false}, button_click},
       {{"lock_accept.wav", false}, lock_accept},
       {{"hint.wav", false}, hint},
