@@ -457,24 +457,64 @@ json spider() {
       {"children", body}};
 }
 
-json flash(const std::string& name, glm::vec3 colour, float intensity) {
-  return {
-      {"name", name},
-      {"comment", "Written by tools/gen_yard_pursuers.cpp."},
-      {"children", json::array({mesh("Burst", {0, 1.5f, 0}, {2.2f, 2.2f, 2.2f}, "flash", "sphere"),
-                                {{"name", "Light"},
-                                 {"position", vec({0, 2, 0})},
-                                 {"components", json::array({{{"class", "Light"},
-                                                              {"kind", "point"},
-                                                              {"color", vec(colour)},
-                                                              {"intensity", intensity},
-                                                              {"range", 14}}})}},
-                                {{"name", "Sound"},
-                                 {"components", json::array({{{"class", "AudioSource"},
-                                                              {"clip", "web"},
-                                                              {"play_on_awake", true},
-                                                              {"spatial", true},
-                                                              {"min_distance", 5}}})}}})}};
+// A burst: a flash that swells and fades, a light that dies away, a sound, and sparks thrown
+// out and falling, all played once by the object's animator when it appears.
+json flash(const std::string& name, glm::vec3 colour, float intensity, const std::string& clip) {
+  json children = json::array({mesh("Burst", {0, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, "flash", "sphere"),
+                               {{"name", "Light"},
+                                {"position", vec({0, 2, 0})},
+                                {"components", json::array({{{"class", "Light"},
+                                                             {"kind", "point"},
+                                                             {"color", vec(colour)},
+                                                             {"intensity", intensity},
+                                                             {"range", 14}}})}},
+                               {{"name", "Sound"},
+                                {"components", json::array({{{"class", "AudioSource"},
+                                                             {"clip", clip},
+                                                             {"play_on_awake", true},
+                                                             {"spatial", true},
+                                                             {"min_distance", 5}}})}}});
+  json tracks = json::array(
+      {{{"path", "Burst"},
+        {"scale",
+         json::array({json::array({0, 0.5f, 0.5f, 0.5f}), json::array({0.25f, 3.2f, 3.2f, 3.2f}),
+                      json::array({0.9f, 0.01f, 0.01f, 0.01f})})}},
+       {{"path", "Light"},
+        {"active", json::array({json::array({0, true}), json::array({1.2f, false})})}}});
+  constexpr int kSparks = 14;
+  for (int i = 0; i < kSparks; ++i) {
+    const float a = glm::radians(360.0f * float(i) / kSparks + 11.0f * float(i % 3));
+    const float up = 2.0f + 1.5f * float(i % 4) / 3.0f;
+    const float out = 3.0f + float(i % 3);
+    const std::string n = "Spark" + str(i);
+    children.push_back(mesh(n, {0, 1.5f, 0}, {0.12f, 0.12f, 0.12f}, "flash", "sphere"));
+    json path = json::array();
+    for (int k = 0; k <= 4; ++k) {
+      const float t = 0.3f * float(k);
+      const float f = float(k) / 4.0f;
+      path.push_back(json::array(
+          {t, std::cos(a) * out * f, 1.5f + up * f - 3.2f * f * f, std::sin(a) * out * f}));
+    }
+    tracks.push_back({{"path", n},
+                      {"position", path},
+                      {"scale", json::array({json::array({0, 0.14f, 0.14f, 0.14f}),
+                                             json::array({1.2f, 0.02f, 0.02f, 0.02f})})}});
+  }
+  return {{"name", name},
+          {"comment", "Written by tools/gen_yard_pursuers.cpp."},
+          {"components",
+           json::array(
+               {{{"class", "Animator"},
+                 {"machine",
+                  {{"clips", {{"Burst", {{"tracks", tracks}}}}},
+                   {"layers",
+                    json::array({{{"name", "Base"},
+                                  {"states", json::array({{{"name", "Burst"}, {"clip", "Burst"}},
+                                                          {{"name", "Done"}}})},
+                                  {"transitions", json::array({{{"from", "Burst"},
+                                                                {"to", "Done"},
+                                                                {"exit_time", 1}}})}}})}}}}})},
+          {"children", children}};
 }
 
 // Floats made from single-precision values print as 0.019999999552965164: rounded to five
@@ -645,8 +685,9 @@ int main(int argc, char** argv) {
                                       {"radius", 1.5f},
                                       {"centre", vec({0, 1, 0})},
                                       {"is_trigger", true}}})}});
-  write(data + "/templates/TransformVFX.json", flash("TransformVFX", {0.6f, 1.0f, 0.5f}, 6));
-  write(data + "/templates/WebBroken.json", flash("WebBroken", {0.9f, 0.9f, 0.8f}, 1.5f));
+  write(data + "/templates/TransformVFX.json",
+        flash("TransformVFX", {0.6f, 1.0f, 0.5f}, 6, "spider_hiss"));
+  write(data + "/templates/WebBroken.json", flash("WebBroken", {0.9f, 0.9f, 0.8f}, 1.5f, "web"));
   write(data + "/templates/SpiderDeath.json",
         {{"name", "SpiderDeath"},
          {"comment",
