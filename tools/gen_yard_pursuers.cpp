@@ -457,6 +457,55 @@ json spider() {
       {"children", body}};
 }
 
+// The catch scene left where the monster was: it rears up and lunges at the player with a
+// screech; the caught player turns to the marker on its body.
+json spider_death() {
+  json body = json::array(
+      {mesh("Abdomen", {0, 0.95f, 0.55f}, {1.1f, 0.9f, 1.4f}, "spider_body", "sphere"),
+       mesh("Thorax", {0, 0.85f, -0.35f}, {0.8f, 0.6f, 0.8f}, "spider_body", "sphere"),
+       mesh("EyeL", {-0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
+       mesh("EyeR", {0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
+       mesh("EyeL2", {-0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),
+       mesh("EyeR2", {0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere")});
+  for (int side : {-1, 1})
+    for (int i = 0; i < 2; ++i) {
+      json leg = mesh(std::string(side < 0 ? "FangL" : "FangR") + str(i),
+                      {0.35f * float(side), 1.1f, -0.7f - 0.1f * float(i)}, {0.08f, 0.9f, 0.08f},
+                      "spider_body");
+      leg["rotation"] = vec({-40.0f - 15.0f * float(i), 0, -20.0f * float(side)});
+      body.push_back(leg);
+    }
+  json clip = {
+      {"tracks",
+       json::array({{{"path", "Body"},
+                     {"rotation",
+                      json::array({json::array({0, 0, 0, 0}), json::array({0.25f, -30, 0, 0}),
+                                   json::array({0.45f, 10, 0, 0}), json::array({0.8f, 4, 0, 0})})},
+                     {"position",
+                      json::array({json::array({0, 0, 0, 0}), json::array({0.25f, 0, 0.2f, 0.2f}),
+                                   json::array({0.45f, 0, 0, -0.7f}),
+                                   json::array({0.8f, 0, 0, -0.6f})})}}})}};
+  return {{"name", "SpiderDeath"},
+          {"comment", "Written by tools/gen_yard_pursuers.cpp: the catch scene."},
+          {"components",
+           json::array(
+               {{{"class", "Animator"},
+                 {"machine",
+                  {{"clips", {{"Lunge", clip}}},
+                   {"layers",
+                    json::array({{{"name", "Base"},
+                                  {"states", json::array({{{"name", "Lunge"}, {"clip", "Lunge"}},
+                                                          {{"name", "Hold"}, {"loop", true}}})},
+                                  {"transitions", json::array({{{"from", "Lunge"},
+                                                                {"to", "Hold"},
+                                                                {"exit_time", 1}}})}}})}}}}})},
+          {"children", json::array({{{"name", "Body"}, {"children", body}},
+                                    {{"name", "ViewDirectionMarker"},
+                                     {"tag", "ViewDirectionMarker"},
+                                     {"position", vec({0, 0.95f, -0.3f})}},
+                                    sound("Screech", "spider_screech", false, true, 1.0f)})}};
+}
+
 // A burst: a flash that swells and fades, a light that dies away, a sound, and sparks thrown
 // out and falling, all played once by the object's animator when it appears.
 json flash(const std::string& name, glm::vec3 colour, float intensity, const std::string& clip) {
@@ -688,12 +737,7 @@ int main(int argc, char** argv) {
   write(data + "/templates/TransformVFX.json",
         flash("TransformVFX", {0.6f, 1.0f, 0.5f}, 6, "spider_hiss"));
   write(data + "/templates/WebBroken.json", flash("WebBroken", {0.9f, 0.9f, 0.8f}, 1.5f, "web"));
-  write(data + "/templates/SpiderDeath.json",
-        {{"name", "SpiderDeath"},
-         {"comment",
-          "Written by tools/gen_yard_pursuers.cpp; the catch scene's own parts come with it."},
-         {"children",
-          json::array({{{"name", "ViewDirectionMarker"}, {"position", vec({0, 1.2f, -1})}}})}});
+  write(data + "/templates/SpiderDeath.json", spider_death());
   std::printf("wrote %s and the pursuers' templates\n", scene_path.c_str());
   return 0;
 }

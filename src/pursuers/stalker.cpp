@@ -14,6 +14,7 @@
 #include "platform/standard/third_person_character.h"
 #include "pursuers/body.h"
 #include "pursuers/enemy_vision.h"
+#include "pursuers/lose_player.h"
 
 namespace ny {
 
@@ -170,8 +171,9 @@ void Stalker::trigger_enter(Component& other) {
   if (body.compare_tag("Player") && !Stuned) {
     PlayerCatched = true;
     // The catch sequence sits on the player, next to the collider that entered.
-    Component* lose = body.get_component_by_class("LosePlayer");
-    if (!lose || !call_operation(*lose, "Lose")) return;
+    LosePlayer* lose = body.get_component<LosePlayer>();
+    if (!lose) return;
+    lose->Lose();
     start_routine(DeathDelay());
     auto& chase = ChaseMusic->require_component<VolumeControler>();
     chase.MusicOff = true;

@@ -142,6 +142,17 @@ class FlowApp : private EventSource {
     frame();
   }
   bool tap(const std::string& name) { return app_.tap(name); }
+  // The first night opens on the intro flight: a click offers the skip button, which ends it;
+  // the frame after, the player and the game manager are back.
+  void skip_intro() {
+    next_frame_input([](Input& in) {
+      in.on_mouse_button(MouseButton::Left, true);
+      in.on_mouse_button(MouseButton::Left, false);
+    });
+    frame();
+    if (!tap("SkipButton")) ADD_FAILURE() << "no skip button offered";
+    frames(2);
+  }
 
   // A missing object or component fails the test (gtest reports the exception).
   GameObject& object(const std::string& path) {

@@ -122,8 +122,10 @@ TEST(MenuScene, TheMenusButtonsAndSliderReachTheGameManager) {
   EXPECT_FLOAT_EQ(f.store().get_float("looksens"), dragged);
   EXPECT_EQ(f.store().get_int("Sound"), 0);
 
-  // There Escape pauses with the game scene's own pause panel, and resumes.
+  // There, once the intro is skipped, Escape pauses with the game scene's own pause panel, and
+  // resumes.
   f.frame();
+  f.skip_intro();
   auto& game = f.component<GameManager>("GameManager");
   f.press(Key::Escape);
   EXPECT_EQ(f.world().time_scale(), 0.f);

@@ -28,7 +28,8 @@ TEST(MenuFlow, TappingStartLoadsTheGameSceneAndEscapePausesAndResumes) {
                         {"press Escape\nwait 3f\n", 0.0, true},
                         {"press Escape\nwait 3f\npress Escape\nwait 3f\n", 1.0, false}};
   for (const Case& c : cases) {
-    d.write("play.txt", std::string("wait 3f\ntap Start\nwait 20f\n") + c.escapes + "quit\n");
+    d.write("play.txt",
+            std::string("wait 3f\ntap Start\nwait 20f\n") + kSkipIntro + c.escapes + "quit\n");
     const auto dump = d / "dump.json";
     const RunResult r =
         d.run("--headless --script " + quote((d / "play.txt").string()) + " --dump-scene " +

@@ -11,7 +11,7 @@ namespace {
 
 // How far the player went from its start, in metres (the dump's world positions).
 double travelled(const ProgramDir& d, const std::string& flags, const std::string& script) {
-  d.write("walk.txt", script);
+  d.write("walk.txt", kSkipIntro + script);
   const auto dump = d / "dump.json";
   std::filesystem::remove(d / "prefs.sqlite");
   const RunResult r = d.run("--headless --scene 'GameScene 1' " + flags + " --script " +

@@ -76,4 +76,9 @@ class ProgramDir {
 
 inline std::string data_dir() { return std::string(NY_SOURCE_DIR) + "/data"; }
 
+// The first night opens on the intro flight; a player skips it as this does: a click offers
+// the skip button, a tap on it ends the flight and the player is back two frames later.
+inline const std::string kSkipIntro =
+    "wait 2f\nmouse_down Left\nmouse_up Left\nwait 2f\ntap SkipButton\nwait 2f\n";
+
 }  // namespace ny::test

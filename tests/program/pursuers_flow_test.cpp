@@ -27,16 +27,19 @@ struct Played {
       if (o["tag"] == tag && o["active"].get<bool>()) out.push_back(&o);
     return out;
   }
+  const nlohmann::json& component(const nlohmann::json& o, const std::string& cls) const {
+    for (const auto& c : o["components"])
+      if (c["class"] == cls) return c;
+    throw std::runtime_error("no " + cls);
+  }
   const nlohmann::json& field(const nlohmann::json& o, const std::string& cls,
                               const std::string& name) const {
-    for (const auto& c : o["components"])
-      if (c["class"] == cls) return c["fields"][name];
-    throw std::runtime_error("no " + cls);
+    return component(o, cls)["fields"][name];
   }
 };
 
 Played play(const ProgramDir& d, const std::string& script) {
-  d.write("run.txt", script);
+  d.write("run.txt", kSkipIntro + script);
   const auto dump = d / "dump.json";
   std::filesystem::remove(d / "prefs.sqlite");
   const RunResult r = d.run("--headless --scene 'GameScene 1' --seed 3 --script " +
@@ -65,24 +68,28 @@ TEST(PursuersFlow, LeavingTheStartReleasesTheTrainsAndASightingSendsTheMonster) 
   EXPECT_FALSE((*before.find("Trains"))["active"].get<bool>());
 
   // Out of it, standing by the west line: both trains run; the circle train comes down the
-  // west side, sees the player and turns into the monster, which walks to the player.
+  // west side, sees the player and turns into the monster, which walks to the player and
+  // catches them: the player's own view goes, the caught view shows, the chase music fades.
   Played chase = play(d, kLeaveStart + "wait 10s\nquit\n");
   EXPECT_TRUE((*chase.find("Trains"))["active"].get<bool>());
   EXPECT_TRUE((*chase.find("Trains/Train"))["active"].get<bool>()) << "the routed train runs";
   EXPECT_NE(chase.log.find("route "), std::string::npos) << "and has passed a switch";
   EXPECT_FALSE((*chase.find("Trains/TrainCircle"))["active"].get<bool>()) << "it saw the player";
-  const auto monsters = chase.tagged("Enemy");
-  ASSERT_EQ(monsters.size(), 1u);
-  EXPECT_LT(dist(*monsters[0], *chase.find("Player")), 2.5) << "it came to the player";
-  EXPECT_EQ(chase.tagged("BackPoint").size(), 1u);
-  EXPECT_FALSE(chase.field(*monsters[0], "Stalker", "PlayerCatched").is_null());
-  const auto& level = *chase.find("MusicLevel");
-  const auto& track = *chase.find("MusicChase");
-  EXPECT_LT(chase.field(level, "AudioSource", "volume").get<double>(), 0.05) << "faded out";
-  EXPECT_NEAR(chase.field(track, "AudioSource", "volume").get<double>(), 0.6, 1e-6);
+  const auto& player = *chase.find("Player");
+  EXPECT_TRUE(chase.field(player, "LosePlayer", "Catched").get<bool>());
+  EXPECT_FALSE(chase.component(player, "FirstPersonController")["enabled"].get<bool>());
+  EXPECT_TRUE((*chase.find("Player/PlayerCatched"))["active"].get<bool>());
+  EXPECT_FALSE((*chase.find("Player/FirstPersonCharacter"))["active"].get<bool>());
+  EXPECT_TRUE(chase.tagged("Enemy").empty()) << "the monster became its catch scene";
+  const auto markers = chase.tagged("ViewDirectionMarker");
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_LT(dist(*markers[0], player), 2.5) << "it caught the player where they stood";
+  EXPECT_TRUE(chase.field(*chase.find("MusicChase"), "VolumeControler", "MusicOff").get<bool>());
 
-  // After the chase time the monster walks back to its return point and the train runs again.
-  Played back = play(d, kLeaveStart + "wait 26s\nquit\n");
+  // A player who gets away (here: far across the yard) outlasts the chase time: the monster
+  // walks back to its return point, the train runs again and the level music comes back.
+  Played back = play(d, kLeaveStart + "wait 4s\nwarp Red2\nwait 34s\nquit\n");
+  EXPECT_FALSE(back.field(*back.find("Player"), "LosePlayer", "Catched").get<bool>());
   EXPECT_TRUE(back.tagged("Enemy").empty());
   EXPECT_TRUE(back.tagged("BackPoint").empty() && back.tagged("BackToRail").empty());
   EXPECT_TRUE((*back.find("Trains/TrainCircle"))["active"].get<bool>());

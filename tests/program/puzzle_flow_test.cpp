@@ -27,7 +27,7 @@ const nlohmann::json* find_object(const nlohmann::json& dump, const std::string&
 
 TEST(PuzzleFlow, EightCardsDeliveredOneByOneOpenTheExitGate) {
   ProgramDir d;
-  std::string script = "wait 10f\n";
+  std::string script = kSkipIntro + "wait 10f\n";
   for (const char* c : {"Red", "Orange", "Yellow", "Green", "Cyan", "Blue", "Purple", "Pink"})
     script += std::string("warp KeyCard") + c +
               "\nwait 5f\npress E\nwait 5f\nwarp Lock\nwait 5f\npress E\nwait 50f\n";
@@ -49,7 +49,7 @@ TEST(PuzzleFlow, EightCardsDeliveredOneByOneOpenTheExitGate) {
 
 TEST(PuzzleFlow, FiveNightsEndOnTheLoseScreen) {
   ProgramDir d;
-  std::string script = "wait 300f\n";
+  std::string script = kSkipIntro + "wait 300f\n";
   for (int i = 0; i < 5; ++i)
     script += "call GameManager DaySwitcher DaySwitch\nwait 22s\ntap Continue\nwait 300f\n";
   d.write("nights.txt", script + "quit\n");

@@ -1,0 +1,43 @@
+// The intro flight over the yard on the first night. The flight itself is the animation of the
+// cutscene object; this watches its state: while it plays ("Do", "Do1") the player and the game
+// manager are hidden, when it ends ("End", "End1") they come back, once. A click offers the skip
+// button for 3 s; skipping jumps the animation to "End". On any later night the cutscene object
+// switches itself off when it first runs.
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
+
+namespace ny {
+
+class Animator;
+
+class Cutscenes : public Component {
+  NY_COMPONENT(Cutscenes)
+ public:
+  Obj SkipButton;
+
+  void SkipOn();
+  Routine SkipOff();
+  void SkipCutscene();
+
+  bool called() const { return Called; }
+  bool skip_offered() const { return skipdelay; }
+
+  void first_run() override;
+  void update() override;
+
+ private:
+  bool pc_controls() const;
+
+  Ref<Animator> animator;
+  Obj Player;
+  Obj GameManager;
+  Obj ActionButton;
+  Obj DayAnnounceBlackScreen;
+  bool Called = false;
+  bool skipdelay = false;
+};
+
+}  // namespace ny

@@ -1,0 +1,693 @@
+// gen_yard_ends: writes the ends of a night into the level data: on the player the five guns,
+// the aim, the muzzle, the caught view and the catch and gun components; the muzzle flash and
+// dry click templates; in "GameScene 1" the bullet counter, the fire and upgrade controls, the
+// pause menu's upgrade with its previews, the intro flight with its skip button, the night
+// announcement, the exit with the win panel; in "Menu" the weapon panel. Everything else stays
+// as it is, and running it twice gives the same files. Run it after changing any of these:
+//
+//   gen_yard_ends data
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/transform.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+json vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
+json rgba(float r, float g, float b, float a) { return json::array({r, g, b, a}); }
+std::string str(int i) { return std::to_string(i); }
+
+json read(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "gen_yard_ends: cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  return json::parse(in);
+}
+
+void tidy(json& j) {
+  if (j.is_number_float()) {
+    j = std::round(j.get<double>() * 1e5) / 1e5;
+  } else if (j.is_structured()) {
+    for (auto& e : j) tidy(e);
+  }
+}
+
+void write(const std::string& path, json j, int indent = 1) {
+  tidy(j);
+  std::ofstream f(path, std::ios::trunc);
+  f << j.dump(indent) << "\n";
+  if (!f) {
+    std::fprintf(stderr, "gen_yard_ends: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+// Replaces the entry with the same name (or, for components, the same class), or adds it.
+void replace_by(json& list, const char* key, json item) {
+  for (auto& e : list)
+    if (e.contains(key) && e[key] == item[key]) {
+      e = std::move(item);
+      return;
+    }
+  list.push_back(std::move(item));
+}
+void replace_named(json& list, json item) { replace_by(list, "name", std::move(item)); }
+void replace_component(json& list, json item) { replace_by(list, "class", std::move(item)); }
+
+json* find_named(json& list, const std::string& name) {
+  for (auto& e : list)
+    if (e.value("name", "") == name) return &e;
+  return nullptr;
+}
+
+json part(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::string& material,
+          const char* shape = "box", glm::vec3 euler = {0, 0, 0}) {
+  json o = {{"name", name}, {"position", vec(at)}};
+  if (euler != glm::vec3(0)) o["rotation"] = vec(euler);
+  o["scale"] = vec(scale);
+  o["components"] =
+      json::array({{{"class", "MeshRenderer"}, {"mesh", shape}, {"material", material}}});
+  return o;
+}
+
+// A barrel along -z: a cylinder (upright in its own space) laid down.
+json barrel(const std::string& name, glm::vec3 at, float radius, float length,
+            const std::string& material) {
+  return part(name, at, {radius * 2, length, radius * 2}, material, "cylinder", {90, 0, 0});
+}
+
+// ---------------------------------------------------------------- UI pieces
+
+json rect(glm::vec2 anchor, glm::vec2 pivot, glm::vec2 at, glm::vec2 size) {
+  return {{"class", "RectTransform"},           {"anchor_min", {anchor.x, anchor.y}},
+          {"anchor_max", {anchor.x, anchor.y}}, {"pivot", {pivot.x, pivot.y}},
+          {"anchored_position", {at.x, at.y}},  {"size_delta", {size.x, size.y}}};
+}
+json centred(glm::vec2 at, glm::vec2 size) {
+  return {{"class", "RectTransform"},
+          {"anchored_position", {at.x, at.y}},
+          {"size_delta", {size.x, size.y}}};
+}
+json fill_rect() {
+  return {{"class", "RectTransform"},
+          {"anchor_min", {0, 0}},
+          {"anchor_max", {1, 1}},
+          {"size_delta", {0, 0}}};
+}
+json text(const std::string& s, float size, json colour, const char* align = "centre") {
+  return {{"class", "Text"}, {"text", s},          {"font_size", size}, {"color", colour},
+          {"align", align},  {"valign", "middle"}, {"wrap", false}};
+}
+const json kPaper = rgba(0.93f, 0.91f, 0.86f, 1);
+const json kAmber = rgba(0.96f, 0.66f, 0.22f, 1);
+const json kGrey = rgba(0.66f, 0.68f, 0.72f, 1);
+
+json label(const std::string& name, json rect_c, const std::string& s, float size, json colour,
+           const char* align = "centre") {
+  return {{"name", name}, {"components", json::array({rect_c, text(s, size, colour, align)})}};
+}
+
+json binding(const std::string& target, const std::string& component, const std::string& op) {
+  return {{"target", target}, {"component", component}, {"operation", op}};
+}
+
+json menu_button(const std::string& name, glm::vec2 at, const std::string& caption, json click,
+                 glm::vec2 size = {360, 58}) {
+  return {
+      {"template", "MenuButton"},
+      {"name", name},
+      {"set",
+       {{"RectTransform", {{"anchored_position", {at.x, at.y}}, {"size_delta", {size.x, size.y}}}},
+        {"Label/Text", {{"text", caption}}},
+        {"Button", {{"on_click", json::array({click})}}}}}};
+}
+
+// A round touch control with a caption, at the bottom right.
+json touch_button(const std::string& name, glm::vec2 anchor, glm::vec2 at, glm::vec2 size,
+                  json colour, const std::string& caption, json click) {
+  return {{"name", name},
+          {"components", json::array({rect(anchor, anchor, at, size),
+                                      {{"class", "Image"},
+                                       {"color", colour},
+                                       {"corner_radius", std::min(size.x, size.y) / 2}},
+                                      {{"class", "Button"}, {"on_click", json::array({click})}}})},
+          {"children", json::array({label("Label", centred({0, 0}, size), caption, 18, kPaper)})}};
+}
+
+// ---------------------------------------------------------------- the weapons
+
+// Names and looks of the five weapon levels; each is bigger and heavier than the last.
+const char* const kWeaponNames[5] = {"PISTOL", "REVOLVER", "SUBMACHINE GUN", "SHOTGUN",
+                                     "HUNTING RIFLE"};
+
+json gun_model(int level) {
+  json parts = json::array();
+  switch (level) {
+    case 1:  // a small black pistol
+      parts = {
+          part("Slide", {0, 0.035f, -0.06f}, {0.04f, 0.045f, 0.19f}, "gun_black"),
+          part("Frame", {0, 0.0f, -0.05f}, {0.036f, 0.03f, 0.16f}, "gun_steel"),
+          part("Grip", {0, -0.06f, 0.02f}, {0.034f, 0.11f, 0.05f}, "gun_black", "box", {-12, 0, 0}),
+          barrel("Barrel", {0, 0.04f, -0.16f}, 0.009f, 0.02f, "gun_steel")};
+      break;
+    case 2:  // a long-barrelled revolver with a wooden grip
+      parts = {
+          barrel("Barrel", {0, 0.045f, -0.17f}, 0.013f, 0.24f, "gun_steel"),
+          barrel("Drum", {0, 0.03f, -0.03f}, 0.03f, 0.06f, "gun_steel"),
+          part("Frame", {0, 0.02f, 0.0f}, {0.03f, 0.06f, 0.09f}, "gun_black"),
+          part("Grip", {0, -0.06f, 0.04f}, {0.034f, 0.12f, 0.05f}, "gun_wood", "box", {-18, 0, 0}),
+          part("Sight", {0, 0.065f, -0.27f}, {0.006f, 0.014f, 0.012f}, "gun_steel")};
+      break;
+    case 3:  // a boxy submachine gun with a long magazine
+      parts = {
+          part("Body", {0, 0.03f, -0.08f}, {0.055f, 0.075f, 0.3f}, "gun_black"),
+          barrel("Barrel", {0, 0.04f, -0.29f}, 0.012f, 0.14f, "gun_steel"),
+          part("Magazine", {0, -0.07f, -0.12f}, {0.03f, 0.16f, 0.045f}, "gun_steel", "box",
+               {8, 0, 0}),
+          part("Grip", {0, -0.05f, 0.04f}, {0.035f, 0.1f, 0.045f}, "gun_black", "box", {-12, 0, 0}),
+          part("Stock", {0, 0.02f, 0.14f}, {0.03f, 0.05f, 0.16f}, "gun_black")};
+      break;
+    case 4:  // a double-barrelled shotgun: wood and steel
+      parts = {
+          barrel("BarrelL", {-0.014f, 0.05f, -0.3f}, 0.014f, 0.55f, "gun_steel"),
+          barrel("BarrelR", {0.014f, 0.05f, -0.3f}, 0.014f, 0.55f, "gun_steel"),
+          part("Receiver", {0, 0.03f, 0.0f}, {0.06f, 0.07f, 0.12f}, "gun_steel"),
+          part("Pump", {0, 0.02f, -0.22f}, {0.055f, 0.04f, 0.16f}, "gun_wood"),
+          part("Stock", {0, -0.01f, 0.18f}, {0.05f, 0.09f, 0.26f}, "gun_wood", "box", {-8, 0, 0})};
+      break;
+    default:  // a scoped hunting rifle with brass fittings
+      parts = {part("Body", {0, 0.03f, -0.12f}, {0.05f, 0.065f, 0.5f}, "gun_wood"),
+               barrel("Barrel", {0, 0.05f, -0.48f}, 0.011f, 0.34f, "gun_steel"),
+               barrel("Scope", {0, 0.11f, -0.1f}, 0.022f, 0.26f, "gun_black"),
+               part("ScopeRing1", {0, 0.085f, -0.17f}, {0.02f, 0.03f, 0.015f}, "gun_brass"),
+               part("ScopeRing2", {0, 0.085f, -0.03f}, {0.02f, 0.03f, 0.015f}, "gun_brass"),
+               part("Magazine", {0, -0.04f, -0.08f}, {0.03f, 0.07f, 0.06f}, "gun_black"),
+               part("Stock", {0, 0.0f, 0.22f}, {0.05f, 0.1f, 0.24f}, "gun_wood", "box", {-6, 0, 0}),
+               part("Butt", {0, -0.01f, 0.345f}, {0.052f, 0.11f, 0.015f}, "gun_brass")};
+  }
+  // Each model sits so that its barrel ends at the one muzzle point.
+  const float shift[5] = {-0.15f, -0.03f, 0.04f, 0.27f, 0.33f};
+  return {{"name", "Gun" + str(level)},
+          {"active", level == 1},
+          {"position", vec({0, 0, shift[level - 1]})},
+          {"comment", std::string("Weapon level ") + str(level) + ": " + kWeaponNames[level - 1]},
+          {"children", parts}};
+}
+
+constexpr glm::vec3 kGunsRest{0.2f, -0.2f, -0.36f};
+
+json gun_layer() {
+  return {
+      {"name", "Gun"},
+      {"comment", "The shot: the guns kick up and back and settle; a dry shot only twitches."},
+      {"default", "Ready"},
+      {"states", json::array({{{"name", "Ready"}, {"loop", true}, {"length", 1}},
+                              {{"name", "GunShoot"}, {"clip", "Recoil"}},
+                              {{"name", "BlankShot"}, {"clip", "Dry"}}})},
+      {"transitions", json::array({{{"from", "GunShoot"}, {"to", "Ready"}, {"exit_time", 1}},
+                                   {{"from", "BlankShot"}, {"to", "Ready"}, {"exit_time", 1}}})}};
+}
+
+json gun_clips() {
+  const glm::vec3 r = kGunsRest;
+  auto key = [](float t, glm::vec3 v) { return json::array({t, v.x, v.y, v.z}); };
+  json recoil = {
+      {"tracks",
+       json::array(
+           {{{"path", "FirstPersonCharacter/Guns"},
+             {"position",
+              json::array({key(0, r), key(0.04f, r + glm::vec3(0, 0.025f, 0.07f)), key(0.3f, r)})},
+             {"rotation",
+              json::array({key(0, {0, 0, 0}), key(0.04f, {14, 0, 0}), key(0.3f, {0, 0, 0})})}}})}};
+  json dry = {
+      {"tracks",
+       json::array({{{"path", "FirstPersonCharacter/Guns"},
+                     {"position", json::array({key(0, r), key(0.05f, r + glm::vec3(0, 0, 0.01f)),
+                                               key(0.2f, r)})},
+                     {"rotation", json::array({key(0, {0, 0, 0}), key(0.05f, {2.5f, 0, 0}),
+                                               key(0.2f, {0, 0, 0})})}}})}};
+  return {{"Recoil", recoil}, {"Dry", dry}};
+}
+
+// The caught view: a camera at the player's eyes that shakes as the monster lunges, then drops
+// and rolls to the ground and stays there.
+json caught_view() {
+  json shake = json::array();
+  const float jitter[][2] = {{0, 0},          {0.03f, -0.02f},  {-0.04f, 0.02f},
+                             {0.05f, 0.03f},  {-0.03f, -0.04f}, {0.04f, 0.01f},
+                             {-0.05f, 0.03f}, {0.02f, -0.03f},  {0, 0}};
+  for (int i = 0; i < 9; ++i)
+    shake.push_back(json::array({0.07f * float(i), jitter[i][0], jitter[i][1], 0}));
+  json fall_pos = shake;
+  fall_pos.push_back(json::array({0.9f, 0.05f, -0.2f, 0.1f}));
+  fall_pos.push_back(json::array({1.25f, 0.15f, -0.72f, 0.25f}));
+  fall_pos.push_back(json::array({1.4f, 0.16f, -0.68f, 0.26f}));
+  json fall_rot = json::array({json::array({0, 0, 0, 0}), json::array({0.56f, -4, 0, 3}),
+                               json::array({0.9f, -12, 0, 20}), json::array({1.25f, -25, 8, 78}),
+                               json::array({1.4f, -22, 8, 74})});
+  json machine = {
+      {"clips",
+       {{"Lunge",
+         {{"tracks",
+           json::array({{{"path", "Camera"}, {"position", fall_pos}, {"rotation", fall_rot}}})}}}}},
+      {"layers",
+       json::array({{{"name", "Base"},
+                     {"default", "Lunge"},
+                     {"states", json::array({{{"name", "Lunge"}, {"clip", "Lunge"}},
+                                             {{"name", "Down"}, {"loop", true}}})},
+                     {"transitions",
+                      json::array({{{"from", "Lunge"}, {"to", "Down"}, {"exit_time", 1}}})}}})}};
+  return {
+      {"name", "PlayerCatched"},
+      {"active", false},
+      {"position", vec({0, 0.8f, 0})},
+      {"comment", "The caught view: shown by the catch, while the player's own camera hides."},
+      {"components", json::array({{{"class", "Animator"}, {"machine", machine}}})},
+      {"children",
+       json::array({{{"name", "Camera"},
+                     {"tag", "MainCamera"},
+                     {"components", json::array({{{"class", "Camera"},
+                                                  {"field_of_view", 72},
+                                                  {"near_plane", 0.05f},
+                                                  {"far_plane", 300}},
+                                                 {{"class", "AudioListener"}}})},
+                     {"children",
+                      json::array({{{"name", "Glow"},
+                                    {"position", vec({0, 0, -0.6f})},
+                                    {"components", json::array({{{"class", "Light"},
+                                                                 {"kind", "point"},
+                                                                 {"color", vec({1, 0.1f, 0.05f})},
+                                                                 {"intensity", 1.4f},
+                                                                 {"range", 5}}})}}})}}})}};
+}
+
+void write_player(const std::string& path) {
+  json p = read(path);
+  json& comps = p["components"];
+  for (auto& c : comps)
+    if (c["class"] == "Animator") {
+      json& machine = c["machine"];
+      machine["clips"] = gun_clips();
+      replace_named(machine["layers"], gun_layer());
+    }
+  json current = json::array(), next = json::array();
+  for (int i = 1; i <= 5; ++i) current.push_back("FirstPersonCharacter/Guns/Gun" + str(i));
+  replace_component(comps, {{"class", "GunEquip"},
+                            {"comment", "NextGun: the scene points it at its previews."},
+                            {"CurrentGun", current}});
+  replace_component(comps, {{"class", "Gun"},
+                            {"ShootEffect", "MuzzleFlash"},
+                            {"ShootEffectPosition", "FirstPersonCharacter/Guns/Muzzle"},
+                            {"ClickSound", "DryClick"},
+                            {"Bullets", 5},
+                            {"Range", 20},
+                            {"ShootDelayTime", 0.5f},
+                            {"Ray", "FirstPersonCharacter/AimRay"}});
+  replace_component(comps, {{"class", "LosePlayer"},
+                            {"PlayerCatched", "PlayerCatched"},
+                            {"PlayerCam", "FirstPersonCharacter"},
+                            {"Guns", "FirstPersonCharacter/Guns"}});
+  json& children = p["children"];
+  json* cam = find_named(children, "FirstPersonCharacter");
+  json guns = {{"name", "Guns"}, {"position", vec(kGunsRest)}, {"children", json::array()}};
+  for (int i = 1; i <= 5; ++i) guns["children"].push_back(gun_model(i));
+  guns["children"].push_back({{"name", "Muzzle"}, {"position", vec({0, 0.045f, -0.33f})}});
+  if (!cam->contains("children")) (*cam)["children"] = json::array();
+  replace_named((*cam)["children"], guns);
+  replace_named((*cam)["children"], {{"name", "AimRay"}, {"position", vec({0, 0, 0})}});
+  replace_named(children, caught_view());
+  p["comment"] =
+      "The player: a 1.8 m capsule whose object position is the capsule's centre, the camera "
+      "holder "
+      "with the main camera, the flashlight, the guns and the aim, the caught view, the floor "
+      "scanner at the feet and the body that marks reach. The scene gives it a place, sets "
+      "PcControls (false for the touch controls), points GunEquip.NextGun at its previews and "
+      "provides the sprint bar (tag SprintBar, with a Scrollbar), the text named BulletCounter "
+      "and, on touch, the DinamicJoystick and Rotation_Panel under Controls. Guns, aim and caught "
+      "view are written by tools/gen_yard_ends.cpp.";
+  write(path, p, 2);
+}
+
+// The muzzle flash: a hot flash that is gone in a blink, a light that dies with it, the shot.
+json muzzle_flash() {
+  json clip = {
+      {"tracks",
+       json::array(
+           {{{"path", "Flash"},
+             {"scale", json::array({json::array({0, 0.05f, 0.05f, 0.05f}),
+                                    json::array({0.03f, 0.16f, 0.16f, 0.22f}),
+                                    json::array({0.08f, 0.0f, 0.0f, 0.0f})})},
+             {"active", json::array({json::array({0, true}), json::array({0.08f, false})})}},
+            {{"path", "Light"},
+             {"active", json::array({json::array({0, true}), json::array({0.07f, false})})}}})}};
+  return {{"name", "MuzzleFlash"},
+          {"comment", "Written by tools/gen_yard_ends.cpp: made at the muzzle by every live shot."},
+          {"components",
+           json::array(
+               {{{"class", "AudioSource"},
+                 {"clip", "gunshot"},
+                 {"play_on_awake", true},
+                 {"spatial", false},
+                 {"volume", 0.9f}},
+                {{"class", "Animator"},
+                 {"machine",
+                  {{"clips", {{"Burst", clip}}},
+                   {"layers",
+                    json::array({{{"name", "Base"},
+                                  {"states", json::array({{{"name", "Burst"}, {"clip", "Burst"}},
+                                                          {{"name", "Gone"}, {"loop", true}}})},
+                                  {"transitions", json::array({{{"from", "Burst"},
+                                                                {"to", "Gone"},
+                                                                {"exit_time", 1}}})}}})}}}}})},
+          {"children",
+           json::array({part("Flash", {0, 0, 0}, {0.05f, 0.05f, 0.05f}, "muzzle_flash", "sphere"),
+                        {{"name", "Light"},
+                         {"components", json::array({{{"class", "Light"},
+                                                      {"kind", "point"},
+                                                      {"color", vec({1, 0.78f, 0.4f})},
+                                                      {"intensity", 4},
+                                                      {"range", 9}}})}}})}};
+}
+
+json dry_click() {
+  return {{"name", "DryClick"},
+          {"comment", "Written by tools/gen_yard_ends.cpp: the trigger of an empty gun."},
+          {"components", json::array({{{"class", "AudioSource"},
+                                       {"clip", "dry_click"},
+                                       {"play_on_awake", true},
+                                       {"spatial", false},
+                                       {"volume", 0.8f}}})}};
+}
+
+// ---------------------------------------------------------------- the intro flight
+
+struct Shot {
+  float t;
+  glm::vec3 eye;
+  glm::vec3 look;
+};
+
+glm::vec3 catmull(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, float u) {
+  const float u2 = u * u, u3 = u2 * u;
+  return 0.5f * ((2.0f * p1) + (-p0 + p2) * u + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * u2 +
+                 (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * u3);
+}
+
+// Keys every 0.25 s along a smooth curve through the shots; the Euler angles are kept
+// continuous so that the keys blend the short way round.
+json flight(const std::vector<Shot>& shots) {
+  json pos = json::array(), rot = json::array();
+  glm::vec3 last_euler{0};
+  bool first = true;
+  const float t0 = shots.front().t, t1 = shots.back().t;
+  for (float t = t0; t <= t1 + 1e-4f; t += 0.25f) {
+    std::size_t i = 0;
+    while (i + 2 < shots.size() && shots[i + 1].t <= t) ++i;
+    const Shot& a = shots[i];
+    const Shot& b = shots[i + 1];
+    const Shot& pa = shots[i > 0 ? i - 1 : i];
+    const Shot& nb = shots[std::min(i + 2, shots.size() - 1)];
+    const float u = std::clamp((t - a.t) / (b.t - a.t), 0.0f, 1.0f);
+    const float s = u * u * (3 - 2 * u);  // ease in and out of each shot
+    const glm::vec3 eye = catmull(pa.eye, a.eye, b.eye, nb.eye, u);
+    const glm::vec3 look = glm::mix(a.look, b.look, s);
+    glm::vec3 e = ny::euler_deg_from_quat(ny::look_rotation(glm::normalize(look - eye)));
+    if (!first)
+      for (int k = 0; k < 3; ++k) {
+        while (e[k] - last_euler[k] > 180) e[k] -= 360;
+        while (e[k] - last_euler[k] < -180) e[k] += 360;
+      }
+    first = false;
+    last_euler = e;
+    pos.push_back(json::array({t - t0, eye.x, eye.y, eye.z}));
+    rot.push_back(json::array({t - t0, e.x, e.y, e.z}));
+  }
+  return {{"tracks",
+           json::array({{{"path", "CutsceneCamera"}, {"position", pos}, {"rotation", rot}}})}};
+}
+
+json cutscene(glm::vec3 player_eye) {
+  // First half: outside the gate, over it and across the yard to the wagons parked in the east,
+  // round past the ones in the west (the trains themselves wait until the player leaves the
+  // start). Second half: the lock by the signal cabin,
+  // then down to the player's eyes in the fenced start, looking where the player will look.
+  const std::vector<Shot> part1 = {{0, {0, 3, -64}, {0, 2, -50}},
+                                   {3, {0, 7, -50}, {0, 1, -36}},
+                                   {6.5f, {28, 9, -2}, {46, 1.5f, 20}},
+                                   {10, {-30, 10, -5}, {-55, 1.5f, -20}}};
+  const std::vector<Shot> part2 = {{10, {-30, 10, -5}, {-55, 1.5f, -20}},
+                                   {13, {-6, 3.5f, 8}, {0, 1.2f, 0.3f}},
+                                   {16.5f, {-50, 10, 40}, {-75, 1, 46}},
+                                   {19.5f, player_eye, player_eye + glm::vec3(0, 0, -5)}};
+  json machine = {
+      {"clips", {{"Flight1", flight(part1)}, {"Flight2", flight(part2)}}},
+      {"layers",
+       json::array({{{"name", "Base"},
+                     {"default", "Do"},
+                     {"states", json::array({{{"name", "Do"}, {"clip", "Flight1"}},
+                                             {{"name", "Do1"}, {"clip", "Flight2"}},
+                                             {{"name", "End"}, {"length", 0.5f}},
+                                             {{"name", "End1"}, {"loop", true}}})},
+                     {"transitions",
+                      json::array({{{"from", "Do"}, {"to", "Do1"}, {"exit_time", 1}},
+                                   {{"from", "Do1"}, {"to", "End"}, {"exit_time", 1}},
+                                   {{"from", "End"}, {"to", "End1"}, {"exit_time", 1}}})}}})}};
+  return {
+      {"name", "Cutscene"},
+      {"comment",
+       "Written by tools/gen_yard_ends.cpp: the first night's flight over the yard, about 20 s; "
+       "its camera shows while the player is hidden."},
+      {"components", json::array({{{"class", "Cutscenes"}, {"SkipButton", "Canvas/SkipButton"}},
+                                  {{"class", "Animator"}, {"machine", machine}}})},
+      {"children", json::array({{{"name", "CutsceneCamera"},
+                                 {"position", vec({0, 3, -64})},
+                                 {"components", json::array({{{"class", "Camera"},
+                                                              {"field_of_view", 55},
+                                                              {"near_plane", 0.1f},
+                                                              {"far_plane", 300}},
+                                                             {{"class", "AudioListener"}}})}}})}};
+}
+
+// ---------------------------------------------------------------- the scene's UI
+
+json bullet_counter() {
+  return {
+      {"name", "Ammo"},
+      {"components", json::array({rect({1, 0}, {1, 0}, {-24, 14}, {210, 56}),
+                                  {{"class", "Image"},
+                                   {"color", rgba(0.05f, 0.06f, 0.08f, 0.55f)},
+                                   {"corner_radius", 10}}})},
+      {"children",
+       json::array({label("Caption", rect({0, 0.5f}, {0, 0.5f}, {14, 0}, {90, 40}), "BULLETS", 16,
+                          kGrey, "left"),
+                    {{"name", "BulletCounter"},
+                     {"components", json::array({rect({1, 0.5f}, {1, 0.5f}, {-14, 0}, {100, 48}),
+                                                 text("5", 36, kAmber, "right")})}}})}};
+}
+
+json pause_upgrade_previews() {
+  json previews = {{"name", "UpgradePreview"},
+                   {"components", json::array({centred({0, 286}, {480, 30})})},
+                   {"children", json::array()}};
+  for (int i = 1; i <= 5; ++i)
+    previews["children"].push_back(
+        {{"name", "Next" + str(i)},
+         {"active", i == 2},
+         {"components",
+          json::array({fill_rect(), text(i == 1 ? "NEXT: PISTOL"
+                                                : std::string("NEXT: ") + kWeaponNames[i - 1] +
+                                                      ", " + str(i * 5) + " BULLETS A NIGHT",
+                                         17, kGrey)})}});
+  return previews;
+}
+
+json win_panel() {
+  return {{"name", "WinPan"},
+          {"active", false},
+          {"components",
+           json::array(
+               {fill_rect(), {{"class", "Image"}, {"color", rgba(0.02f, 0.04f, 0.05f, 0.9f)}}})},
+          {"children",
+           json::array(
+               {label("Title", centred({0, -150}, {900, 90}), "YOU ESCAPED", 64,
+                      rgba(0.55f, 0.85f, 0.5f, 1)),
+                {{"name", "Nights"},
+                 {"components",
+                  json::array({centred({0, -78}, {900, 40}),
+                               text("", 24, kPaper),
+                               {{"class", "NightCountText"},
+                                {"Format", "You got out of the yard on night {night} of 5."}}})}},
+                label("Body", centred({0, -40}, {900, 36}),
+                      "The gate closes behind you. The trains run on without you.", 20, kGrey),
+                menu_button("PlayAgain", {0, 30}, "PLAY AGAIN",
+                            binding("GameManager", "GameManager", "TryAgainClick")),
+                menu_button("ToMenu", {0, 102}, "BACK TO MENU",
+                            binding("GameManager", "GameManager", "ToMenu"))})}};
+}
+
+json day_announce() {
+  json clip = {{"tracks", json::array({{{"path", "Screen"},
+                                        {"active", json::array({json::array({0, true}),
+                                                                json::array({3.0f, false})})}}})}};
+  return {
+      {"name", "DayAnnounceBlackScreen"},
+      {"comment",
+       "The black screen a later night opens on; it clears itself after 3 s, and on the first "
+       "night the intro hides it at once."},
+      {"components",
+       json::array(
+           {fill_rect(),
+            {{"class", "Animator"},
+             {"machine",
+              {{"clips", {{"Clear", clip}}},
+               {"layers",
+                json::array({{{"name", "Base"},
+                              {"states", json::array({{{"name", "Clear"}, {"clip", "Clear"}},
+                                                      {{"name", "Cleared"}, {"loop", true}}})},
+                              {"transitions", json::array({{{"from", "Clear"},
+                                                            {"to", "Cleared"},
+                                                            {"exit_time", 1}}})}}})}}}}})},
+      {"children",
+       json::array(
+           {{{"name", "Screen"},
+             {"components",
+              json::array({fill_rect(), {{"class", "Image"}, {"color", rgba(0, 0, 0, 1)}}})},
+             {"children",
+              json::array(
+                  {{{"name", "Title"},
+                    {"components",
+                     json::array({centred({0, -30}, {900, 80}),
+                                  text("", 56, kAmber),
+                                  {{"class", "NightCountText"}, {"Format", "NIGHT {night}"}}})}},
+                   label("Body", centred({0, 36}, {900, 36}),
+                         "You wake in the yard again. The cards you left are where they were.", 20,
+                         kGrey)})}}})}};
+}
+
+void write_scene(const std::string& path) {
+  json scene = read(path);
+  json& objects = scene["objects"];
+  glm::vec3 player_at{-75, 1, 46.5f};
+  for (auto& o : objects) {
+    if (o["name"] == "Player") {
+      player_at = {o["position"][0].get<float>(), o["position"][1].get<float>(),
+                   o["position"][2].get<float>()};
+      json next = json::array();
+      for (int i = 1; i <= 5; ++i) next.push_back("Canvas/Pause/UpgradePreview/Next" + str(i));
+      o["set"]["GunEquip"] = {{"NextGun", next}};
+    }
+    if (o["name"] != "Canvas") continue;
+    json& ui = o["children"];
+    replace_named(ui, bullet_counter());
+    if (json* controls = find_named(ui, "Controls")) {
+      replace_named((*controls)["children"],
+                    touch_button("FireButton", {1, 1}, {-40, -170}, {110, 110},
+                                 rgba(0.85f, 0.25f, 0.18f, 0.45f), "FIRE",
+                                 binding("Player", "Gun", "Shoot")));
+      replace_named((*controls)["children"],
+                    touch_button("UpgradeButton", {1, 0}, {-24, 84}, {170, 54},
+                                 rgba(0.3f, 0.5f, 0.75f, 0.45f), "UPGRADE GUN",
+                                 binding("Player", "GunEquip", "Upgrade")));
+    }
+    if (json* pause = find_named(ui, "Pause")) {
+      (*pause)["components"][0]["size_delta"] = {520, 660};
+      json& items = (*pause)["children"];
+      const char* order[] = {"Resume", "SettingsButton", "Restart", "TryAgain", "ToMenu"};
+      for (auto& c : items) {
+        if (c["name"] == "Title") c["components"][0]["anchored_position"] = {0, -270};
+        for (int i = 0; i < 5; ++i)
+          if (c["name"] == order[i])
+            c["set"]["RectTransform"]["anchored_position"] = {0, -195 + 70 * i};
+      }
+      replace_named(items, menu_button("Upgrade", {0, 235}, "UPGRADE GUN (WATCH A VIDEO)",
+                                       binding("Player", "GunEquip", "Upgrade"), {420, 58}));
+      replace_named(items, pause_upgrade_previews());
+    }
+    replace_named(ui, win_panel());
+    replace_named(ui, day_announce());
+    replace_named(
+        ui, {{"name", "SkipButton"},
+             {"active", false},
+             {"components", json::array({rect({1, 1}, {1, 1}, {-40, -40}, {170, 62}),
+                                         {{"class", "Image"},
+                                          {"color", rgba(0.1f, 0.11f, 0.14f, 0.85f)},
+                                          {"corner_radius", 10}},
+                                         {{"class", "Button"},
+                                          {"on_click", json::array({binding("Cutscene", "Cutscenes",
+                                                                            "SkipCutscene")})}}})},
+             {"children",
+              json::array({label("Label", centred({0, 0}, {170, 62}), "SKIP", 26, kPaper)})}});
+  }
+  // The intro, and the exit just beyond the gate in the north fence.
+  replace_named(objects, cutscene(player_at + glm::vec3(0, 0.8f, 0)));
+  replace_named(
+      objects,
+      {{"name", "Exit"},
+       {"position", vec({0, 1.5f, -53})},
+       {"comment", "Beyond the gate: walking in here wins the run."},
+       {"components",
+        json::array({{{"class", "BoxCollider"}, {"size", vec({9, 3, 3})}, {"is_trigger", true}},
+                     {{"class", "WinCollider"}, {"WinPan", "Canvas/WinPan"}}})}});
+  write(path, scene);
+}
+
+void write_menu(const std::string& path) {
+  json scene = read(path);
+  for (auto& o : scene["objects"]) {
+    if (o["name"] != "Canvas") continue;
+    json* shop = find_named(o["children"], "Shop");
+    if (!shop) continue;
+    json& items = (*shop)["children"];
+    json rows = json::array(), names = json::array();
+    json list = {{"name", "Weapons"},
+                 {"components", json::array({centred({0, -10}, {560, 220})})},
+                 {"children", json::array()}};
+    for (int i = 1; i <= 5; ++i) {
+      names.push_back(kWeaponNames[i - 1]);
+      rows.push_back("Canvas/Shop/Weapons/Level" + str(i));
+      list["children"].push_back(label("Level" + str(i),
+                                       rect({0, 0}, {0, 0}, {10, float(i - 1) * 42}, {540, 38}),
+                                       str(i) + ". " + kWeaponNames[i - 1], 22, kGrey, "left"));
+    }
+    replace_named(items, list);
+    for (auto& c : items)
+      if (c["name"] == "Offer") {
+        c["components"][0] = centred({0, 110}, {560, 44});
+        c["components"][1]["font_size"] = 17;
+        c["components"][1]["wrap"] = true;
+      }
+    replace_component((*shop)["components"], {{"class", "WeaponShop"},
+                                              {"Names", names},
+                                              {"Rows", rows},
+                                              {"Current", "Canvas/Shop/Offer"},
+                                              {"LevelOneBullets", 5}});
+  }
+  write(path, scene);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Writes the guns, the catch, the intro and the exit into the level data."};
+  std::string data;
+  app.add_option("data", data, "The level data folder")->required();
+  CLI11_PARSE(app, argc, argv);
+  write_player(data + "/templates/Player.json");
+  write(data + "/templates/MuzzleFlash.json", muzzle_flash());
+  write(data + "/templates/DryClick.json", dry_click());
+  write_scene(data + "/scenes/GameScene 1.json");
+  write_menu(data + "/scenes/Menu.json");
+  std::printf("wrote the player, the gun's templates, GameScene 1 and Menu\n");
+  return 0;
+}
