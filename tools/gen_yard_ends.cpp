@@ -629,6 +629,28 @@ void write_scene(const std::string& path) {
              {"children",
               json::array({label("Label", centred({0, 0}, {170, 62}), "SKIP", 26, kPaper)})}});
   }
+  // Beyond the gate: a fenced road out, so a player who walks on after the win stays on firm
+  // ground; the exit's volume lies across it just past the gate.
+  replace_named(
+      objects,
+      {{"name", "RoadOut"},
+       {"comment", "Beyond the gate: the road out of the yard, fenced on both sides."},
+       {"children", json::array({part("Surface", {0, 0.0f, -61}, {12, 0.02f, 22}, "concrete"),
+                                 part("FenceWest", {-6.3f, 1.5f, -61}, {0.2f, 3, 22}, "fence"),
+                                 part("FenceEast", {6.3f, 1.5f, -61}, {0.2f, 3, 22}, "fence"),
+                                 part("Barrier", {0, 0.6f, -71.5f}, {12, 1.2f, 0.4f}, "steel")})}});
+  for (auto& road : objects)
+    if (road["name"] == "RoadOut")
+      for (auto& c : road["children"]) {
+        const std::string n = c["name"];
+        json collider = {{"class", "BoxCollider"}};
+        if (n == "Surface") {
+          c["tag"] = "Floor";
+          collider["size"] = vec({1, 20, 1});
+          collider["centre"] = vec({0, -10, 0});
+        }
+        c["components"].push_back(collider);
+      }
   // The intro, and the exit just beyond the gate in the north fence.
   replace_named(objects, cutscene(player_at + glm::vec3(0, 0.8f, 0)));
   replace_named(

@@ -3,11 +3,15 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ny::test {
 
@@ -75,6 +79,76 @@ class ProgramDir {
 };
 
 inline std::string data_dir() { return std::string(NY_SOURCE_DIR) + "/data"; }
+
+// A headless run's scene dump and log, with lookups by path, tag, component and field.
+struct Played {
+  nlohmann::json dump;
+  std::string log;
+  const nlohmann::json* find(const std::string& path) const {
+    for (const auto& o : dump["objects"])
+      if (o["path"] == path) return &o;
+    return nullptr;
+  }
+  const nlohmann::json& at(const std::string& path) const {
+    if (const nlohmann::json* o = find(path)) return *o;
+    throw std::runtime_error("no object " + path + " in the dump");
+  }
+  std::vector<const nlohmann::json*> tagged(const std::string& tag) const {
+    std::vector<const nlohmann::json*> out;
+    for (const auto& o : dump["objects"])
+      if (o["tag"] == tag && o["active"].get<bool>()) out.push_back(&o);
+    return out;
+  }
+  const nlohmann::json& component(const nlohmann::json& o, const std::string& cls) const {
+    for (const auto& c : o["components"])
+      if (c["class"] == cls) return c;
+    throw std::runtime_error("no " + cls);
+  }
+  const nlohmann::json& field(const nlohmann::json& o, const std::string& cls,
+                              const std::string& name) const {
+    return component(o, cls)["fields"][name];
+  }
+  int log_count(const std::string& line) const {
+    int n = 0;
+    for (std::size_t at = 0; (at = log.find(line, at)) != std::string::npos; at += line.size()) ++n;
+    return n;
+  }
+};
+
+// Plays `script` headless from a fresh store in this folder (prefs.sqlite) with `flags` (the
+// scene, the seed), and returns the dump at the end. The run must end cleanly with no error.
+inline Played play_game(const ProgramDir& d, const std::string& script, const std::string& flags) {
+  d.write("run.txt", script);
+  const auto dump = d / "dump.json";
+  std::filesystem::remove(d / "prefs.sqlite");
+  const RunResult r =
+      d.run("--headless " + flags + " --script " + quote((d / "run.txt").string()) +
+            " --dump-scene " + quote(dump.string()) + " --data " + quote(data_dir()));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
+  return {nlohmann::json::parse(slurp(dump)), r.err};
+}
+
+// What the store in the folder holds under `key` (empty when absent), through sqlite3.
+inline std::string stored(const ProgramDir& d, const std::string& key) {
+  const auto out = d / "rows.txt";
+  const std::string cmd = "sqlite3 " + quote((d / "prefs.sqlite").string()) +
+                          " \"select value from prefs where key = '" + key + "'\" >" +
+                          quote(out.string());
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::string v = slurp(out);
+  if (!v.empty() && v.back() == '\n') v.pop_back();
+  return v;
+}
+
+inline double dist(const nlohmann::json& a, const nlohmann::json& b) {
+  const double dx = a["position"][0].get<double>() - b["position"][0].get<double>();
+  const double dz = a["position"][2].get<double>() - b["position"][2].get<double>();
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// Out of the fenced start northwards, to the west line.
+inline const std::string kLeaveStart = "wait 30f\nhold W\nwait 3s\nrelease W\n";
 
 // The first night opens on the intro flight; a player skips it as this does: a click offers
 // the skip button, a tap on it ends the flight and the player is back two frames later.

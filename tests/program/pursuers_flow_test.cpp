@@ -13,50 +13,9 @@ using namespace ny::test;
 
 namespace {
 
-struct Played {
-  nlohmann::json dump;
-  std::string log;
-  const nlohmann::json* find(const std::string& path) const {
-    for (const auto& o : dump["objects"])
-      if (o["path"] == path) return &o;
-    return nullptr;
-  }
-  std::vector<const nlohmann::json*> tagged(const std::string& tag) const {
-    std::vector<const nlohmann::json*> out;
-    for (const auto& o : dump["objects"])
-      if (o["tag"] == tag && o["active"].get<bool>()) out.push_back(&o);
-    return out;
-  }
-  const nlohmann::json& component(const nlohmann::json& o, const std::string& cls) const {
-    for (const auto& c : o["components"])
-      if (c["class"] == cls) return c;
-    throw std::runtime_error("no " + cls);
-  }
-  const nlohmann::json& field(const nlohmann::json& o, const std::string& cls,
-                              const std::string& name) const {
-    return component(o, cls)["fields"][name];
-  }
-};
-
 Played play(const ProgramDir& d, const std::string& script) {
-  d.write("run.txt", kSkipIntro + script);
-  const auto dump = d / "dump.json";
-  std::filesystem::remove(d / "prefs.sqlite");
-  const RunResult r = d.run("--headless --scene 'GameScene 1' --seed 3 --script " +
-                            quote((d / "run.txt").string()) + " --dump-scene " +
-                            quote(dump.string()) + " --data " + quote(data_dir()));
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err.find("[error]"), std::string::npos) << r.err;
-  return {nlohmann::json::parse(slurp(dump)), r.err};
+  return play_game(d, kSkipIntro + script, "--scene 'GameScene 1' --seed 3");
 }
-
-double dist(const nlohmann::json& a, const nlohmann::json& b) {
-  const double dx = a["position"][0].get<double>() - b["position"][0].get<double>();
-  const double dz = a["position"][2].get<double>() - b["position"][2].get<double>();
-  return std::sqrt(dx * dx + dz * dz);
-}
-
-const std::string kLeaveStart = "wait 30f\nhold W\nwait 3s\nrelease W\n";
 
 }  // namespace
 
