@@ -49,9 +49,8 @@ void Gun::first_run() {
 // A missing part of the level (the aim, the counter, the game manager, the muzzle) ends that
 // frame's work or that shot quietly, as the gun has nothing to report to.
 void Gun::update() {
-  if (input().mouse_button_down(MouseButton::Left) &&
-      object().require_component<FirstPersonController>().PcControls)
-    Shoot();
+  const auto* fpc = object().get_component<FirstPersonController>();
+  if (input().mouse_button_down(MouseButton::Left) && fpc && fpc->PcControls) Shoot();
   const GameObject* ray = Ray.get();
   if (!ray) return;
   const Transform& aim = ray->transform();

@@ -101,9 +101,11 @@ struct LinkRecorder {
 // A headless App started in `scene`. Its frames are 1/60 s of real time.
 class FlowApp : private EventSource {
  public:
+  // `overrides` are laid over every scene, as the program's --touch does.
   explicit FlowApp(const std::string& scene, std::string store_path,
-                   const std::string& data_dir = kFixtures)
-      : app_(options(scene, std::move(store_path), data_dir)) {
+                   const std::string& data_dir = kFixtures,
+                   std::vector<SceneManager::FieldOverride> overrides = {})
+      : app_(options(scene, std::move(store_path), data_dir, std::move(overrides))) {
     app::reset_quit();
     {
       LogCapture log;
@@ -169,8 +171,10 @@ class FlowApp : private EventSource {
 
  private:
   static AppOptions options(const std::string& scene, std::string store_path,
-                            const std::string& data_dir) {
+                            const std::string& data_dir,
+                            std::vector<SceneManager::FieldOverride> overrides) {
     AppOptions o;
+    o.field_overrides = std::move(overrides);
     o.data_dir = data_dir;
     o.store_path = std::move(store_path);
     o.scene = scene;
