@@ -205,7 +205,7 @@ json gun_model(int level) {
           {"children", parts}};
 }
 
-constexpr glm::vec3 kGunsRest{0.2f, -0.2f, -0.36f};
+constexpr glm::vec3 kGunsRest{0.17f, -0.17f, -0.42f};
 
 json gun_layer() {
   return {
@@ -346,7 +346,7 @@ json muzzle_flash() {
        json::array(
            {{{"path", "Flash"},
              {"scale", json::array({json::array({0, 0.05f, 0.05f, 0.05f}),
-                                    json::array({0.03f, 0.16f, 0.16f, 0.22f}),
+                                    json::array({0.03f, 0.1f, 0.1f, 0.14f}),
                                     json::array({0.08f, 0.0f, 0.0f, 0.0f})})},
              {"active", json::array({json::array({0, true}), json::array({0.08f, false})})}},
             {{"path", "Light"},
@@ -498,7 +498,7 @@ json bullet_counter() {
 
 json pause_upgrade_previews() {
   json previews = {{"name", "UpgradePreview"},
-                   {"components", json::array({centred({0, 286}, {480, 30})})},
+                   {"components", json::array({centred({0, 243}, {480, 30})})},
                    {"children", json::array()}};
   for (int i = 1; i <= 5; ++i)
     previews["children"].push_back(
@@ -601,16 +601,16 @@ void write_scene(const std::string& path) {
                                  binding("Player", "GunEquip", "Upgrade")));
     }
     if (json* pause = find_named(ui, "Pause")) {
-      (*pause)["components"][0]["size_delta"] = {520, 660};
+      (*pause)["components"][0]["size_delta"] = {520, 580};
       json& items = (*pause)["children"];
       const char* order[] = {"Resume", "SettingsButton", "Restart", "TryAgain", "ToMenu"};
       for (auto& c : items) {
-        if (c["name"] == "Title") c["components"][0]["anchored_position"] = {0, -270};
+        if (c["name"] == "Title") c["components"][0]["anchored_position"] = {0, -240};
         for (int i = 0; i < 5; ++i)
           if (c["name"] == order[i])
-            c["set"]["RectTransform"]["anchored_position"] = {0, -195 + 70 * i};
+            c["set"]["RectTransform"]["anchored_position"] = {0, -170 + 70 * i};
       }
-      replace_named(items, menu_button("Upgrade", {0, 235}, "UPGRADE GUN (WATCH A VIDEO)",
+      replace_named(items, menu_button("Upgrade", {0, 195}, "UPGRADE GUN (WATCH A VIDEO)",
                                        binding("Player", "GunEquip", "Upgrade"), {420, 58}));
       replace_named(items, pause_upgrade_previews());
     }
@@ -619,7 +619,7 @@ void write_scene(const std::string& path) {
     replace_named(
         ui, {{"name", "SkipButton"},
              {"active", false},
-             {"components", json::array({rect({1, 1}, {1, 1}, {-40, -40}, {170, 62}),
+             {"components", json::array({rect({0.5f, 1}, {0.5f, 1}, {0, -84}, {170, 62}),
                                          {{"class", "Image"},
                                           {"color", rgba(0.1f, 0.11f, 0.14f, 0.85f)},
                                           {"corner_radius", 10}},
