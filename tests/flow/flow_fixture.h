@@ -101,11 +101,11 @@ struct LinkRecorder {
 // A headless App started in `scene`. Its frames are 1/60 s of real time.
 class FlowApp : private EventSource {
  public:
-  // `overrides` are laid over every scene, as the program's --touch does.
+  // `tweak` changes the options before the app is made (field overrides, a settings file).
   explicit FlowApp(const std::string& scene, std::string store_path,
                    const std::string& data_dir = kFixtures,
-                   std::vector<SceneManager::FieldOverride> overrides = {})
-      : app_(options(scene, std::move(store_path), data_dir, std::move(overrides))) {
+                   const std::function<void(AppOptions&)>& tweak = {})
+      : app_(options(scene, std::move(store_path), data_dir, tweak)) {
     app::reset_quit();
     {
       LogCapture log;
@@ -172,14 +172,14 @@ class FlowApp : private EventSource {
  private:
   static AppOptions options(const std::string& scene, std::string store_path,
                             const std::string& data_dir,
-                            std::vector<SceneManager::FieldOverride> overrides) {
+                            const std::function<void(AppOptions&)>& tweak) {
     AppOptions o;
-    o.field_overrides = std::move(overrides);
     o.data_dir = data_dir;
     o.store_path = std::move(store_path);
     o.scene = scene;
     o.seed = 7;
     o.headless = true;
+    if (tweak) tweak(o);
     return o;
   }
 

@@ -3,7 +3,9 @@
 // window's events are; a monster can be set down anywhere, standing still if wanted.
 #pragma once
 
+#include <fstream>
 #include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "flow/game_manager.h"
@@ -31,10 +33,10 @@ struct NightApp {
   FlowApp app;
 
   // `prepare` writes the store before the scene loads (a night number, a weapon level); `touch`
-  // plays with the on-screen controls.
+  // plays with the on-screen controls; `settings` is laid over data/settings.json.
   explicit NightApp(const std::function<void(const std::string& store)>& prepare = {},
-                    bool touch = false)
-      : app("GameScene 1", prepared(dir, prepare), kGameData, overrides(touch)) {
+                    bool touch = false, const nlohmann::json& settings = nullptr)
+      : app("GameScene 1", prepared(dir, prepare), kGameData, tweak(dir, touch, settings)) {
     app.frame();
     if (app.world().find_path("Cutscene") &&
         app.world().find_path("Cutscene")->active_in_hierarchy())
@@ -83,9 +85,17 @@ struct NightApp {
   }
 
  private:
-  static std::vector<SceneManager::FieldOverride> overrides(bool touch) {
-    if (!touch) return {};
-    return {{"FirstPersonController", "PcControls", false}};
+  static std::function<void(AppOptions&)> tweak(const ScratchDir& d, bool touch,
+                                                const nlohmann::json& settings) {
+    std::string file;
+    if (!settings.is_null()) {
+      file = (d.path / "settings.json").string();
+      std::ofstream(file) << settings.dump();
+    }
+    return [touch, file](AppOptions& o) {
+      if (touch) o.field_overrides.push_back({"FirstPersonController", "PcControls", false});
+      o.settings_file = file;
+    };
   }
   static std::string prepared(const ScratchDir& d,
                               const std::function<void(const std::string&)>& prepare) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "flow/night_app.h"
 #include "flow/stored_keys.h"
+#include "platform/net/local_servers.h"
 
 using namespace ny;
 using namespace ny::flow_test;
@@ -90,4 +95,24 @@ TEST(WeaponShop, TheMenusPanelListsTheFiveWeaponsWithTheirBulletsAndMarksTheLeve
   EXPECT_EQ(row(5), "5. HUNTING RIFLE   25 BULLETS A NIGHT");
   EXPECT_NE(app.object("Canvas/Shop/Offer").require_component<Text>().text().find("PISTOL"),
             std::string::npos);
+}
+
+TEST(GunEquip, EachUpgradeIsReportedToTheGamesServerWithTheNewLevel) {
+  test::RecordingServer server;
+  NightApp s({}, false, {{"telemetry", {{"base_address", server.url("")}}}});
+  auto& equip = s.on_player<GunEquip>();
+  equip._Upgrade();
+  equip._Upgrade();
+  // The launch and the night are reported too; wait for the two weapon reports.
+  std::vector<std::string> weapons;
+  for (int i = 0; i < 2000 && weapons.size() < 2; ++i) {
+    s.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    weapons.clear();
+    for (const auto& r : server.seen())
+      if (r.path == "/user-brambleton/got-weapon")
+        weapons.push_back(r.form.find("weapon_number")->second);
+  }
+  std::sort(weapons.begin(), weapons.end());  // two connections: either may land first
+  EXPECT_EQ(weapons, (std::vector<std::string>{"2", "3"}));
 }
