@@ -8,7 +8,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/render/mesh_builder.h"
+#include "platform/render/rgba_image.h"
 
 namespace ny {
 
@@ -17,15 +19,32 @@ namespace {
 const char* const kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
 uniform mat4 u_view_projection;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
+// 1: lay the texture on each face along the object's own axes in metres of the scaled shape
+// (the built-in shapes), 0: the mesh's own coordinates.
+uniform int u_uv_mode;
+uniform float u_tile;
 out vec3 v_world;
 out vec3 v_normal;
+out vec2 v_uv;
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = u_normal_matrix * a_normal;
+  if (u_uv_mode == 1) {
+    vec3 size = vec3(length(u_model[0].xyz), length(u_model[1].xyz), length(u_model[2].xyz));
+    // Measured from the shape's corner, with pictures upright on the walls.
+    vec3 p = (a_position + vec3(0.5)) * size;
+    vec3 an = abs(a_normal);
+    vec2 uv = an.x > an.y && an.x > an.z ? vec2(p.z, size.y - p.y)
+                                         : (an.y > an.z ? p.xz : vec2(p.x, size.y - p.y));
+    v_uv = uv / u_tile;
+  } else {
+    v_uv = a_uv;
+  }
   gl_Position = u_view_projection * world;
 }
 )";
@@ -37,7 +56,10 @@ const int kMaxDirectional = 4;
 const int kMaxLocal = 32;
 in vec3 v_world;
 in vec3 v_normal;
+in vec2 v_uv;
 out vec4 o_color;
+uniform sampler2D u_texture;  // sRGB, so a sample is already linear
+uniform int u_has_texture;
 uniform vec3 u_camera_position;
 uniform vec4 u_color;
 uniform vec3 u_emission;
@@ -88,6 +110,7 @@ void main() {
   float distance = length(to_camera);
   vec3 v = to_camera / max(distance, 1e-4);
   vec3 base = to_linear(u_color.rgb);
+  if (u_has_texture != 0) base *= texture(u_texture, v_uv).rgb;
 
   vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) * base;
   for (int i = 0; i < u_directional_count; ++i) {
@@ -135,6 +158,9 @@ glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
 }  // namespace
 
 GlScenePass::~GlScenePass() {
+  for (const auto& [key, t] : textures_)
+    if (t.id != checker_) glDeleteTextures(1, &t.id);
+  if (checker_) glDeleteTextures(1, &checker_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vertex_buffer_) glDeleteBuffers(1, &vertex_buffer_);
   if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
@@ -165,7 +191,15 @@ bool GlScenePass::init(std::string& error) {
         at("u_fog_color"),
         at("u_fog"),
         at("u_item_light_count"),
-        at("u_item_lights")};
+        at("u_item_lights"),
+        at("u_uv_mode"),
+        at("u_tile"),
+        at("u_texture"),
+        at("u_has_texture")};
+  program_.use();
+  glUniform1i(u_.texture, 0);
+  glUniform1i(u_.uv_mode, 1);
+  checker_ = make_checker();
 
   // Every built-in mesh in one vertex and one index buffer, drawn by offset.
   std::vector<MeshVertex> vertices;
@@ -195,8 +229,67 @@ bool GlScenePass::init(std::string& error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
   glBindVertexArray(0);
   return true;
+}
+
+namespace {
+
+unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool smooth) {
+  unsigned id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  if (smooth) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return id;
+}
+
+}  // namespace
+
+unsigned GlScenePass::make_checker() {
+  // Magenta and black squares: plainly a texture that is not there.
+  constexpr int kSize = 8;
+  std::vector<std::uint8_t> px(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool on = ((x / 2) + (y / 2)) % 2 == 0;
+      std::uint8_t* p = &px[static_cast<std::size_t>((y * kSize + x) * 4)];
+      p[0] = on ? 255 : 0;
+      p[1] = 0;
+      p[2] = on ? 255 : 0;
+      p[3] = 255;
+    }
+  return upload_texture(kSize, kSize, px.data(), false);
+}
+
+unsigned GlScenePass::texture_of(const TextureSourcePtr& source) {
+  const auto it = textures_.find(source.get());
+  if (it != textures_.end()) return it->second.id;
+  RgbaImage image;
+  std::string why;
+  unsigned id = checker_;
+  if (read_png(source->path, image, why) && image.width > 0 && image.height > 0) {
+    id = upload_texture(image.width, image.height, image.pixels.data(), true);
+  } else {
+    log_error("texture \"" + source->name + "\": " + why + "; showing a checker instead");
+  }
+  textures_[source.get()] = {source, id};
+  return id;
 }
 
 void GlScenePass::upload_lights(const RenderFrame& frame) {
@@ -261,6 +354,14 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   glUniform1f(u_.specular, std::max(m.specular, 0.f));
   glUniform1f(u_.shininess, std::clamp(m.shininess, 1.f, 1024.f));
   glUniform1i(u_.double_sided, m.double_sided ? 1 : 0);
+  const unsigned texture = m.texture ? texture_of(m.texture) : 0;
+  if (texture != bound_texture_) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    bound_texture_ = texture;
+  }
+  glUniform1i(u_.has_texture, texture ? 1 : 0);
+  if (texture) glUniform1f(u_.tile, m.tile > 0.f ? m.tile : 1.f);
   // The lights whose reach meets the item's bounding sphere (every built-in mesh fits in a
   // sphere of radius 1 before scaling). The brightest come first, so a crowded item keeps those.
   const glm::vec3 centre(item.model[3]);
@@ -317,6 +418,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glFrontFace(GL_CCW);
   glCullFace(GL_BACK);
   cull_state_ = -1;
+  bound_texture_ = ~0u;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   for (std::uint32_t index : lists_.opaque) draw_item(frame.items[index], stats);
@@ -331,6 +433,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
 }
 

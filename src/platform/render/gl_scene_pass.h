@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 
 #include "platform/render/draw_lists.h"
 #include "platform/render/gl_program.h"
@@ -38,9 +39,18 @@ class GlScenePass {
     int local_count, local_position, local_direction, local_color;
     int fog_mode, fog_color, fog;
     int item_light_count, item_lights;
+    int uv_mode, tile, texture, has_texture;
+  };
+  struct LoadedTexture {
+    TextureSourcePtr source;  // kept so the key stays unique
+    unsigned id = 0;
   };
   void upload_lights(const RenderFrame& frame);
   void draw_item(const DrawItem& item, RenderStats& stats);
+  // The GL texture of a source, loaded on first use; the checker when it cannot be read (one
+  // error line, once).
+  unsigned texture_of(const TextureSourcePtr& source);
+  unsigned make_checker();
 
   GlProgram program_;
   Uniforms u_{};
@@ -54,6 +64,9 @@ class GlScenePass {
   // The frame's local lights as uploaded (xyz position, w range), to pick each item's own.
   std::array<glm::vec4, kMaxLocalLights> local_reach_{};
   int local_count_ = 0;
+  std::unordered_map<const TextureSource*, LoadedTexture> textures_;
+  unsigned checker_ = 0;
+  unsigned bound_texture_ = ~0u;
 };
 
 }  // namespace ny

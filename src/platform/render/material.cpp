@@ -1,11 +1,15 @@
 #include "platform/render/material.h"
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/level/library.h"
+#include "platform/render/rgba_image.h"
 
 namespace ny {
 
@@ -36,7 +40,42 @@ std::string child_pointer(const std::string& base, const std::string& key) {
   return out;
 }
 
+// The data folder a level-data file belongs to.
+std::string data_root_of(const std::string& file) {
+  const std::filesystem::path dir = std::filesystem::path(file).parent_path();
+  const std::string leaf = dir.filename().string();
+  if (leaf == "scenes" || leaf == "templates") return dir.parent_path().string();
+  return dir.string();
+}
+
 }  // namespace
+
+TextureSourcePtr texture_source(const std::string& data_dir, const std::string& name,
+                                std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path rel(name);
+  bool inside = !name.empty() && rel.is_relative();
+  for (const auto& part : rel)
+    if (part == "..") inside = false;
+  if (!inside) {
+    error = "a texture is a path inside the data folder, such as \"textures/gravel.png\", not \"" +
+            name + "\"";
+    return nullptr;
+  }
+  if (rel.extension() != ".png") {
+    error = "a texture is a PNG file (\"" + name + "\")";
+    return nullptr;
+  }
+  const std::string path =
+      (fs::path(data_dir.empty() ? "." : data_dir) / rel).lexically_normal().string();
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const TextureSource>> known;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto kept = known[path].lock()) return kept;
+  auto made = std::make_shared<const TextureSource>(TextureSource{name, path});
+  known[path] = made;
+  return made;
+}
 
 void Material::set_color(std::string_view property, glm::vec4 value) {
   if (property == kColorProperty)
@@ -65,6 +104,8 @@ RenderMaterial Material::to_render() const {
   r.specular = specular;
   r.shininess = shininess;
   r.double_sided = double_sided;
+  r.texture = texture;
+  r.tile = tile;
   return r;
 }
 
@@ -87,7 +128,27 @@ bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const
       ok = FieldIO<float>::read(m.shininess, *it, ctx, p) && ok;
     else if (k == "double_sided")
       ok = FieldIO<bool>::read(m.double_sided, *it, ctx, p) && ok;
-    else if (k == "comment")
+    else if (k == "texture") {
+      std::string name, why;
+      if (!FieldIO<std::string>::read(name, *it, ctx, p)) {
+        ok = false;
+      } else if (auto t = texture_source(data_root_of(ctx.file), name, why)) {
+        m.texture = std::move(t);
+      } else {
+        ctx.error(p, why);
+        ok = false;
+      }
+    } else if (k == "tile") {
+      float tile = 1;
+      if (!FieldIO<float>::read(tile, *it, ctx, p)) {
+        ok = false;
+      } else if (!(tile > 0.f) || !std::isfinite(tile)) {
+        ctx.error(p, "tile is the metres one repeat of the texture covers: above 0");
+        ok = false;
+      } else {
+        m.tile = tile;
+      }
+    } else if (k == "comment")
       continue;
     else {
       ctx.error(p, "a material has no setting \"" + k + "\"");
@@ -103,6 +164,10 @@ nlohmann::json write_material(const Material& m) {
                       {"specular", m.specular},
                       {"shininess", m.shininess},
                       {"double_sided", m.double_sided}};
+  if (m.texture) {
+    j["texture"] = m.texture->name;
+    j["tile"] = m.tile;
+  }
   if (!m.name.empty()) j["name"] = m.name;
   return j;
 }
@@ -185,6 +250,16 @@ std::vector<std::string> MaterialLibrary::check_data_dir(const std::string& dir)
   if (!std::filesystem::exists(file, ec)) return errors;
   MaterialSet scratch;
   if (auto j = read_json_file(file, file, errors)) scratch.read(*j, file, errors);
+  // What the renderer would show as a checker: a texture that is missing or not a PNG.
+  std::set<std::string> checked;
+  for (const std::string& name : scratch.names()) {
+    const MaterialPtr m = scratch.find(name);
+    if (!m->texture || !checked.insert(m->texture->path).second) continue;
+    RgbaImage image;
+    std::string why;
+    if (!read_png(m->texture->path, image, why))
+      errors.push_back(file + ": /materials/" + name + "/texture: " + why);
+  }
   return errors;
 }
 

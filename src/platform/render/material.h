@@ -6,7 +6,8 @@
 // materials.json:
 //   {"materials": {"lamp_red": {"color": [0.2, 0, 0], "emission": [0, 0, 0, 1]},
 //                  "web": {"color": [1, 1, 1, 0.3], "double_sided": true}}}
-// Keys of a material: color, emission, specular, shininess, double_sided, comment.
+// Keys of a material: color, emission, specular, shininess, double_sided, texture (a PNG path
+// inside the data folder, such as "textures/gravel.png"), tile (metres per repeat), comment.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -32,6 +33,8 @@ struct Material {
   float specular = 0.15f;
   float shininess = 24.f;
   bool double_sided = false;
+  TextureSourcePtr texture;  // null: plain colour
+  float tile = 1.f;
   bool library_entry = false;  // one of the library's shared materials (copies are not)
 
   // An unknown property name is a fault in game code: one warning per name, nothing changes and
@@ -44,7 +47,14 @@ struct Material {
 };
 using MaterialPtr = std::shared_ptr<Material>;
 
-// Reads one material description into `m`; faults go to ctx as "file: pointer: message".
+// The texture of a path named in level data: inside `data_dir`, relative, a .png; one per file
+// for the whole program. Null, with the reason in `error`, for a path that leaves the folder.
+TextureSourcePtr texture_source(const std::string& data_dir, const std::string& name,
+                                std::string& error);
+
+// Reads one material description into `m`; faults go to ctx as "file: pointer: message". A
+// texture is found in the data folder the file belongs to (the folder of materials.json, or the
+// one above scenes/ and templates/).
 bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const std::string& ptr);
 nlohmann::json write_material(const Material& m);
 

@@ -12,7 +12,8 @@ namespace ny {
 
 struct MeshVertex {
   glm::vec3 position;
-  glm::vec3 normal;  // unit length, pointing out of the shape
+  glm::vec3 normal;   // unit length, pointing out of the shape
+  glm::vec2 uv{0.f};  // texture coordinates of model meshes; the built-in shapes project theirs
 };
 
 // Triangles wind counter-clockwise seen from the side their normals face.

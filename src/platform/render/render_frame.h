@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -70,6 +71,15 @@ struct RenderFog {
 enum class MeshKind : std::uint8_t { Box, Cylinder, Sphere, Capsule, Plane, Quad };
 inline constexpr int kMeshKindCount = 6;
 
+// A picture a material is painted with: a PNG file, found at `path`, named in messages by
+// `name` (its path in the level data). One per file, shared by every material that uses it; the
+// GL renderer loads it the first time it draws it, and shows a checker if it cannot.
+struct TextureSource {
+  std::string name;
+  std::string path;
+};
+using TextureSourcePtr = std::shared_ptr<const TextureSource>;
+
 struct RenderMaterial {
   // Main colour. Alpha below 1 draws the item blended, after every opaque item, farthest first.
   glm::vec4 color{1.f};
@@ -77,6 +87,10 @@ struct RenderMaterial {
   float specular = 0.15f;     // strength of the highlight
   float shininess = 24.f;     // Blinn-Phong exponent: higher is a smaller, sharper highlight
   bool double_sided = false;  // drawn from behind too (planes, quads, webs)
+  // Multiplies the colour. On the built-in shapes it is laid on each face along the object's
+  // own axes, one repeat every `tile` metres of the scaled shape.
+  TextureSourcePtr texture;
+  float tile = 1.f;
 };
 
 struct DrawItem {

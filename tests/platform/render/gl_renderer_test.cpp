@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/log.h"
+#include "platform/render/material.h"
 #include "platform/render/window.h"
 
 namespace ny {
@@ -327,6 +329,57 @@ TEST_F(GlRendererTest, ImagesShowTheirTextureTheRightWayUp) {
   render(f);  // now unknown: skipped with one warning
   render(f);
   EXPECT_EQ(log.count(LogLevel::Warning, "unknown texture"), 1);
+}
+
+TEST_F(GlRendererTest, ATexturedBoxShowsItsPictureAndAMissingOneAPlainChecker) {
+  // A picture red on its left half and green on its right, tiled once across a 2 m face.
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ny_gltex_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  RgbaImage pic;
+  pic.width = 16;
+  pic.height = 16;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      pic.pixels.insert(pic.pixels.end(),
+                        {std::uint8_t(x < 8 ? 255 : 0), std::uint8_t(x < 8 ? 0 : 255), 0, 255});
+  ASSERT_TRUE(write_png(pic, (dir / "halves.png").string()));
+  std::string why;
+  const TextureSourcePtr halves = texture_source(dir.string(), "halves.png", why);
+  const TextureSourcePtr missing = texture_source(dir.string(), "gone.png", why);
+  ASSERT_NE(halves, nullptr) << why;
+
+  const auto shot = [&](const TextureSourcePtr& texture) {
+    RenderFrame f = frame();
+    DrawItem wall = box_at({0, 0, -3}, 2.f);
+    wall.material.texture = texture;
+    wall.material.tile = 2.f;
+    wall.material.color = {1, 1, 1, 1};
+    f.ambient_sky = f.ambient_ground = {1, 1, 1};  // lit evenly: the picture as it is
+    f.items.push_back(wall);
+    return render(f);
+  };
+  LogCapture log;
+  const RgbaImage textured = shot(halves);
+  const glm::u8vec4 left = textured.at(kWidth / 2 - 20, kHeight / 2);
+  const glm::u8vec4 right = textured.at(kWidth / 2 + 20, kHeight / 2);
+  EXPECT_GT(left.x, 150);
+  EXPECT_LT(left.y, 60);
+  EXPECT_GT(right.y, 150);
+  EXPECT_LT(right.x, 60);
+
+  const RgbaImage checker = shot(missing);
+  shot(missing);
+  EXPECT_EQ(log.count(LogLevel::Error, "texture \"gone.png\""), 1) << "said once";
+  int magenta = 0, black = 0;
+  for (int x = kWidth / 2 - 30; x < kWidth / 2 + 30; ++x) {
+    const glm::u8vec4 p = checker.at(x, kHeight / 2);
+    magenta += p.x > 150 && p.z > 150 && p.y < 60;
+    black += p.x < 40 && p.y < 40 && p.z < 40;
+  }
+  EXPECT_GT(magenta, 5);
+  EXPECT_GT(black, 5);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {

@@ -1,6 +1,10 @@
 #include "platform/render/material.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/app/engine.h"
 #include "platform/core/log.h"
@@ -179,6 +183,49 @@ TEST(MaterialSet, ReadsNamedMaterialsAndTellsEachFaultWithItsPointer) {
   EXPECT_FALSE(empty.read(nlohmann::json::object(), "m.json", errors));
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_TRUE(empty.empty());
+}
+
+TEST(MaterialSet, ATextureIsAPngInsideTheDataFolderSharedByEveryMaterialThatNamesIt) {
+  const auto j = nlohmann::json::parse(R"({"materials": {
+      "gravel": {"texture": "textures/gravel.png", "tile": 2},
+      "ballast": {"texture": "textures/gravel.png"},
+      "up": {"texture": "../outside.png"},
+      "rooted": {"texture": "/etc/passwd.png"},
+      "jpeg": {"texture": "textures/gravel.jpg"},
+      "flat": {"texture": "textures/gravel.png", "tile": 0}
+  }})");
+  MaterialSet set;
+  std::vector<std::string> errors;
+  EXPECT_FALSE(set.read(j, "data/materials.json", errors));
+  EXPECT_EQ(set.names(), (std::vector<std::string>{"ballast", "gravel"}));
+  const RenderMaterial gravel = set.find("gravel")->to_render();
+  ASSERT_NE(gravel.texture, nullptr);
+  EXPECT_EQ(gravel.texture->name, "textures/gravel.png");
+  EXPECT_EQ(gravel.texture->path, "data/textures/gravel.png");
+  EXPECT_EQ(gravel.tile, 2.f);
+  EXPECT_EQ(set.find("ballast")->texture, gravel.texture) << "one source per file";
+  EXPECT_EQ(set.find("ballast")->tile, 1.f);
+  ASSERT_EQ(errors.size(), 4u);
+  for (const char* pointer : {"/materials/up/texture", "/materials/rooted/texture",
+                              "/materials/jpeg/texture", "/materials/flat/tile"}) {
+    bool found = false;
+    for (const std::string& e : errors) found = found || e.find(pointer) != std::string::npos;
+    EXPECT_TRUE(found) << pointer;
+  }
+}
+
+TEST(MaterialLibrary, TheDataCheckNamesATextureThatIsMissingOrNotAPicture) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ny_tex_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "textures");
+  std::ofstream(dir / "textures" / "fake.png") << "not a picture";
+  std::ofstream(dir / "materials.json") << R"({"materials": {"a": {"texture": "textures/fake.png"},
+                           "b": {"texture": "textures/gone.png"}}})";
+  const auto errors = MaterialLibrary::check_data_dir(dir.string());
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("/materials/a/texture"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("/materials/b/texture"), std::string::npos) << errors[1];
 }
 
 TEST(MaterialField, LevelDataNamesAMaterialDescribesOneInlineOrSaysWhatIsWrong) {

@@ -1,0 +1,208 @@
+// gen_textures: paints the yard's surface textures into data/textures as 256 x 256 PNGs that
+// tile without seams: gravel, ballast, concrete, rusted steel, corrugated sheet, painted planks,
+// grass, weathered wood. Each is mostly grey-neutral detail around a mid value, so the
+// material's own colour still decides the hue (a blue container and a red one share the sheet).
+// Run it by hand after changing a recipe, and commit the pictures:
+//
+//   gen_textures data/textures
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace {
+
+constexpr int kSize = 256;
+
+struct Rgb {
+  float r, g, b;
+};
+
+Rgb mix(Rgb a, Rgb b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+Rgb scale(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
+
+std::uint32_t hash(int x, int y, int seed) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                    static_cast<std::uint32_t>(y) * 668265263u +
+                    static_cast<std::uint32_t>(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return h ^ (h >> 16);
+}
+float rand01(int x, int y, int seed) { return float(hash(x, y, seed) & 0xffffff) / 16777215.0f; }
+
+// Value noise on a lattice of `cells` per side that wraps at the picture's edge.
+float noise(float u, float v, int cells, int seed) {
+  const float x = u * float(cells), y = v * float(cells);
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  const float fx = x - float(x0), fy = y - float(y0);
+  const auto at = [&](int i, int j) {
+    return rand01(((i % cells) + cells) % cells, ((j % cells) + cells) % cells, seed);
+  };
+  const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+  const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+  return a + (b - a) * sy;
+}
+float fbm(float u, float v, int cells, int seed, int octaves = 4) {
+  float sum = 0, amp = 0.5f, total = 0;
+  for (int o = 0; o < octaves; ++o) {
+    sum += noise(u, v, cells << o, seed + o * 17) * amp;
+    total += amp;
+    amp *= 0.5f;
+  }
+  return sum / total;
+}
+
+// Stones: a wrapped Voronoi pattern; each cell a stone of its own shade with a dark rim.
+float stones(float u, float v, int cells, int seed, float* shade) {
+  const float x = u * float(cells), y = v * float(cells);
+  const int cx = int(std::floor(x)), cy = int(std::floor(y));
+  float best = 9, second = 9;
+  int best_id = 0;
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i) {
+      const int gx = cx + i, gy = cy + j;
+      const int wx = ((gx % cells) + cells) % cells, wy = ((gy % cells) + cells) % cells;
+      const float px = float(gx) + rand01(wx, wy, seed), py = float(gy) + rand01(wx, wy, seed + 1);
+      const float d = std::hypot(px - x, py - y);
+      if (d < best) {
+        second = best;
+        best = d;
+        best_id = int(hash(wx, wy, seed + 2) & 0xffff);
+      } else if (d < second) {
+        second = d;
+      }
+    }
+  *shade = float(best_id % 1000) / 1000.0f;
+  return second - best;  // 0 on the edge between two stones
+}
+
+using Painter = std::function<Rgb(float u, float v)>;
+
+Rgb gravel(float u, float v) {
+  float shade = 0;
+  const float edge = stones(u, v, 30, 3, &shade);
+  const Rgb stone = mix({0.62f, 0.6f, 0.57f}, {0.95f, 0.92f, 0.86f}, shade);
+  const float rim = std::clamp(edge * 9.0f, 0.0f, 1.0f);
+  const float grit = fbm(u, v, 32, 9, 3);
+  return scale(mix({0.3f, 0.28f, 0.26f}, stone, rim), 0.8f + 0.4f * grit);
+}
+
+Rgb ballast(float u, float v) {
+  float shade = 0;
+  const float edge = stones(u, v, 12, 21, &shade);
+  const Rgb stone = mix({0.5f, 0.5f, 0.52f}, {0.9f, 0.88f, 0.86f}, shade);
+  const float rim = std::clamp(edge * 3.5f, 0.0f, 1.0f);
+  return scale(mix({0.2f, 0.19f, 0.18f}, stone, rim), 0.85f + 0.3f * fbm(u, v, 16, 5, 3));
+}
+
+Rgb concrete(float u, float v) {
+  const float blotch = fbm(u, v, 4, 31, 5);
+  const float pores = rand01(int(u * kSize), int(v * kSize), 7) > 0.985f ? 0.6f : 1.0f;
+  // A hairline crack wandering across.
+  const float crack_line = std::fabs(v - 0.5f - 0.18f * (fbm(u, 0.3f, 3, 41, 3) - 0.5f) * 2.0f);
+  const float crack = crack_line < 0.004f ? 0.55f : 1.0f;
+  const float k = (0.78f + 0.3f * blotch) * pores * crack;
+  return {k, k * 0.99f, k * 0.97f};
+}
+
+Rgb rust(float u, float v) {
+  const float patches = fbm(u, v, 5, 51, 5);
+  const float streaks =
+      noise(u, 0.5f, 24, 57) * (0.6f + 0.4f * noise(u, v, 4, 58));  // running down
+  const Rgb steel{0.72f, 0.72f, 0.74f}, orange{0.95f, 0.55f, 0.3f}, dark{0.45f, 0.25f, 0.15f};
+  Rgb c = mix(steel, orange, std::clamp((patches - 0.42f) * 3.0f, 0.0f, 1.0f));
+  c = mix(c, dark, std::clamp((streaks - 0.55f) * 2.5f, 0.0f, 0.7f));
+  return scale(c, 0.85f + 0.25f * rand01(int(u * kSize), int(v * kSize), 59));
+}
+
+Rgb corrugated(float u, float v) {
+  // Ribs across u (16 a repeat), lit from above-left; dents and grime over them.
+  const float rib = 0.5f + 0.5f * std::sin(u * 16.0f * 2.0f * float(M_PI));
+  const float grime = fbm(u, v, 6, 71, 4);
+  const float drip = fbm(u * 0.5f, v, 32, 73, 2);
+  float k = 0.72f + 0.26f * rib;
+  k *= 0.8f + 0.3f * grime;
+  k *= 1.0f - 0.25f * std::clamp((drip - 0.6f) * 3.0f, 0.0f, 1.0f);
+  const float rust_spot = std::clamp((fbm(u, v, 8, 79, 4) - 0.62f) * 4.0f, 0.0f, 1.0f);
+  return mix({k, k, k}, {0.6f * k + 0.2f, 0.35f * k, 0.2f * k}, rust_spot);
+}
+
+Rgb planks(float u, float v) {
+  // Eight vertical boards a repeat, each its own shade, with grain and dark gaps; paint worn at
+  // the edges.
+  const int board = int(u * 8.0f);
+  const float in_board = u * 8.0f - float(board);
+  const float gap = in_board < 0.04f || in_board > 0.96f ? 0.35f : 1.0f;
+  const float tone = 0.85f + 0.2f * rand01(board, 0, 91);
+  const float grain =
+      0.9f + 0.12f * noise(in_board * 0.4f + float(board) * 0.37f, v * 6.0f, 16, 93);
+  const float wear = std::clamp((fbm(u, v, 8, 97, 4) - 0.58f) * 3.0f, 0.0f, 1.0f);
+  const Rgb paint{0.92f, 0.92f, 0.9f}, wood{0.7f, 0.55f, 0.42f};
+  return scale(mix(paint, wood, wear), tone * grain * gap);
+}
+
+Rgb grass(float u, float v) {
+  const float clumps = fbm(u, v, 6, 101, 4);
+  const float blades = rand01(int(u * kSize), int(v * kSize) / 3, 103);
+  const Rgb dry{0.85f, 0.8f, 0.55f}, green{0.55f, 0.85f, 0.5f};
+  return scale(mix(green, dry, clumps * 0.8f), 0.65f + 0.45f * blades);
+}
+
+Rgb wood(float u, float v) {
+  // Weathered crate timber: horizontal planks with strong grain and knots.
+  const int plank = int(v * 4.0f);
+  const float in_plank = v * 4.0f - float(plank);
+  const float gap = in_plank < 0.05f ? 0.4f : 1.0f;
+  const float rings =
+      0.5f + 0.5f * std::sin((u * 3.0f + 2.0f * fbm(u, v, 4, 111 + plank, 3)) * 30.0f);
+  const float knot =
+      std::clamp(1.0f - std::hypot(u - rand01(plank, 1, 113), in_plank - 0.5f) * 14.0f, 0.0f, 1.0f);
+  const float k = (0.75f + 0.18f * rings) * (1.0f - 0.5f * knot) * gap;
+  return {k, k * 0.93f, k * 0.86f};
+}
+
+bool paint(const std::string& path, const Painter& p) {
+  std::vector<std::uint8_t> px(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const Rgb c = p((float(x) + 0.5f) / kSize, (float(y) + 0.5f) / kSize);
+      std::uint8_t* o = &px[static_cast<std::size_t>((y * kSize + x) * 4)];
+      o[0] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+      o[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+      o[2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+      o[3] = 255;
+    }
+  if (!stbi_write_png(path.c_str(), kSize, kSize, 4, px.data(), kSize * 4)) {
+    std::fprintf(stderr, "gen_textures: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Paints the yard's surface textures."};
+  std::string dir;
+  app.add_option("dir", dir, "The folder to write the PNGs into (data/textures)")->required();
+  CLI11_PARSE(app, argc, argv);
+  std::filesystem::create_directories(dir);
+  const std::pair<const char*, Painter> all[] = {
+      {"gravel", gravel},         {"ballast", ballast}, {"concrete", concrete}, {"rust", rust},
+      {"corrugated", corrugated}, {"planks", planks},   {"grass", grass},       {"wood", wood}};
+  for (const auto& [name, painter] : all)
+    if (!paint(dir + "/" + name + ".png", painter)) return 1;
+  std::printf("wrote %zu textures into %s\n", std::size(all), dir.c_str());
+  return 0;
+}
