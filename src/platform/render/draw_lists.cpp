@@ -29,12 +29,15 @@ void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Fru
   std::vector<float> depth(frame.items.size(), 0.f);
   for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
     const DrawItem& item = frame.items[i];
-    if (!valid_mesh(item.mesh)) {
+    if (!item.custom && !valid_mesh(item.mesh)) {
       ++out.culled;
       continue;
     }
-    const glm::vec3 centre{item.model[3]};
-    const float radius = mesh_bounding_radius(item.mesh) * largest_axis_scale(item.model);
+    const glm::vec3 centre = item.custom
+                                 ? glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f))
+                                 : glm::vec3(item.model[3]);
+    const float radius = (item.custom ? item.bounds_radius : mesh_bounding_radius(item.mesh)) *
+                         largest_axis_scale(item.model);
     if (!frustum.intersects_sphere(centre, radius)) {
       ++out.culled;
       continue;

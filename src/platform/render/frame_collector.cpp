@@ -47,11 +47,25 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
   for (const LiveListed<MeshRenderer>* listed : MeshRenderer::live_in(world)) {
     const MeshRenderer& renderer = listed->self();
     if (renderer.object().pending_destroy()) continue;
+    const glm::mat4 world_matrix = renderer.transform().world_matrix();
+    if (renderer.model) {
+      // Each part placed by its node; a material the renderer names paints them all.
+      for (const ModelPart& part : renderer.model->parts) {
+        DrawItem item;
+        item.model = world_matrix * part.transform;
+        item.material = renderer.shared_material ? renderer.render_material() : part.material;
+        item.custom = part.mesh;
+        item.bounds_centre = part.centre;
+        item.bounds_radius = part.radius;
+        out.items.push_back(std::move(item));
+      }
+      continue;
+    }
     DrawItem item;
     item.mesh = renderer.mesh;
-    item.model = renderer.transform().world_matrix();
+    item.model = world_matrix;
     item.material = renderer.render_material();
-    out.items.push_back(item);
+    out.items.push_back(std::move(item));
   }
 }
 

@@ -158,6 +158,11 @@ glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
 }  // namespace
 
 GlScenePass::~GlScenePass() {
+  for (auto& [key, m] : custom_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vertex_buffer);
+    glDeleteBuffers(1, &m.index_buffer);
+  }
   for (const auto& [key, t] : textures_)
     if (t.id != checker_) glDeleteTextures(1, &t.id);
   if (checker_) glDeleteTextures(1, &checker_);
@@ -260,6 +265,37 @@ unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool sm
 }
 
 }  // namespace
+
+const GlScenePass::CustomMesh& GlScenePass::custom_mesh(
+    const std::shared_ptr<const MeshData>& data) {
+  auto it = custom_.find(data.get());
+  if (it != custom_.end()) return it->second;
+  CustomMesh m;
+  m.data = data;
+  m.index_count = static_cast<int>(data->indices.size());
+  glGenVertexArrays(1, &m.vao);
+  glBindVertexArray(m.vao);
+  glGenBuffers(1, &m.vertex_buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vertex_buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(MeshVertex)),
+               data->vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &m.index_buffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.index_buffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),
+               data->indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  glBindVertexArray(bound_vao_);
+  return custom_.emplace(data.get(), m).first->second;
+}
 
 unsigned GlScenePass::make_checker() {
   // Magenta and black squares: plainly a texture that is not there.
@@ -378,6 +414,28 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   }
   glUniform1i(u_.item_light_count, own_count);
   if (own_count > 0) glUniform1iv(u_.item_lights, own_count, own.data());
+  if (item.custom) {
+    const CustomMesh& mesh = custom_mesh(item.custom);
+    if (bound_vao_ != mesh.vao) {
+      glBindVertexArray(mesh.vao);
+      bound_vao_ = mesh.vao;
+    }
+    if (uv_mode_ != 0) {
+      glUniform1i(u_.uv_mode, 0);
+      uv_mode_ = 0;
+    }
+    glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
+    ++stats.draw_calls;
+    return;
+  }
+  if (bound_vao_ != vao_) {
+    glBindVertexArray(vao_);
+    bound_vao_ = vao_;
+  }
+  if (uv_mode_ != 1) {
+    glUniform1i(u_.uv_mode, 1);
+    uv_mode_ = 1;
+  }
   const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
   glDrawElementsBaseVertex(
       GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
@@ -419,6 +477,8 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glCullFace(GL_BACK);
   cull_state_ = -1;
   bound_texture_ = ~0u;
+  bound_vao_ = vao_;
+  uv_mode_ = -1;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   for (std::uint32_t index : lists_.opaque) draw_item(frame.items[index], stats);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/render/draw_lists.h"
 #include "platform/render/gl_program.h"
+#include "platform/render/mesh_builder.h"
 #include "platform/render/render_frame.h"
 #include "platform/render/renderer.h"
 
@@ -41,6 +43,11 @@ class GlScenePass {
     int item_light_count, item_lights;
     int uv_mode, tile, texture, has_texture;
   };
+  struct CustomMesh {
+    std::shared_ptr<const MeshData> data;  // kept so the key stays unique
+    unsigned vao = 0, vertex_buffer = 0, index_buffer = 0;
+    int index_count = 0;
+  };
   struct LoadedTexture {
     TextureSourcePtr source;  // kept so the key stays unique
     unsigned id = 0;
@@ -51,6 +58,8 @@ class GlScenePass {
   // error line, once).
   unsigned texture_of(const TextureSourcePtr& source);
   unsigned make_checker();
+  // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
+  const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
   GlProgram program_;
   Uniforms u_{};
@@ -67,6 +76,9 @@ class GlScenePass {
   std::unordered_map<const TextureSource*, LoadedTexture> textures_;
   unsigned checker_ = 0;
   unsigned bound_texture_ = ~0u;
+  std::unordered_map<const MeshData*, CustomMesh> custom_;
+  unsigned bound_vao_ = 0;
+  int uv_mode_ = -1;
 };
 
 }  // namespace ny

@@ -40,15 +40,14 @@ std::string child_pointer(const std::string& base, const std::string& key) {
   return out;
 }
 
-// The data folder a level-data file belongs to.
-std::string data_root_of(const std::string& file) {
+}  // namespace
+
+std::string data_folder_of(const std::string& file) {
   const std::filesystem::path dir = std::filesystem::path(file).parent_path();
   const std::string leaf = dir.filename().string();
   if (leaf == "scenes" || leaf == "templates") return dir.parent_path().string();
   return dir.string();
 }
-
-}  // namespace
 
 TextureSourcePtr texture_source(const std::string& data_dir, const std::string& name,
                                 std::string& error) {
@@ -132,7 +131,8 @@ bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const
       std::string name, why;
       if (!FieldIO<std::string>::read(name, *it, ctx, p)) {
         ok = false;
-      } else if (auto t = texture_source(data_root_of(ctx.file), name, why)) {
+      } else if (auto t = texture_source(
+                     ctx.library ? ctx.library->data_dir() : data_folder_of(ctx.file), name, why)) {
         m.texture = std::move(t);
       } else {
         ctx.error(p, why);

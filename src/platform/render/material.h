@@ -47,6 +47,10 @@ struct Material {
 };
 using MaterialPtr = std::shared_ptr<Material>;
 
+// The data folder a level-data file belongs to: the folder of materials.json, or the one above
+// scenes/ and templates/.
+std::string data_folder_of(const std::string& level_file);
+
 // The texture of a path named in level data: inside `data_dir`, relative, a .png; one per file
 // for the whole program. Null, with the reason in `error`, for a path that leaves the folder.
 TextureSourcePtr texture_source(const std::string& data_dir, const std::string& name,

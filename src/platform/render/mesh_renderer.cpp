@@ -6,7 +6,9 @@
 namespace ny {
 
 NY_REGISTER_COMPONENT(MeshRenderer) {
-  c.field("mesh", &MeshRenderer::mesh).field("material", &MeshRenderer::shared_material);
+  c.field("mesh", &MeshRenderer::mesh)
+      .field("model", &MeshRenderer::model)
+      .field("material", &MeshRenderer::shared_material);
 }
 
 MaterialPtr MeshRenderer::material() {

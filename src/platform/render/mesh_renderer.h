@@ -1,12 +1,14 @@
-// Draws one of the built-in meshes at its object's world placement (position, rotation, scale)
-// with a material. Level data's material is shared by every renderer that names it; the first
-// call of material() gives this renderer a copy of its own, so lighting one lamp leaves the other
-// lamps made of the same material dark.
+// Draws one of the built-in meshes, or a model file's parts, at its object's world placement
+// (position, rotation, scale) with a material. A model's parts keep their own materials unless
+// the renderer names one, which then paints every part. Level data's material is shared by every
+// renderer that names it; the first call of material() gives this renderer a copy of its own, so
+// lighting one lamp leaves the other lamps made of the same material dark.
 #pragma once
 
 #include "platform/core/component.h"
 #include "platform/render/live_list.h"
 #include "platform/render/material.h"
+#include "platform/render/model.h"
 #include "platform/render/render_frame.h"
 
 namespace ny {
@@ -15,6 +17,7 @@ class MeshRenderer final : public LiveListed<MeshRenderer> {
   NY_COMPONENT(MeshRenderer)
  public:
   MeshKind mesh = MeshKind::Box;
+  ModelPtr model;  // level data: "model": "models/locomotive.glb"; drawn instead of `mesh`
   // What it draws with (null: plain white). Changing this shared material changes every renderer
   // that uses it; after material() it is this renderer's own copy.
   MaterialPtr shared_material;

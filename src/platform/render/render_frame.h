@@ -93,10 +93,16 @@ struct RenderMaterial {
   float tile = 1.f;
 };
 
+struct MeshData;
+
 struct DrawItem {
   MeshKind mesh = MeshKind::Box;
   glm::mat4 model{1.f};
   RenderMaterial material;
+  // A model's part instead of the built-in shape, with its bounding sphere in its own space.
+  std::shared_ptr<const MeshData> custom;
+  glm::vec3 bounds_centre{0.f};
+  float bounds_radius = 0.f;
 };
 
 // UI coordinates are pixels of the UI space (RenderFrame::ui_size), origin at the top-left

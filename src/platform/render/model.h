@@ -1,0 +1,56 @@
+// Models from glTF 2.0 files (a .gltf with its buffers beside it, or a .glb): the triangle
+// meshes of the default scene, each part placed by its node, with its material's base colour,
+// emission, two-sidedness, blending and base colour picture (a PNG file beside the model).
+// Rigid parts only: skins, morph targets and animations are not read; an animation clip of the
+// object moves the parts by their node names. A file that cannot be used safely is refused with
+// one line that names the file and the JSON pointer of the fault; parts the engine cannot draw
+// (points, lines, compressed or sparse data) are left out with a warning.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/level/field_io.h"
+#include "platform/render/mesh_builder.h"
+#include "platform/render/render_frame.h"
+
+namespace ny {
+
+struct ModelPart {
+  std::string name;          // the node's name ("" when it has none)
+  glm::mat4 transform{1.f};  // from the model's origin
+  std::shared_ptr<const MeshData> mesh;
+  RenderMaterial material;  // base colour (times the picture), emission, blending
+  glm::vec3 centre{0.f};    // bounding sphere of the mesh in its own space
+  float radius = 0.f;
+};
+
+struct Model {
+  std::string name;  // as level data names it
+  std::vector<ModelPart> parts;
+  std::vector<std::string> warnings;  // what was left out, for the log
+};
+using ModelPtr = std::shared_ptr<const Model>;
+
+// Reads `path` (a .gltf or .glb); `name` is how messages call it. External buffers and pictures
+// are read only from the model's own folder and the folders below it. Null with `error` set
+// ("name: /pointer: what") when the file is refused.
+ModelPtr load_model(const std::string& path, const std::string& name, std::string& error);
+
+// The model of a path in level data, inside `data_dir` (no absolute paths, no ".."), read once
+// per file for the whole program. Null with `error` set when the path or the file is refused.
+ModelPtr model_from_data(const std::string& data_dir, const std::string& name, std::string& error);
+
+// Level data: a path inside the data folder; a refused file is a load fault at the field.
+template <>
+struct FieldIO<ModelPtr> {
+  static std::string type_name() { return "model"; }
+  static bool read(ModelPtr& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
+  static nlohmann::json write(const ModelPtr& v) {
+    if (!v) return nullptr;
+    return v->name;
+  }
+};
+
+}  // namespace ny

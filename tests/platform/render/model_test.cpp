@@ -1,0 +1,131 @@
+// The glTF loader against small valid and broken files (tests/platform/render/fixtures/
+// gltf-conformance: the glTF validator's own test files with its verdict beside each): every
+// file loads or is refused quickly with no crash, every file without errors loads, and a refusal
+// names the file and a pointer. Then what a loaded model holds, and the data folder's rules.
+#include "platform/render/model.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace ny {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kConformance =
+    fs::path(NY_SOURCE_DIR) / "tests/platform/render/fixtures/gltf-conformance";
+
+TEST(Model, EveryConformanceFileLoadsOrIsRefusedByNameAndThoseWithoutErrorsLoad) {
+  int files = 0, loaded = 0, refused = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kConformance)) {
+    const fs::path path = entry.path();
+    if (path.extension() != ".gltf" && path.extension() != ".glb") continue;
+    const fs::path report_path = path.string() + ".report.json";
+    if (!fs::exists(report_path)) continue;
+    ++files;
+    const auto report = nlohmann::json::parse(std::ifstream(report_path));
+    const int errors = report["issues"]["numErrors"].get<int>();
+    const std::string name = fs::relative(path, kConformance).string();
+    SCOPED_TRACE(name);
+    std::string why;
+    const auto start = std::chrono::steady_clock::now();
+    const ModelPtr model = load_model(path.string(), name, why);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "too slow";
+    if (model) {
+      ++loaded;
+      for (const ModelPart& part : model->parts) {
+        ASSERT_NE(part.mesh, nullptr);
+        for (std::uint32_t i : part.mesh->indices) ASSERT_LT(i, part.mesh->vertices.size());
+      }
+    } else {
+      ++refused;
+      EXPECT_EQ(why.rfind(name + ": /", 0), 0u) << why;
+    }
+    if (errors == 0) {
+      EXPECT_NE(model, nullptr) << why;
+    }
+  }
+  EXPECT_GT(files, 150);
+  EXPECT_GT(loaded, 57);
+  EXPECT_GT(refused, 0);
+}
+
+// A triangle in a .gltf with its buffer beside it: positions only, so the loader works out the
+// normal; one node moved 2 m up; a blended red material with a picture.
+struct TriangleFile {
+  fs::path dir = fs::temp_directory_path() / ("ny_model_" + std::to_string(::getpid()));
+  explicit TriangleFile(const std::string& buffer_uri = "tri.bin") {
+    fs::create_directories(dir);
+    const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::ofstream(dir / "tri.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pos), sizeof(pos));
+    const nlohmann::json j = {
+        {"asset", {{"version", "2.0"}}},
+        {"scene", 0},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"name", "Lid"}, {"mesh", 0}, {"translation", {0, 2, 0}}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}, {"material", 0}}}}}}},
+        {"materials",
+         {{{"pbrMetallicRoughness",
+            {{"baseColorFactor", {1, 0, 0, 0.5}}, {"baseColorTexture", {{"index", 0}}}}},
+           {"alphaMode", "BLEND"}}}},
+        {"textures", {{{"source", 0}}}},
+        {"images", {{{"uri", "lid.png"}}}},
+        {"buffers", {{{"uri", buffer_uri}, {"byteLength", 36}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}}}},
+        {"accessors",
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", 3},
+           {"type", "VEC3"},
+           {"min", {0, 0, 0}},
+           {"max", {1, 1, 0}}}}}};
+    std::ofstream(dir / "tri.gltf") << j.dump();
+  }
+  ~TriangleFile() { fs::remove_all(dir); }
+};
+
+TEST(Model, AModelHoldsItsPartsPlacedWithTheirMaterialAndPicture) {
+  TriangleFile f;
+  std::string why;
+  const ModelPtr model = load_model((f.dir / "tri.gltf").string(), "tri.gltf", why);
+  ASSERT_NE(model, nullptr) << why;
+  ASSERT_EQ(model->parts.size(), 1u);
+  const ModelPart& lid = model->parts[0];
+  EXPECT_EQ(lid.name, "Lid");
+  EXPECT_FLOAT_EQ(lid.transform[3].y, 2.f);
+  ASSERT_EQ(lid.mesh->indices.size(), 3u);
+  EXPECT_NEAR(lid.mesh->vertices[0].normal.z, 1.f, 1e-5f) << "worked out from the winding";
+  EXPECT_FLOAT_EQ(lid.material.color.x, 1.f);
+  EXPECT_FLOAT_EQ(lid.material.color.w, 0.5f);
+  ASSERT_NE(lid.material.texture, nullptr);
+  EXPECT_EQ(fs::path(lid.material.texture->path).filename(), "lid.png");
+}
+
+TEST(Model, FilesOutsideTheModelsFolderAreNeverRead) {
+  // The file is valid glTF; its data is simply not read, so the part is left out and said so.
+  for (const char* uri : {"../outside.bin", "/etc/passwd", "http://example.com/tri.bin"}) {
+    SCOPED_TRACE(uri);
+    TriangleFile f(uri);
+    std::ofstream(f.dir.parent_path() / "outside.bin") << std::string(36, 'x');
+    std::string why;
+    const ModelPtr model = load_model((f.dir / "tri.gltf").string(), "tri.gltf", why);
+    std::filesystem::remove(f.dir.parent_path() / "outside.bin");
+    ASSERT_NE(model, nullptr) << why;
+    EXPECT_TRUE(model->parts.empty());
+    ASSERT_FALSE(model->warnings.empty());
+    EXPECT_EQ(model->warnings[0].rfind("/buffers/0/uri: ", 0), 0u) << model->warnings[0];
+  }
+  std::string why;
+  for (const char* name : {"../models/x.glb", "/models/x.glb", "models/x.obj"}) {
+    EXPECT_EQ(model_from_data("data", name, why), nullptr) << name;
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace
+}  // namespace ny
