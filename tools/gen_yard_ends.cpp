@@ -629,6 +629,30 @@ void write_scene(const std::string& path) {
              {"children",
               json::array({label("Label", centred({0, 0}, {170, 62}), "SKIP", 26, kPaper)})}});
   }
+  // The yard's lamp posts wear the lamp post model; the pole keeps its collider and the bulb its
+  // light.
+  for (auto& yard : objects)
+    if (yard["name"] == "Yard")
+      for (auto& group : yard["children"])
+        if (group["name"] == "Lamps")
+          for (auto& lamp : group["children"]) {
+            json kept = json::array();
+            for (auto& c : lamp["children"]) {
+              if (c["name"] == "Arm") continue;
+              if (c["name"] == "Pole" || c["name"] == "Bulb") {
+                json comps = json::array();
+                for (auto& k : c["components"])
+                  if (k["class"] != "MeshRenderer") comps.push_back(k);
+                c["components"] = comps;
+              }
+              if (c["name"] != "Model") kept.push_back(c);
+            }
+            kept.push_back({{"name", "Model"},
+                            {"components", json::array({{{"class", "MeshRenderer"},
+                                                         {"model", "models/lamp_post.glb"}}})}});
+            lamp["children"] = kept;
+          }
+
   // Beyond the gate: a fenced road out, so a player who walks on after the win stays on firm
   // ground; the exit's volume lies across it just past the gate.
   replace_named(

@@ -136,27 +136,15 @@ json mesh(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::str
            json::array({{{"class", "MeshRenderer"}, {"mesh", shape}, {"material", material}}})}};
 }
 
-json car_body(bool loco) {
-  json c = json::array();
-  c.push_back(mesh("Body", {0, 2.0f, 0}, {2.8f, 3.0f, 11.6f}, loco ? "locomotive" : "wagon"));
-  c.push_back(mesh("Roof", {0, 3.6f, 0}, {2.6f, 0.2f, 11.4f}, "steel"));
-  c.push_back(mesh("Frame", {0, 0.6f, 0}, {2.4f, 0.5f, 11.8f}, "steel"));
-  for (int side : {-1, 1})
-    c.push_back(mesh(side < 0 ? "WindowsLeft" : "WindowsRight", {1.42f * float(side), 2.5f, 0},
-                     {0.04f, 0.8f, loco ? 3.0f : 9.0f}, "lamp_glass"));
-  for (float z : {-4.0f, 4.0f})
-    for (int side : {-1, 1})
-      c.push_back(mesh("Wheel" + str(int(z)) + (side < 0 ? "L" : "R"),
-                       {0.75f * float(side), 0.45f, z}, {0.9f, 0.15f, 0.9f}, "steel", "cylinder"));
-  for (auto& w : c)
-    if (w["name"].get<std::string>().rfind("Wheel", 0) == 0) w["rotation"] = vec({0, 0, 90});
-  return c;
+// A car's look: a model from data/models (written by tools/gen_models.cpp).
+json car_model(const std::string& file) {
+  return {{"name", "Model"},
+          {"components", json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file}}})}};
 }
 
 json train(const std::string& name, const std::string& tag, const std::string& start, float at) {
   const std::string path = "Trains/" + name;
-  json children = car_body(true);
-  children.push_back(mesh("Cab", {0, 2.6f, -3.5f}, {2.5f, 1.6f, 3.2f}, "locomotive"));
+  json children = json::array({car_model("locomotive.glb")});
   children.push_back({{"name", "Headlight"},
                       {"position", vec({0, 2.0f, -6.0f})},
                       {"components", json::array({{{"class", "Light"},
@@ -165,7 +153,6 @@ json train(const std::string& name, const std::string& tag, const std::string& s
                                                    {"intensity", 4},
                                                    {"range", 50},
                                                    {"spot_angle", 45}}})}});
-  children.push_back(mesh("Lamp", {0, 2.0f, -5.85f}, {0.5f, 0.5f, 0.1f}, "lamp_glass"));
   children.push_back({{"name", "Rumble"},
                       {"components", json::array({{{"class", "AudioSource"},
                                                    {"clip", "train_rumble"},
@@ -199,7 +186,9 @@ json train(const std::string& name, const std::string& tag, const std::string& s
                                       {"size", vec({2.8f, 3.6f, 11.8f})},
                                       {"centre", vec({0, 1.9f, 0})}},
                                      {{"class", "Rigidbody"}, {"is_kinematic", true}}})},
-         {"children", car_body(false)}});
+         {"children",
+          json::array({car_model(k == 1 ? (tag == "Train" ? "boxcar.glb" : "tankcar.glb")
+                                        : "flatcar.glb")})}});
   }
   json comps = json::array({{{"class", "BoxCollider"},
                              {"size", vec({2.8f, 3.6f, 11.8f})},

@@ -246,6 +246,12 @@ class Reader {
   std::map<std::pair<std::int64_t, std::size_t>, std::shared_ptr<const MeshData>> built_;
   std::set<std::int64_t> on_path_;
   std::size_t vertices_ = 0;
+  std::set<std::string> warned_;
+
+  // Each fault once, however many parts share it.
+  void warn(const std::string& w) {
+    if (warned_.insert(w).second) model_.warnings.push_back(w);
+  }
 };
 
 struct View {
@@ -336,29 +342,28 @@ const std::vector<std::uint8_t>* Reader::buffer(std::int64_t index) {
     if (index == 0 && src_.bin)
       it->second = *src_.bin;
     else
-      model_.warnings.push_back(ptr + ": no data; the parts that use it are left out");
+      warn(ptr + ": no data; the parts that use it are left out");
   } else if (!uri->is_string()) {
-    model_.warnings.push_back(ptr + "/uri: not a string");
+    warn(ptr + "/uri: not a string");
   } else {
     const std::string u = uri->get<std::string>();
     if (u.rfind("data:", 0) == 0) {
       const auto comma = u.find(',');
       if (comma != std::string::npos && u.substr(0, comma).find(";base64") != std::string::npos)
         it->second = base64(u.substr(comma + 1));
-      if (!it->second) model_.warnings.push_back(ptr + "/uri: not a base64 data uri");
+      if (!it->second) warn(ptr + "/uri: not a base64 data uri");
     } else if (u.find("://") != std::string::npos || u.rfind("/", 0) == 0) {
-      model_.warnings.push_back(ptr + "/uri: only files beside the model are read");
+      warn(ptr + "/uri: only files beside the model are read");
     } else {
       const fs::path file = dir_ / percent_decoded(u);
       if (inside(root_, file)) it->second = read_file(file);
-      if (!it->second)
-        model_.warnings.push_back(ptr + "/uri: cannot read \"" + u + "\" beside the model");
+      if (!it->second) warn(ptr + "/uri: cannot read \"" + u + "\" beside the model");
     }
   }
   if (it->second) {
     const auto length = integer(*b, "byteLength", -1);
     if (length < 0 || static_cast<std::size_t>(length) > it->second->size()) {
-      model_.warnings.push_back(ptr + "/byteLength: more than the data holds");
+      warn(ptr + "/byteLength: more than the data holds");
       it->second.reset();
     }
   }
@@ -392,7 +397,7 @@ bool Reader::view(std::int64_t index, View& out, Refusal& why, bool& unavailable
   }
   out.count = static_cast<std::size_t>(count);
   if (a->contains("sparse")) {
-    model_.warnings.push_back(ptr + "/sparse: sparse data is not read; the part is left out");
+    warn(ptr + "/sparse: sparse data is not read; the part is left out");
     unavailable = true;
     return false;
   }
@@ -449,7 +454,7 @@ bool Reader::view(std::int64_t index, View& out, Refusal& why, bool& unavailable
 bool Reader::primitive(const json& prim, const std::string& ptr, MeshData& mesh, Refusal& why) {
   const auto attrs = prim.find("attributes");
   if (attrs == prim.end() || !attrs->is_object() || !attrs->contains("POSITION")) {
-    model_.warnings.push_back(ptr + ": no positions; left out");
+    warn(ptr + ": no positions; left out");
     return false;
   }
   bool unavailable = false;
@@ -550,15 +555,16 @@ RenderMaterial Reader::material(std::int64_t index) {
         if (uri != img->end() && uri->is_string() &&
             uri->get<std::string>().rfind("data:", 0) != 0) {
           const std::string u = percent_decoded(uri->get<std::string>());
-          if (!inside(root_, dir_ / u))
-            model_.warnings.push_back(where + "/uri: only pictures beside the model are shown");
-          else if (auto source = texture_source(dir_.string(), u, why))
+          std::error_code ec;
+          const fs::path rel = fs::weakly_canonical(dir_ / u, ec).lexically_relative(root_);
+          if (ec || !inside(root_, dir_ / u))
+            warn(where + "/uri: only pictures inside the model's folder are shown");
+          else if (auto source = texture_source(root_.string(), rel.generic_string(), why))
             out.texture = std::move(source);
           else
-            model_.warnings.push_back(where + ": " + why);
+            warn(where + ": " + why);
         } else {
-          model_.warnings.push_back(where +
-                                    ": only pictures in PNG files beside the model are shown");
+          warn(where + ": only pictures in PNG files beside the model are shown");
         }
       }
     }
@@ -638,12 +644,12 @@ bool Reader::visit(std::int64_t index, const glm::mat4& parent, int depth, Refus
         return false;
       }
       if (integer(prim, "mode", 4) != 4) {
-        model_.warnings.push_back(pptr + "/mode: only triangles are drawn; left out");
+        warn(pptr + "/mode: only triangles are drawn; left out");
         continue;
       }
       if (const auto ext = prim.find("extensions");
           ext != prim.end() && ext->is_object() && ext->contains("KHR_draco_mesh_compression")) {
-        model_.warnings.push_back(pptr + ": compressed meshes are not read; left out");
+        warn(pptr + ": compressed meshes are not read; left out");
         continue;
       }
       auto& slot = built_[{mi, p}];
@@ -698,8 +704,8 @@ bool Reader::read(Refusal& why) {
       req != src_.doc.end() && req->is_array())
     for (const auto& r : *req)
       if (r.is_string())
-        model_.warnings.push_back("/extensionsRequired: \"" + r.get<std::string>() +
-                                  "\" is not supported; parts may be missing");
+        warn("/extensionsRequired: \"" + r.get<std::string>() +
+             "\" is not supported; parts may be missing");
   // The nodes of the default scene, or of the first; without scenes, every node no other
   // node names as a child.
   std::vector<std::int64_t> roots;
@@ -729,7 +735,8 @@ bool Reader::read(Refusal& why) {
 
 }  // namespace
 
-ModelPtr load_model(const std::string& path, const std::string& name, std::string& error) {
+ModelPtr load_model(const std::string& path, const std::string& name, std::string& error,
+                    const std::string& root_dir) {
   const fs::path file(path);
   const auto bytes = read_file(file);
   if (!bytes) {
@@ -744,7 +751,7 @@ ModelPtr load_model(const std::string& path, const std::string& name, std::strin
   }
   std::error_code ec;
   const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  const fs::path root = fs::weakly_canonical(dir, ec);
+  const fs::path root = fs::weakly_canonical(root_dir.empty() ? dir : fs::path(root_dir), ec);
   auto model = std::make_shared<Model>();
   model->name = name;
   Reader reader(std::move(src), dir, root, *model);
@@ -775,7 +782,7 @@ ModelPtr model_from_data(const std::string& data_dir, const std::string& name, s
   static std::map<std::string, std::weak_ptr<const Model>> known;
   std::lock_guard<std::mutex> lock(mutex);
   if (auto kept = known[path].lock()) return kept;
-  ModelPtr made = load_model(path, name, error);
+  ModelPtr made = load_model(path, name, error, data_dir.empty() ? "." : data_dir);
   if (made) known[path] = made;
   return made;
 }

@@ -34,12 +34,14 @@ struct Model {
 using ModelPtr = std::shared_ptr<const Model>;
 
 // Reads `path` (a .gltf or .glb); `name` is how messages call it. External buffers and pictures
-// are read only from the model's own folder and the folders below it. Null with `error` set
-// ("name: /pointer: what") when the file is refused.
-ModelPtr load_model(const std::string& path, const std::string& name, std::string& error);
+// are read only inside `root` (empty: the model's own folder and the folders below it). Null
+// with `error` set ("name: /pointer: what") when the file is refused.
+ModelPtr load_model(const std::string& path, const std::string& name, std::string& error,
+                    const std::string& root = {});
 
 // The model of a path in level data, inside `data_dir` (no absolute paths, no ".."), read once
-// per file for the whole program. Null with `error` set when the path or the file is refused.
+// per file for the whole program; its buffers and pictures may be anywhere in the data folder. Null
+// with `error` set when the path or the file is refused.
 ModelPtr model_from_data(const std::string& data_dir, const std::string& name, std::string& error);
 
 // Level data: a path inside the data folder; a refused file is a load fault at the field.

@@ -270,3 +270,36 @@ TEST(FrameCollector, EachWorldSeesOnlyItsOwnComponents) {
 
 }  // namespace
 }  // namespace ny
+
+namespace ny {
+namespace {
+
+TEST(FrameCollectorModels, AModelDrawsEachPartPlacedByItsNodeAndANamedMaterialPaintsThemAll) {
+  SmallWorld w;
+  w.camera();
+  std::string why;
+  const ModelPtr lamp =
+      model_from_data(std::string(NY_SOURCE_DIR) + "/data", "models/lamp_post.glb", why);
+  ASSERT_NE(lamp, nullptr) << why;
+  EXPECT_TRUE(lamp->warnings.empty()) << lamp->warnings.front();
+  MeshRenderer& r = w.box("Lamp", 2.f);
+  r.model = lamp;
+  RenderFrame f;
+  build_frame(w.world, kViewport, f);
+  ASSERT_EQ(f.items.size(), lamp->parts.size());
+  for (std::size_t i = 0; i < f.items.size(); ++i) {
+    SCOPED_TRACE(lamp->parts[i].name);
+    EXPECT_EQ(f.items[i].custom, lamp->parts[i].mesh);
+    EXPECT_TRUE(near_vec(glm::vec3(f.items[i].model[3]),
+                         glm::vec3(2, 0, -5) + glm::vec3(lamp->parts[i].transform[3])));
+    EXPECT_EQ(f.items[i].material.color, lamp->parts[i].material.color);
+  }
+  Material red;
+  red.color = {1, 0, 0, 1};
+  r.shared_material = std::make_shared<Material>(red);
+  build_frame(w.world, kViewport, f);
+  for (const DrawItem& item : f.items) EXPECT_EQ(item.material.color, glm::vec4(1, 0, 0, 1));
+}
+
+}  // namespace
+}  // namespace ny

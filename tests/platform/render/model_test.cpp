@@ -129,3 +129,29 @@ TEST(Model, FilesOutsideTheModelsFolderAreNeverRead) {
 
 }  // namespace
 }  // namespace ny
+
+namespace ny {
+namespace {
+
+TEST(Model, TheShippedModelsLoadWholeWithTheirPictures) {
+  const fs::path dir = fs::path(NY_SOURCE_DIR) / "data/models";
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".glb") continue;
+    ++seen;
+    const std::string name = "models/" + entry.path().filename().string();
+    SCOPED_TRACE(name);
+    std::string why;
+    const ModelPtr m = model_from_data(std::string(NY_SOURCE_DIR) + "/data", name, why);
+    ASSERT_NE(m, nullptr) << why;
+    EXPECT_TRUE(m->warnings.empty()) << m->warnings.front();
+    EXPECT_GE(m->parts.size(), 4u);
+    bool textured = false;
+    for (const ModelPart& p : m->parts) textured = textured || p.material.texture != nullptr;
+    EXPECT_TRUE(textured);
+  }
+  EXPECT_GE(seen, 5);
+}
+
+}  // namespace
+}  // namespace ny
