@@ -314,6 +314,9 @@ void write_player(const std::string& path) {
                             {"Range", 20},
                             {"ShootDelayTime", 0.5f},
                             {"Ray", "FirstPersonCharacter/AimRay"}});
+  replace_component(
+      comps,
+      {{"class", "Flashlight"}, {"Lamp", "FirstPersonCharacter"}, {"Click", "button_click"}});
   replace_component(comps, {{"class", "LosePlayer"},
                             {"PlayerCatched", "PlayerCatched"},
                             {"PlayerCam", "FirstPersonCharacter"},
@@ -589,12 +592,36 @@ void write_scene(const std::string& path) {
     }
     if (o["name"] != "Canvas") continue;
     json& ui = o["children"];
+    // The screen's edge first, under everything else: dark, and red as the monster nears.
+    json vignette = {{"name", "Vignette"},
+                     {"components", json::array({fill_rect(),
+                                                 {{"class", "Image"},
+                                                  {"texture", "textures/vignette.png"},
+                                                  {"color", rgba(0, 0, 0, 0.5f)},
+                                                  {"raycast_target", false}},
+                                                 {{"class", "DreadVignette"}}})}};
+    for (auto it = ui.begin(); it != ui.end(); ++it)
+      if ((*it)["name"] == "Vignette") {
+        ui.erase(it);
+        break;
+      }
+    ui.insert(ui.begin(), vignette);
+    replace_named(ui, {{"name", "Crosshair"},
+                       {"components", json::array({centred({0, 0}, {6, 6}),
+                                                   {{"class", "Image"},
+                                                    {"color", rgba(1, 1, 1, 0.6f)},
+                                                    {"corner_radius", 3},
+                                                    {"raycast_target", false}}})}});
     replace_named(ui, bullet_counter());
     if (json* controls = find_named(ui, "Controls")) {
       replace_named((*controls)["children"],
                     touch_button("FireButton", {1, 1}, {-40, -170}, {110, 110},
                                  rgba(0.85f, 0.25f, 0.18f, 0.45f), "FIRE",
                                  binding("Player", "Gun", "Shoot")));
+      replace_named((*controls)["children"],
+                    touch_button("LightButton", {1, 1}, {-170, -200}, {90, 90},
+                                 rgba(0.9f, 0.85f, 0.5f, 0.35f), "LIGHT",
+                                 binding("Player", "Flashlight", "Toggle")));
       replace_named((*controls)["children"],
                     touch_button("UpgradeButton", {1, 0}, {-24, 84}, {170, 54},
                                  rgba(0.3f, 0.5f, 0.75f, 0.45f), "UPGRADE GUN",

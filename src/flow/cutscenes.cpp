@@ -53,6 +53,12 @@ void Cutscenes::update() {
       Called = true;
     }
   }
+  // The flight is over and no skip offer is showing: the cutscene is done with. Left on, every
+  // shot in play would bring up the skip button and free the cursor in the middle of a chase.
+  if (Called && !skipdelay) {
+    object().set_active(false);
+    return;
+  }
   const Input& in = input();
   const bool touch_began = in.touch_count() > 0 && in.touch(0).phase == TouchPhase::Began;
   if (in.mouse_button_down(MouseButton::Left) || touch_began) SkipOn();
@@ -76,6 +82,16 @@ Routine Cutscenes::SkipOff() {
     cursor().set_visible(true);
   }
   co_await seconds(3);
+  skipdelay = false;
+  show(SkipButton, false);
+  if (pc_controls()) {
+    cursor().set_visible(false);
+    cursor().set_lock(CursorLock::Locked);
+  }
+}
+
+void Cutscenes::on_disable() {
+  if (!skipdelay) return;
   skipdelay = false;
   show(SkipButton, false);
   if (pc_controls()) {

@@ -1,8 +1,9 @@
 // The intro flight over the yard on the first night. The flight itself is the animation of the
 // cutscene object; this watches its state: while it plays ("Do", "Do1") the player and the game
 // manager are hidden, when it ends ("End", "End1") they come back, once. A click offers the skip
-// button for 3 s; skipping jumps the animation to "End". On any later night the cutscene object
-// switches itself off when it first runs.
+// button for 3 s; skipping jumps the animation to "End". Once the flight is over and no skip
+// offer is showing, the cutscene object switches itself off, as it does at once on any later
+// night.
 #pragma once
 
 #include "platform/core/component.h"
@@ -27,6 +28,8 @@ class Cutscenes : public Component {
 
   void first_run() override;
   void update() override;
+  // Switched off (its flight over): a skip offer still showing goes with it.
+  void on_disable() override;
 
  private:
   bool pc_controls() const;

@@ -73,6 +73,16 @@ TEST(Cutscenes, AClickOffersTheSkipFor3sWithoutExtendingItAndSkipEndsTheFlight) 
   EXPECT_TRUE(s.shown("Player"));
   EXPECT_TRUE(s.shown("GameManager"));
   EXPECT_TRUE(s.cutscene().called());
+
+  // Once its offer is over the cutscene is done with: a shot in play brings up no skip button
+  // and leaves the cursor locked.
+  s.app.run_for(3.1);
+  EXPECT_FALSE(s.shown("Cutscene"));
+  EXPECT_FALSE(s.shown("Canvas/SkipButton"));
+  s.click();
+  s.app.frame();
+  EXPECT_FALSE(s.shown("Canvas/SkipButton"));
+  EXPECT_TRUE(s.app.cursor().locked());
 }
 
 TEST(Cutscenes, LaterNightsHaveNoIntroAndKeepTheAnnouncement) {

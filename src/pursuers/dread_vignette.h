@@ -1,0 +1,29 @@
+// The screen's edge darkens at night and turns to a red pulse as the monster comes near: calm
+// beyond Far metres, full alarm within Near, pulsing faster the closer it is. On a full-screen
+// image with the vignette picture.
+#pragma once
+
+#include <glm/vec4.hpp>
+
+#include "platform/core/component.h"
+
+namespace ny {
+
+class DreadVignette : public Component {
+  NY_COMPONENT(DreadVignette)
+ public:
+  float Near = 6;
+  float Far = 24;
+  glm::vec4 Calm{0, 0, 0, 0.5f};
+  glm::vec4 Alarm{0.55f, 0, 0, 0.85f};
+
+  // 0 with no monster in the scene or beyond Far, 1 within Near.
+  static float threat(float distance, float near_m, float far_m);
+
+  void update() override;
+
+ private:
+  double phase_ = 0;
+};
+
+}  // namespace ny
