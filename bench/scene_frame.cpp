@@ -1,5 +1,7 @@
 // The frame time of "GameScene 1" in a 1280x720 window (game frame, collecting, drawing, swap)
-// against a frame that only clears and swaps, in the same window and run. Needs a display: run it
+// on the "low" and the "high" quality (shadows from the flashlight), against a frame that only
+// clears and swaps, in the same window and run. It plays a second night, so that the player's
+// own view (not the intro's flight) is what is drawn. Needs a display: run it
 // under `xvfb-run -s "-screen 0 1280x720x24"` for the software renderer.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/window.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/ui_system.h"
 #include "support/ratios.h"
 
@@ -73,14 +76,21 @@ int main(int argc, char** argv) {
   opt.seed = 1;
   opt.store_path =
       (std::filesystem::temp_directory_path() / "ny_bench_scene_frame.sqlite").string();
+  {
+    ny::PrefStore store(opt.store_path);
+    store.set_int("Day", 2);
+    store.commit_now();
+  }
   ny::App app(opt);
   ny::UiSystem::of(app.world()).set_renderer(renderer.get());
   if (!app.start()) return 1;
 
   ny::RenderFrame frame;
+  bool high = false;
   const auto render = [&] {
     frame.clear_lists();
     ny::build_frame(app.world(), window.drawable_size(), frame);
+    frame.shadows = high;
     frame.ui_size = window.size();
     ny::UiSystem::of(app.world()).build_commands(app.world(), window.size(), frame.ui);
     renderer->draw(frame);
@@ -90,6 +100,14 @@ int main(int argc, char** argv) {
     SDL_PumpEvents();
     app.frame(1.0f / 60.0f);
     render();
+  };
+  const auto low_frame = [&] {
+    high = false;
+    game_frame();
+  };
+  const auto high_frame = [&] {
+    high = true;
+    game_frame();
   };
   ny::RenderFrame empty;
   empty.viewport_size = window.drawable_size();
@@ -103,10 +121,16 @@ int main(int argc, char** argv) {
   // Warm up both (shader compilation, first texture uploads) before anything is timed.
   for (int i = 0; i < 30; ++i) game_frame();
   for (int i = 0; i < 30; ++i) clear_frame();
-  FrameTimes scene_times, clear_times;
+  for (int i = 0; i < 30; ++i) high_frame();
+  FrameTimes scene_times, high_times, clear_times;
   benchmark::RegisterBenchmark(
-      "scene_frame/game_scene",
-      [&](benchmark::State& st) { time_frames(st, scene_times, game_frame); })
+      "scene_frame/game_scene_low",
+      [&](benchmark::State& st) { time_frames(st, scene_times, low_frame); })
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(frames / 5);
+  benchmark::RegisterBenchmark(
+      "scene_frame/game_scene_high",
+      [&](benchmark::State& st) { time_frames(st, high_times, high_frame); })
       ->Unit(benchmark::kMillisecond)
       ->Iterations(frames / 5);
   benchmark::RegisterBenchmark(
@@ -118,15 +142,23 @@ int main(int argc, char** argv) {
               renderer->description().c_str());
   const int status = ny::bench::run_and_print_ratios(
       argc - (frames_given ? 1 : 0), frames_given ? argv + 1 : argv,
-      {{"scene_frame/game_scene", "scene_frame/clear_and_swap", 0}}, 5,
-      [&](const ny::bench::RatioReporter& r) {
-        const double scene_p99 = scene_times.p99(), clear_p99 = clear_times.p99();
-        std::printf("p99 frame: scene %.2f ms, clear and swap %.2f ms, ratio %.2f\n", scene_p99,
-                    clear_p99, clear_p99 > 0 ? scene_p99 / clear_p99 : 0.0);
-        if (const auto* f = r.find("scene_frame/game_scene")) {
-          const double ms = f->real_time / benchmark::GetTimeUnitMultiplier(f->unit) * 1e3;
-          std::printf("scene within 60 fps (16.7 ms): %s\n", ms <= 1000.0 / 60.0 ? "yes" : "no");
-        }
+      {{"scene_frame/game_scene_low", "scene_frame/clear_and_swap", 0},
+       {"scene_frame/game_scene_high", "scene_frame/clear_and_swap", 0}},
+      5, [&](const ny::bench::RatioReporter& r) {
+        const double low_p99 = scene_times.p99(), high_p99 = high_times.p99(),
+                     clear_p99 = clear_times.p99();
+        std::printf("p99 frame: low %.2f ms, high %.2f ms, clear and swap %.2f ms\n", low_p99,
+                    high_p99, clear_p99);
+        const auto median_ms = [&](const char* name) {
+          const auto* f = r.find(name);
+          return f ? f->real_time / benchmark::GetTimeUnitMultiplier(f->unit) * 1e3 : 0.0;
+        };
+        const double low = median_ms("scene_frame/game_scene_low"),
+                     hi = median_ms("scene_frame/game_scene_high");
+        std::printf("low: median %.2f ms, within 60 fps (16.7 ms): %s\n", low,
+                    low <= 1000.0 / 60.0 ? "yes" : "no");
+        std::printf("high: median %.2f ms, within 30 fps (33.3 ms): %s\n", hi,
+                    hi <= 1000.0 / 30.0 ? "yes" : "no");
         return 0;
       });
   app.finish();

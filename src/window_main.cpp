@@ -180,8 +180,13 @@ class WindowEvents : public EventSource {
 // frame-time overlay; then presents it.
 class WindowPainter {
  public:
+  // A player who never chose a quality gets "low" on a software renderer, "high" on a graphics
+  // card.
   WindowPainter(App& app, Window& window, GlRenderer& renderer)
-      : app_(app), window_(window), renderer_(renderer) {}
+      : app_(app), window_(window), renderer_(renderer) {
+    app_.options().set_default_quality(
+        renderer.description().find("llvmpipe") != std::string::npos ? "low" : "high");
+  }
 
   // Returns the full-screen ad's close control (empty when none shows).
   UiRect draw(bool with_overlay, const FrameTimes& times) {
@@ -190,6 +195,7 @@ class WindowPainter {
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
     build_frame(world, drawable, frame_);
+    frame_.shadows = app_.options().quality() == "high";
     // F4 (a key or a script's press): the navigation mesh, the agents' paths and the tracks.
     if (app_.input().key_down(Key::F4)) debug_view_ = !debug_view_;
     if (debug_view_) append_debug_view(world, frame_.items);

@@ -323,6 +323,9 @@ void write_player(const std::string& path) {
                             {"Guns", "FirstPersonCharacter/Guns"}});
   json& children = p["children"];
   json* cam = find_named(children, "FirstPersonCharacter");
+  // The flashlight casts the shadows of the "high" quality.
+  for (auto& c : (*cam)["components"])
+    if (c["class"] == "Light") c["shadows"] = true;
   json guns = {{"name", "Guns"}, {"position", vec(kGunsRest)}, {"children", json::array()}};
   for (int i = 1; i <= 5; ++i) guns["children"].push_back(gun_model(i));
   guns["children"].push_back({{"name", "Muzzle"}, {"position", vec({0, 0.045f, -0.33f})}});
@@ -578,6 +581,22 @@ json day_announce() {
                          kGrey)})}}})}};
 }
 
+// The picture quality in a settings panel: the button and the option behind it.
+void add_quality(json& ui) {
+  json* settings = find_named(ui, "Settings");
+  if (!settings) return;
+  replace_named(
+      (*settings)["children"],
+      menu_button("QualityButton", {0, 100}, "QUALITY",
+                  binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {300, 48}));
+  replace_named(
+      (*settings)["children"],
+      {{"name", "Quality"},
+       {"components", json::array({centred({0, 100}, {1, 1}),
+                                   {{"class", "QualityOption"},
+                                    {"Label", "Canvas/Settings/QualityButton/Label"}}})}});
+}
+
 void write_scene(const std::string& path) {
   json scene = read(path);
   json& objects = scene["objects"];
@@ -592,6 +611,7 @@ void write_scene(const std::string& path) {
     }
     if (o["name"] != "Canvas") continue;
     json& ui = o["children"];
+    add_quality(ui);
     // The screen's edge first, under everything else: dark, and red as the monster nears.
     json vignette = {{"name", "Vignette"},
                      {"components", json::array({fill_rect(),
@@ -719,6 +739,7 @@ void write_menu(const std::string& path) {
   json scene = read(path);
   for (auto& o : scene["objects"]) {
     if (o["name"] != "Canvas") continue;
+    add_quality(o["children"]);
     json* shop = find_named(o["children"], "Shop");
     if (!shop) continue;
     json& items = (*shop)["children"];

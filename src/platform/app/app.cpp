@@ -82,6 +82,9 @@ bool App::start() {
   app::set_state_dir(fs::path(store_path).parent_path().string());
   store_ = std::make_unique<PrefStore>(store_path);
   w.services().lend(*store_);
+  player_options_ = std::make_unique<PlayerOptions>(
+      (fs::path(store_path).parent_path() / "options.json").string());
+  w.services().lend(*player_options_);
 
   // Level data looks its clips up in the sound folder; the device is the window's sound card
   // or, headless, the null device.

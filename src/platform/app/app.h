@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/app/engine.h"
+#include "platform/app/player_options.h"
 #include "platform/app/scene_manager.h"
 #include "platform/app/settings.h"
 #include "platform/audio/audio_system.h"
@@ -78,6 +79,7 @@ class App {
   Library& library() { return *library_; }
   SceneManager& scenes() { return *scenes_; }
   PrefStore& store() { return *store_; }
+  PlayerOptions& options() { return *player_options_; }
   Settings& settings() { return settings_; }
   Input& input() { return input_; }
   AxisRegistry& axes() { return axes_; }
@@ -107,6 +109,7 @@ class App {
   AudioSystem audio_;
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<PrefStore> store_;
+  std::unique_ptr<PlayerOptions> player_options_;
   std::unique_ptr<Library> library_;
   std::unique_ptr<ScriptPlayer> script_;
   Engine engine_;

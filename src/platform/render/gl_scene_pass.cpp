@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
@@ -83,6 +84,26 @@ uniform vec4 u_local_color[kMaxLocal];      // linear colour x intensity, w: cos
 uniform int u_fog_mode;
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, end, density
+// The one local light with a shadow map (-1: none): its view-projection and its depths.
+uniform int u_shadow_light;
+uniform mat4 u_shadow_matrix;
+uniform sampler2DShadow u_shadow_map;
+
+// How much of the shadowed light reaches this point: four taps of the depth comparison.
+float lit_fraction(vec3 world, vec3 n, vec3 l) {
+  vec4 clip = u_shadow_matrix * vec4(world + n * 0.04, 1.0);
+  if (clip.w <= 0.0) return 1.0;
+  vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0008 + 0.0025 * (1.0 - max(dot(n, l), 0.0));
+  vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
+  float sum = 0.0;
+  sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
+  sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
+  sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
+  sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
+  return sum * 0.25;
+}
 
 vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 to_display(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
@@ -126,6 +147,7 @@ void main() {
       amount *= smoothstep(u_local_direction[i].w, u_local_color[i].w,
                            dot(-l, u_local_direction[i].xyz));
     }
+    if (amount > 0.0 && i == u_shadow_light) amount *= lit_fraction(v_world, n, l);
     if (amount > 0.0) light += shade(n, v, l, u_local_color[i].rgb * amount, base);
   }
   light += to_linear(u_emission);
@@ -146,6 +168,17 @@ void main() {
 }
 )";
 
+const char* const kDepthVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_light_model;  // the light's view-projection times the item's model
+void main() { gl_Position = u_light_model * vec4(a_position, 1.0); }
+)";
+
+const char* const kDepthFragmentShader = R"(#version 330 core
+void main() {}
+)";
+
+constexpr int kShadowSize = 1024;
 constexpr int kMaxItemLights = 16;  // as in the fragment shader
 
 glm::vec3 to_linear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f)); }
@@ -158,6 +191,8 @@ glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
 }  // namespace
 
 GlScenePass::~GlScenePass() {
+  if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+  if (shadow_texture_) glDeleteTextures(1, &shadow_texture_);
   for (auto& [key, m] : custom_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vertex_buffer);
@@ -200,9 +235,41 @@ bool GlScenePass::init(std::string& error) {
         at("u_uv_mode"),
         at("u_tile"),
         at("u_texture"),
-        at("u_has_texture")};
+        at("u_has_texture"),
+        at("u_shadow_light"),
+        at("u_shadow_matrix"),
+        at("u_shadow_map")};
   program_.use();
   glUniform1i(u_.texture, 0);
+  glUniform1i(u_.shadow_map, 1);
+  glUniform1i(u_.shadow_light, -1);
+  if (!depth_program_.build("shadow depth", kDepthVertexShader, kDepthFragmentShader, error))
+    return false;
+  u_light_model_ = depth_program_.uniform("u_light_model");
+  glGenTextures(1, &shadow_texture_);
+  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+               GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &shadow_fbo_);
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (!complete) {
+    error = "the shadow map's framebuffer is not complete";
+    return false;
+  }
   glUniform1i(u_.uv_mode, 1);
   checker_ = make_checker();
 
@@ -445,6 +512,75 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   ++stats.draw_calls;
 }
 
+// The depths seen from the shadowed spot light, into the shadow map; returns the light's
+// index among the uploaded local lights, or -1 when no light casts shadows this frame.
+int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix) {
+  int chosen = -1;
+  for (int k = 0; k < local_count_; ++k) {
+    const RenderLight& light = frame.lights[lights_.local[static_cast<std::size_t>(k)]];
+    if (light.kind == LightKind::Spot && light.shadows) {
+      chosen = k;
+      break;
+    }
+  }
+  if (chosen < 0) return -1;
+  const RenderLight& light = frame.lights[lights_.local[static_cast<std::size_t>(chosen)]];
+  const glm::vec3 dir = unit_or(light.direction, {0.f, 0.f, -1.f});
+  const glm::vec3 up = std::fabs(dir.y) > 0.95f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+  const glm::mat4 view = glm::lookAt(light.position, light.position + dir, up);
+  const float fov = glm::radians(std::clamp(light.spot_angle_deg + 4.f, 2.f, 170.f));
+  const glm::mat4 projection = glm::perspective(fov, 1.f, 0.1f, std::max(light.range, 0.2f));
+  light_matrix = projection * view;
+  const Frustum reach = Frustum::from_matrix(light_matrix);
+
+  GLint previous_fbo = 0;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_fbo);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);  // both faces, so that thin walls and boards cast too
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.f);
+  depth_program_.use();
+  unsigned vao = 0;
+  for (const DrawItem& item : frame.items) {
+    if (item.material.color.w < 1.f) continue;  // glass and webs cast no shadow
+    const glm::vec3 centre = item.custom
+                                 ? glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f))
+                                 : glm::vec3(item.model[3]);
+    const float scale =
+        std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
+                  glm::length(glm::vec3(item.model[2]))});
+    const float radius =
+        (item.custom ? item.bounds_radius : mesh_bounding_radius(item.mesh)) * scale;
+    if (!reach.intersects_sphere(centre, radius)) continue;
+    const glm::mat4 m = light_matrix * item.model;
+    glUniformMatrix4fv(u_light_model_, 1, GL_FALSE, glm::value_ptr(m));
+    if (item.custom) {
+      const CustomMesh& mesh = custom_mesh(item.custom);
+      if (vao != mesh.vao) glBindVertexArray(vao = mesh.vao);
+      glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
+    } else if (static_cast<int>(item.mesh) < kMeshKindCount) {
+      if (vao != vao_) glBindVertexArray(vao = vao_);
+      const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
+      glDrawElementsBaseVertex(
+          GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
+                                        sizeof(std::uint32_t)),
+          mesh.base_vertex);
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_fbo));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  return chosen;
+}
+
 void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stats) {
   const glm::mat4 view = camera_view_matrix(frame.camera);
   const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
@@ -458,14 +594,25 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   stats.lights_dropped = lights_.dropped;
   if (lists_.opaque.empty() && lists_.transparent.empty()) return;
 
+  // The lights first, so that the shadow pass knows which uploaded light it is for.
   program_.use();
+  upload_lights(frame);
+  glm::mat4 shadow_matrix(1.f);
+  const int shadowed = frame.shadows ? draw_shadow_map(frame, shadow_matrix) : -1;
+  program_.use();
+  glUniform1i(u_.shadow_light, shadowed);
+  if (shadowed >= 0) {
+    glUniformMatrix4fv(u_.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glBindVertexArray(vao_);
   glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
   glUniform3fv(u_.camera_position, 1, glm::value_ptr(frame.camera.position));
   const glm::vec3 sky = to_linear(frame.ambient_sky), ground = to_linear(frame.ambient_ground);
   glUniform3fv(u_.ambient_sky, 1, glm::value_ptr(sky));
   glUniform3fv(u_.ambient_ground, 1, glm::value_ptr(ground));
-  upload_lights(frame);
   const glm::vec3 fog_color = to_linear(frame.fog.color);
   glUniform1i(u_.fog_mode, static_cast<int>(frame.fog.mode));
   glUniform3fv(u_.fog_color, 1, glm::value_ptr(fog_color));
@@ -494,6 +641,11 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, 0);
+  if (shadowed >= 0) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glBindVertexArray(0);
 }
 

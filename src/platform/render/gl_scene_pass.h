@@ -42,6 +42,7 @@ class GlScenePass {
     int fog_mode, fog_color, fog;
     int item_light_count, item_lights;
     int uv_mode, tile, texture, has_texture;
+    int shadow_light, shadow_matrix, shadow_map;
   };
   struct CustomMesh {
     std::shared_ptr<const MeshData> data;  // kept so the key stays unique
@@ -58,6 +59,7 @@ class GlScenePass {
   // error line, once).
   unsigned texture_of(const TextureSourcePtr& source);
   unsigned make_checker();
+  int draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix);
   // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
@@ -79,6 +81,10 @@ class GlScenePass {
   std::unordered_map<const MeshData*, CustomMesh> custom_;
   unsigned bound_vao_ = 0;
   int uv_mode_ = -1;
+  GlProgram depth_program_;
+  int u_light_model_ = -1;
+  unsigned shadow_fbo_ = 0;
+  unsigned shadow_texture_ = 0;
 };
 
 }  // namespace ny

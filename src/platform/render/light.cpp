@@ -12,7 +12,8 @@ NY_REGISTER_COMPONENT(Light) {
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)
       .field("spot_angle", &Light::spot_angle)
-      .field("spot_softness", &Light::spot_softness);
+      .field("spot_softness", &Light::spot_softness)
+      .field("shadows", &Light::shadows);
 }
 
 RenderLight Light::render_light() const {
@@ -25,6 +26,7 @@ RenderLight Light::render_light() const {
   out.range = range;
   out.spot_angle_deg = spot_angle;
   out.spot_softness = spot_softness;
+  out.shadows = shadows;
   return out;
 }
 

@@ -20,6 +20,7 @@ class Light final : public LiveListed<Light> {
   float range = 10.f;       // point and spot
   float spot_angle = 45.f;  // spot: full angle of the cone, degrees
   float spot_softness = 0.3f;
+  bool shadows = false;  // spot: casts shadows on the "high" quality
 
   RenderLight render_light() const;
 };

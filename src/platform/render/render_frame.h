@@ -47,6 +47,7 @@ struct RenderLight {
   float range = 10.f;           // point and spot: falls smoothly to nothing at this distance
   float spot_angle_deg = 45.f;  // spot: full angle of the cone
   float spot_softness = 0.3f;   // spot: share of the cone's half-angle over which it fades out
+  bool shadows = false;         // spot: casts shadows when the frame has them on
 };
 
 enum class FogMode : std::uint8_t { Off, Linear, Exponential, ExponentialSquared };
@@ -170,6 +171,8 @@ struct RenderFrame {
   RenderFog fog;
   std::vector<DrawItem> items;
   std::vector<UiCommand> ui;  // drawn in order, over the 3D
+  // The "high" picture: the strongest spot light that casts shadows gets a shadow map.
+  bool shadows = false;
 
   // Empties the lists but keeps their storage, for refilling every frame.
   void clear_lists() {

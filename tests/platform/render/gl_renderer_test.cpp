@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/log.h"
 #include "platform/render/material.h"
@@ -380,6 +381,38 @@ TEST_F(GlRendererTest, ATexturedBoxShowsItsPictureAndAMissingOneAPlainChecker) {
   EXPECT_GT(magenta, 5);
   EXPECT_GT(black, 5);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlRendererTest, WithShadowsOnABoxUnderASpotLightShadesTheFloorBehindIt) {
+  // Looking down at a floor lit by a spot light straight above; a box halfway between.
+  RenderFrame f = frame();
+  f.camera.position = {0, 8, 0.01f};
+  f.camera.rotation = glm::angleAxis(glm::radians(-90.f), glm::vec3(1, 0, 0));
+  DrawItem floor = box_at({0, -0.5f, 0});
+  floor.model = glm::scale(glm::translate(glm::mat4(1.f), {0, -0.5f, 0}), glm::vec3(20, 1, 20));
+  f.items.push_back(floor);
+  DrawItem block = box_at({0, 2.5f, 0}, 1.f);
+  f.items.push_back(block);
+  RenderLight spot;
+  spot.kind = LightKind::Spot;
+  spot.position = {0, 5, 0};
+  spot.direction = {0, -1, 0};
+  spot.intensity = 3;
+  spot.range = 12;
+  spot.spot_angle_deg = 90;
+  spot.shadows = true;
+  f.lights.push_back(spot);
+  // A point on the floor beside the block's shadow, and one under it (seen past the block's
+  // edge from the camera at 8 m: the block hides the middle, its shadow reaches further out).
+  const auto luminance = [](glm::u8vec4 p) { return int(p.x) + int(p.y) + int(p.z); };
+  f.shadows = false;
+  const RgbaImage off = render(f);
+  f.shadows = true;
+  const RgbaImage on = render(f);
+  const int x = kWidth / 2 + 14, y = kHeight / 2;  // just outside the block, inside its shadow
+  EXPECT_LT(luminance(on.at(x, y)), luminance(off.at(x, y)) - 30) << "shadowed";
+  const int far_x = kWidth / 2 + 45;  // well outside the shadow: the same either way
+  EXPECT_NEAR(luminance(on.at(far_x, y)), luminance(off.at(far_x, y)), 12);
 }
 
 TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
