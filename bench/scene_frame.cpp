@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     frame.clear_lists();
     ny::build_frame(app.world(), window.drawable_size(), frame);
     frame.shadows = high;
+    frame.scene_scale = high ? 1.f : 0.5f;  // as the window draws "low" on a software renderer
     frame.ui_size = window.size();
     ny::UiSystem::of(app.world()).build_commands(app.world(), window.size(), frame.ui);
     renderer->draw(frame);
@@ -140,6 +141,11 @@ int main(int argc, char** argv) {
       ->Iterations(frames / 5);
   std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x, window.drawable_size().y,
               renderer->description().c_str());
+  low_frame();
+  std::printf("a frame: %d items drawn, %d culled, %d draw calls, %d lights\n",
+              renderer->stats().opaque_drawn + renderer->stats().transparent_drawn,
+              renderer->stats().culled, renderer->stats().draw_calls,
+              renderer->stats().lights_used);
   const int status = ny::bench::run_and_print_ratios(
       argc - (frames_given ? 1 : 0), frames_given ? argv + 1 : argv,
       {{"scene_frame/game_scene_low", "scene_frame/clear_and_swap", 0},

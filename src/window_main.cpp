@@ -183,9 +183,11 @@ class WindowPainter {
   // A player who never chose a quality gets "low" on a software renderer, "high" on a graphics
   // card.
   WindowPainter(App& app, Window& window, GlRenderer& renderer)
-      : app_(app), window_(window), renderer_(renderer) {
-    app_.options().set_default_quality(
-        renderer.description().find("llvmpipe") != std::string::npos ? "low" : "high");
+      : app_(app),
+        window_(window),
+        renderer_(renderer),
+        software_(renderer.description().find("llvmpipe") != std::string::npos) {
+    app_.options().set_default_quality(software_ ? "low" : "high");
   }
 
   // Returns the full-screen ad's close control (empty when none shows).
@@ -195,7 +197,10 @@ class WindowPainter {
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
     build_frame(world, drawable, frame_);
+    // High: shadows and every pixel. Low: no shadows, and on a software renderer the 3D at half
+    // the size.
     frame_.shadows = app_.options().quality() == "high";
+    frame_.scene_scale = !frame_.shadows && software_ ? 0.5f : 1.f;
     // F4 (a key or a script's press): the navigation mesh, the agents' paths and the tracks.
     if (app_.input().key_down(Key::F4)) debug_view_ = !debug_view_;
     if (debug_view_) append_debug_view(world, frame_.items);
@@ -225,6 +230,7 @@ class WindowPainter {
   GlRenderer& renderer_;
   RenderFrame frame_;
   bool debug_view_ = false;
+  bool software_ = false;
 };
 
 void print_no_window(const std::string& error) {

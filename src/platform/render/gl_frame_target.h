@@ -18,9 +18,11 @@ class GlFrameTarget {
   GlFrameTarget& operator=(const GlFrameTarget&) = delete;
 
   // (Re)makes the buffers for this size; `samples` 0 or 1 turns multisampling off. Falls back to
-  // no multisampling if the driver refuses it. False with `error` when nothing works.
-  bool prepare(glm::ivec2 size, int samples, std::string& error);
-  // The 3D goes into the multisampled buffer (if there is one)...
+  // no multisampling if the driver refuses it. `scene_scale` below 1 draws the 3D into a smaller
+  // buffer (no multisampling) that is stretched over the frame, for slow graphics. False with
+  // `error` when nothing works.
+  bool prepare(glm::ivec2 size, int samples, std::string& error, float scene_scale = 1.f);
+  // The 3D goes into the multisampled (or smaller) buffer, if there is one...
   void bind_for_scene() const;
   // ...which is then resolved into the plain one, where the UI is drawn over it: the UI smooths
   // its own edges and its rects must cover exactly their pixels.
@@ -37,9 +39,11 @@ class GlFrameTarget {
 
  private:
   void release();
-  bool make(glm::ivec2 size, int samples);
+  bool make(glm::ivec2 size, int samples, glm::ivec2 scene_size);
 
   glm::ivec2 size_{0};
+  glm::ivec2 scene_size_{0};
+  float scene_scale_ = 1.f;
   int samples_ = 0;
   int requested_samples_ = -1;
   bool has_frame_ = false;

@@ -76,7 +76,8 @@ void GlRenderer::draw(const RenderFrame& frame) {
     return;
   }
   std::string error;
-  if (!impl.target.prepare(frame.viewport_size, impl.options.msaa_samples, error)) {
+  if (!impl.target.prepare(frame.viewport_size, impl.options.msaa_samples, error,
+                           frame.scene_scale)) {
     if (!impl.warned_target) log_error(error);
     impl.warned_target = true;
     return;

@@ -173,6 +173,9 @@ struct RenderFrame {
   std::vector<UiCommand> ui;  // drawn in order, over the 3D
   // The "high" picture: the strongest spot light that casts shadows gets a shadow map.
   bool shadows = false;
+  // Below 1 the 3D is drawn at that share of the viewport's size and stretched over it (the UI
+  // stays sharp): slow graphics keep their frame rate.
+  float scene_scale = 1.f;
 
   // Empties the lists but keeps their storage, for refilling every frame.
   void clear_lists() {

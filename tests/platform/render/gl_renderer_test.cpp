@@ -415,6 +415,26 @@ TEST_F(GlRendererTest, WithShadowsOnABoxUnderASpotLightShadesTheFloorBehindIt) {
   EXPECT_NEAR(luminance(on.at(far_x, y)), luminance(off.at(far_x, y)), 12);
 }
 
+TEST_F(GlRendererTest, AtHalfScaleThe3DIsStretchedOverTheFrameAndTheUiStaysExact) {
+  RenderFrame f = frame();
+  f.scene_scale = 0.5f;
+  DrawItem box = box_at({0, 0, -3});
+  box.material.color = {0.f, 0.f, 0.f, 1.f};
+  box.material.emission = {1.f, 0.f, 0.f};
+  f.items.push_back(box);
+  f.ui.push_back(UiFillRect{{10, 10, 3, 3}, {0, 1, 0, 1}, 0});
+  const RgbaImage image = render(f);
+  ASSERT_EQ(image.width, kWidth);
+  EXPECT_TRUE(near_color(image.at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near_color(image.at(kWidth - 2, kHeight - 2), clear_bytes(), 2));
+  EXPECT_TRUE(near_color(image.at(11, 11), {0, 255, 0, 255}, 0));
+  EXPECT_TRUE(near_color(image.at(13, 13), clear_bytes(), 2))
+      << "the UI rect covers its pixels only";
+  f.scene_scale = 1.f;
+  render(f);  // and back to the full size
+  EXPECT_TRUE(near_color(render(f).at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+}
+
 TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
   RenderFrame f = frame();
   f.ui.push_back(UiFillRect{{0.f, 0.f, 40.f, 30.f}, {1.f, 0.5f, 0.f, 1.f}});
