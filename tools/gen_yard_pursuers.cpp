@@ -136,6 +136,12 @@ json mesh(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::str
            json::array({{{"class", "MeshRenderer"}, {"mesh", shape}, {"material", material}}})}};
 }
 
+// Particles: sparks, bits and dust (the engine's ParticleEmitter).
+json particles(const std::string& name, glm::vec3 at, json fields) {
+  fields["class"] = "ParticleEmitter";
+  return {{"name", name}, {"position", vec(at)}, {"components", json::array({fields})}};
+}
+
 // A car's look: a model from data/models (written by tools/gen_models.cpp).
 json car_model(const std::string& file) {
   return {{"name", "Model"},
@@ -145,6 +151,20 @@ json car_model(const std::string& file) {
 json train(const std::string& name, const std::string& tag, const std::string& start, float at) {
   const std::string path = "Trains/" + name;
   json children = json::array({car_model("locomotive.glb")});
+  // Sparks where the wheels grind the rails.
+  for (float z : {-3.9f, 3.9f})
+    children.push_back(particles(std::string("Sparks") + (z < 0 ? "Front" : "Back"),
+                                 {0.75f, 0.15f, z},
+                                 {{"rate", 14},
+                                  {"lifetime", 0.35f},
+                                  {"speed_min", 1.5f},
+                                  {"speed_max", 3.5f},
+                                  {"spread", 60},
+                                  {"size_start", 0.035f},
+                                  {"size_end", 0.01f},
+                                  {"color_start", {1.0f, 0.85f, 0.45f, 1}},
+                                  {"color_end", {0.8f, 0.25f, 0.05f, 1}},
+                                  {"max_particles", 24}}));
   children.push_back({{"name", "Headlight"},
                       {"position", vec({0, 2.0f, -6.0f})},
                       {"components", json::array({{{"class", "Light"},
@@ -368,6 +388,19 @@ json spider() {
        // shows.
        sound("Hiss", "spider_hiss", false, true, 0.9f),
        sound("Steps", "spider_steps", true, true, 0.6f),
+       // Dust kicked up by its feet.
+       particles("Dust", {0, 0.1f, 0},
+                 {{"rate", 16},
+                  {"lifetime", 0.9f},
+                  {"speed_min", 0.3f},
+                  {"speed_max", 1.0f},
+                  {"spread", 85},
+                  {"gravity", 0.6f},
+                  {"size_start", 0.05f},
+                  {"size_end", 0.12f},
+                  {"color_start", {0.16f, 0.15f, 0.13f, 1}},
+                  {"color_end", {0.04f, 0.04f, 0.035f, 1}},
+                  {"max_particles", 24}}),
        sound("Screech", "spider_screech", false, false, 1.0f)});
   for (auto& l : legs) body.push_back(l);
   // The gait: the legs swing forward and back in two alternating sets of four, lifting as they
@@ -538,6 +571,20 @@ json flash(const std::string& name, glm::vec3 colour, float intensity, const std
                       {"scale", json::array({json::array({0, 0.14f, 0.14f, 0.14f}),
                                              json::array({1.2f, 0.02f, 0.02f, 0.02f})})}});
   }
+  // And a shower of embers that fall and fade.
+  children.push_back(
+      particles("Embers", {0, 1.5f, 0},
+                {{"burst", 48},
+                 {"lifetime", 1.1f},
+                 {"speed_min", 2},
+                 {"speed_max", 6},
+                 {"spread", 80},
+                 {"gravity", 6},
+                 {"size_start", 0.06f},
+                 {"size_end", 0.01f},
+                 {"color_start", {colour.x, colour.y, colour.z, 1}},
+                 {"color_end", {colour.x * 0.3f, colour.y * 0.3f, colour.z * 0.3f, 1}},
+                 {"max_particles", 48}}));
   return {{"name", name},
           {"comment", "Written by tools/gen_yard_pursuers.cpp."},
           {"components",

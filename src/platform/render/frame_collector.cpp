@@ -6,6 +6,7 @@
 #include "platform/render/draw_lists.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
 #include "platform/render/render_settings.h"
 
 namespace ny {
@@ -65,6 +66,17 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
     item.mesh = renderer.mesh;
     item.model = world_matrix;
     item.material = renderer.render_material();
+    out.items.push_back(std::move(item));
+  }
+
+  for (const LiveListed<ParticleEmitter>* listed : ParticleEmitter::live_in(world)) {
+    const ParticleEmitter& emitter = listed->self();
+    if (emitter.object().pending_destroy() || emitter.alive() == 0 || !emitter.mesh()) continue;
+    DrawItem item;
+    item.material = emitter.render_material();
+    item.custom = emitter.mesh();
+    item.bounds_centre = emitter.bounds_centre();
+    item.bounds_radius = emitter.bounds_radius();
     out.items.push_back(std::move(item));
   }
 }

@@ -336,10 +336,29 @@ unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool sm
 const GlScenePass::CustomMesh& GlScenePass::custom_mesh(
     const std::shared_ptr<const MeshData>& data) {
   auto it = custom_.find(data.get());
-  if (it != custom_.end()) return it->second;
+  if (it != custom_.end()) {
+    CustomMesh& m = it->second;
+    if (m.revision != data->revision) {
+      // A mesh that changes every frame (particles): its buffers refilled.
+      glBindBuffer(GL_ARRAY_BUFFER, m.vertex_buffer);
+      glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(data->vertices.size() * sizeof(MeshVertex)),
+                   data->vertices.data(), GL_STREAM_DRAW);
+      glBindVertexArray(m.vao);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.index_buffer);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),
+                   data->indices.data(), GL_STREAM_DRAW);
+      glBindVertexArray(bound_vao_);
+      m.index_count = static_cast<int>(data->indices.size());
+      m.revision = data->revision;
+    }
+    return m;
+  }
   CustomMesh m;
   m.data = data;
   m.index_count = static_cast<int>(data->indices.size());
+  m.revision = data->revision;
   glGenVertexArrays(1, &m.vao);
   glBindVertexArray(m.vao);
   glGenBuffers(1, &m.vertex_buffer);

@@ -48,6 +48,7 @@ class GlScenePass {
     std::shared_ptr<const MeshData> data;  // kept so the key stays unique
     unsigned vao = 0, vertex_buffer = 0, index_buffer = 0;
     int index_count = 0;
+    std::uint32_t revision = 0;
   };
   struct LoadedTexture {
     TextureSourcePtr source;  // kept so the key stays unique

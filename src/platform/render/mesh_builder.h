@@ -20,6 +20,7 @@ struct MeshVertex {
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;  // three per triangle
+  std::uint32_t revision = 0;  // changed meshes (particles) count up: the GPU copy is refreshed
 };
 
 MeshData build_mesh(MeshKind kind);
