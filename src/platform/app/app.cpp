@@ -82,8 +82,11 @@ bool App::start() {
   app::set_state_dir(fs::path(store_path).parent_path().string());
   store_ = std::make_unique<PrefStore>(store_path);
   w.services().lend(*store_);
+  // The player's options: in $XDG_CONFIG_HOME/nightyard/, or beside a store given on the
+  // command line (a test's or a developer's run keeps its own).
   player_options_ = std::make_unique<PlayerOptions>(
-      (fs::path(store_path).parent_path() / "options.json").string());
+      options_.store_path.empty() ? PlayerOptions::default_path()
+                                  : (fs::path(store_path).parent_path() / "options.json").string());
   w.services().lend(*player_options_);
 
   // Level data looks its clips up in the sound folder; the device is the window's sound card

@@ -1,5 +1,6 @@
 #include "platform/app/player_options.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,20 @@
 namespace ny {
 
 namespace fs = std::filesystem;
+
+std::string PlayerOptions::default_path() {
+  // Relative XDG paths are to be ignored, so only an absolute one counts.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  fs::path base;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && home[0]) {
+    base = fs::path(home) / ".config";
+  } else {
+    base = ".";
+  }
+  return (base / "nightyard" / "options.json").string();
+}
 
 PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
   std::error_code ec;

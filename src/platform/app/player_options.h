@@ -1,7 +1,7 @@
 // The player's own choices that outlive every run and every wipe of the game's store: kept in
-// options.json beside the store file, written whole (to a new file, then renamed over the old)
-// on every change. A file that cannot be read is set aside as options.json.bad with one warning,
-// and the defaults are used.
+// $XDG_CONFIG_HOME/nightyard/options.json (~/.config/...), written whole (to a new file, then
+// renamed over the old) on every change. A file that cannot be read is set aside as
+// options.json.bad with one warning, and the defaults are used.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -15,6 +15,8 @@ class PlayerOptions {
 
   // Reads `path` if it exists; an empty path keeps the options in memory only.
   explicit PlayerOptions(std::string path);
+  // $XDG_CONFIG_HOME/nightyard/options.json, or ~/.config/nightyard/options.json.
+  static std::string default_path();
 
   // The picture quality: "low" (no shadows) or "high" (shadows from the flashlight). A player
   // who never chose gets the default, which the window sets for its graphics ("low" until then).
