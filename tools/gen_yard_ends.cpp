@@ -714,6 +714,27 @@ void write_scene(const std::string& path) {
             lamp["children"] = kept;
           }
 
+  // The sheds and the signal cabin echo while the player is inside.
+  const auto echo = [](glm::vec3 size, float amount) {
+    return json{{"name", "Echo"},
+                {"position", vec({0, size.y / 2, 0})},
+                {"components",
+                 json::array({{{"class", "BoxCollider"}, {"size", vec(size)}, {"is_trigger", true}},
+                              {{"class", "ReverbZone"}, {"Reverb", amount}}})}};
+  };
+  for (auto& yard : objects)
+    if (yard["name"] == "Yard")
+      for (auto& group : yard["children"]) {
+        if (group["name"] == "Sheds")
+          for (auto& shed : group["children"]) {
+            const bool small = shed["name"] == "ShedSouthEast";
+            replace_named(shed["children"],
+                          echo(small ? glm::vec3(7.6f, 4, 5.6f) : glm::vec3(9.6f, 4, 6.6f), 0.75f));
+          }
+        if (group["name"] == "SignalCabin")
+          replace_named(group["children"], echo({3.6f, 3, 3.6f}, 0.55f));
+      }
+
   // Beyond the gate: a fenced road out, so a player who walks on after the win stays on firm
   // ground; the exit's volume lies across it just past the gate.
   replace_named(

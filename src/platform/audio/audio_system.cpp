@@ -127,8 +127,14 @@ void AudioSystem::use_device(std::unique_ptr<AudioDevice> device) {
   device_ = device ? std::move(device) : std::make_unique<NullDevice>();
   device_->set_master_gain(volume_);
   device_->set_listener(pose_.position, pose_.forward, pose_.up);
+  device_->set_reverb(reverb_);
   if (paused_) device_->pause_all();
   for (std::size_t i = 0; i < sources_.size(); ++i) sources_[i]->take_voice(carried[i]);
+}
+
+void AudioSystem::set_reverb(float amount) {
+  reverb_ = amount;
+  device_->set_reverb(amount);
 }
 
 void AudioSystem::set_volume(float v) {

@@ -97,6 +97,10 @@ class AudioSystem {
   // resume_all ends any number of pause_all calls.
   void pause_all();
   void resume_all();
+  // The echo of the place the listener is in (0: open air, 1: a small shed); kept across a
+  // change of device.
+  void set_reverb(float amount);
+  float reverb() const { return device_->reverb(); }
   bool paused_all() const { return paused_; }
 
   // The device buffer of a clip, made on first use; 0 when the clip has no samples.
@@ -130,6 +134,7 @@ class AudioSystem {
   std::vector<AudioListener*> listeners_;
   Pose pose_;
   float volume_ = 1;
+  float reverb_ = 0;
   bool paused_ = false;
 };
 

@@ -97,6 +97,16 @@ class AudioDevice {
   // Once a frame with the real (unscaled) frame time: frees ended one-shots; the null device
   // also moves its clock on by `dt`.
   virtual void update(double dt) = 0;
+
+  // How much of every sound comes back from the walls around the listener: 0 is open air, 1 a
+  // small shed's echo. A device without an effects unit keeps the value and plays dry.
+  virtual void set_reverb(float amount) {
+    reverb_ = amount > 0.f ? (amount < 1.f ? amount : 1.f) : 0.f;
+  }
+  float reverb() const { return reverb_; }
+
+ private:
+  float reverb_ = 0.f;
 };
 
 }  // namespace ny

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,6 +76,59 @@ struct OpenAlDevice::Al {
   std::vector<ALuint> spare_sources;  // reused for one-shots rather than made anew each time
   bool can_tell_disconnect = false;
   bool told_disconnect = false;
+  // The shed's echo through the effects extension (EFX): one reverb in one slot that every
+  // source sends to; the slot's gain is the amount.
+  ALuint reverb_effect = 0;
+  ALuint reverb_slot = 0;
+  LPALGENEFFECTS gen_effects = nullptr;
+  LPALDELETEEFFECTS delete_effects = nullptr;
+  LPALEFFECTI effecti = nullptr;
+  LPALEFFECTF effectf = nullptr;
+  LPALGENAUXILIARYEFFECTSLOTS gen_slots = nullptr;
+  LPALDELETEAUXILIARYEFFECTSLOTS delete_slots = nullptr;
+  LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
+  LPALAUXILIARYEFFECTSLOTF slotf = nullptr;
+
+  void make_reverb() {
+    if (alcIsExtensionPresent(device, "ALC_EXT_EFX") != ALC_TRUE) return;
+    const auto proc = [](const char* fn) { return alGetProcAddress(fn); };
+    gen_effects = reinterpret_cast<LPALGENEFFECTS>(proc("alGenEffects"));
+    delete_effects = reinterpret_cast<LPALDELETEEFFECTS>(proc("alDeleteEffects"));
+    effecti = reinterpret_cast<LPALEFFECTI>(proc("alEffecti"));
+    effectf = reinterpret_cast<LPALEFFECTF>(proc("alEffectf"));
+    gen_slots = reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(proc("alGenAuxiliaryEffectSlots"));
+    delete_slots =
+        reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(proc("alDeleteAuxiliaryEffectSlots"));
+    sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(proc("alAuxiliaryEffectSloti"));
+    slotf = reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(proc("alAuxiliaryEffectSlotf"));
+    if (!gen_effects || !delete_effects || !effecti || !effectf || !gen_slots || !delete_slots ||
+        !sloti || !slotf)
+      return;
+    alGetError();
+    gen_effects(1, &reverb_effect);
+    effecti(reverb_effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+    // A small room of corrugated sheet: short, bright, close reflections.
+    effectf(reverb_effect, AL_REVERB_GAIN, 0.7f);
+    effectf(reverb_effect, AL_REVERB_DECAY_TIME, 1.3f);
+    effectf(reverb_effect, AL_REVERB_DECAY_HFRATIO, 0.7f);
+    effectf(reverb_effect, AL_REVERB_REFLECTIONS_GAIN, 0.6f);
+    effectf(reverb_effect, AL_REVERB_REFLECTIONS_DELAY, 0.01f);
+    effectf(reverb_effect, AL_REVERB_LATE_REVERB_GAIN, 1.4f);
+    effectf(reverb_effect, AL_REVERB_LATE_REVERB_DELAY, 0.02f);
+    gen_slots(1, &reverb_slot);
+    sloti(reverb_slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(reverb_effect));
+    slotf(reverb_slot, AL_EFFECTSLOT_GAIN, 0.f);
+    if (alGetError() != AL_NO_ERROR) {
+      if (reverb_slot) delete_slots(1, &reverb_slot);
+      if (reverb_effect) delete_effects(1, &reverb_effect);
+      reverb_slot = reverb_effect = 0;
+    }
+  }
+  void send_to_reverb(ALuint source) const {
+    if (reverb_slot)
+      alSource3i(source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(reverb_slot), 0,
+                 AL_FILTER_NULL);
+  }
 
   ALuint source(ChannelId id) const {
     auto it = sources.find(id);
@@ -116,6 +170,7 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::open(const std::string& device_name,
   const ALCchar* specifier = alcGetString(device, ALC_DEVICE_SPECIFIER);
   al->name = specifier ? specifier : device_name;
   al->can_tell_disconnect = alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE;
+  al->make_reverb();
   alGetError();
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   al_ok("distance model");
@@ -126,6 +181,13 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::open(const std::string& device_name,
 
 OpenAlDevice::OpenAlDevice(std::unique_ptr<Al> al) : al_(std::move(al)) {}
 
+bool OpenAlDevice::has_reverb() const { return al_->reverb_slot != 0; }
+
+void OpenAlDevice::set_reverb(float amount) {
+  AudioDevice::set_reverb(amount);
+  if (al_->reverb_slot) al_->slotf(al_->reverb_slot, AL_EFFECTSLOT_GAIN, reverb());
+}
+
 OpenAlDevice::~OpenAlDevice() {
   for (auto& [id, source] : al_->sources) al_->spare_sources.push_back(source);
   for (ALuint source : al_->spare_sources) {
@@ -134,6 +196,8 @@ OpenAlDevice::~OpenAlDevice() {
     alDeleteSources(1, &source);
   }
   for (auto& [id, buffer] : al_->buffers) alDeleteBuffers(1, &buffer);
+  if (al_->reverb_slot) al_->delete_slots(1, &al_->reverb_slot);
+  if (al_->reverb_effect) al_->delete_effects(1, &al_->reverb_effect);
   al_ok("release");
   forget_everything();
   alcMakeContextCurrent(nullptr);
@@ -178,6 +242,7 @@ bool OpenAlDevice::backend_create_channel(ChannelId id) {
     alGetError();
     alGenSources(1, &source);
     if (!al_ok("source creation")) return false;
+    al_->send_to_reverb(source);
   }
   al_->sources[id] = source;
   return true;

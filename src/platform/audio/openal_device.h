@@ -22,6 +22,8 @@ class OpenAlDevice final : public ChannelDevice {
 
   const char* name() const override { return "openal"; }
   const std::string& device_name() const;
+  void set_reverb(float amount) override;
+  bool has_reverb() const;  // the device offers the effects extension (EFX)
 
  protected:
   bool backend_create_buffer(AudioBufferId id, const PcmData& pcm) override;

@@ -214,3 +214,51 @@ TEST(OpenAlAudio, ASourcePlaysThroughTheSoundCardAndMovesOverToTheNullDevice) {
 
 }  // namespace
 }  // namespace ny
+
+namespace ny {
+namespace {
+
+// A short click in a shed rings on: the same click carries more sound into the output with
+// the echo on than in the open air.
+TEST(OpenAlDevice, AShedsEchoCarriesAClickOnAfterItEnds) {
+  const auto energy_of = [](float reverb, bool& has, std::string& why) {
+    LogCapture log;
+    double sum = 0;
+    {
+      auto device = OpenAlDevice::open();
+      if (!device) {
+        why = "no OpenAL device can be opened here";
+        return 0.0;
+      }
+      has = device->has_reverb();
+      device->set_reverb(reverb);
+      EXPECT_FLOAT_EQ(device->reverb(), reverb);
+      const VoiceId v = device->create_voice();
+      device->set_head_relative(v, true);
+      device->set_buffer(v, device->create_buffer(tone(0.04)));
+      device->play(v);
+      sleep_ms(700);  // the click, then its echo dying away
+      device->update(0.7);
+    }
+    // What is heard from a tenth of a second after the loudest moment: the tail.
+    const PcmData out = mixed_output();
+    std::size_t loudest = 0;
+    for (std::size_t i = 0; i < out.samples.size(); ++i)
+      if (std::abs(out.samples[i]) > std::abs(out.samples[loudest])) loudest = i;
+    const std::size_t from =
+        loudest + static_cast<std::size_t>(0.1 * out.sample_rate * out.channels);
+    for (std::size_t i = from; i < out.samples.size(); ++i)
+      sum += double(out.samples[i]) * double(out.samples[i]);
+    return sum;
+  };
+  bool has = false;
+  std::string why;
+  const double dry = energy_of(0.f, has, why);
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!has) GTEST_SKIP() << "this OpenAL has no effects extension; the echo is not heard here";
+  const double wet = energy_of(1.f, has, why);
+  EXPECT_GT(wet, dry * 4 + 1e6) << "the echo rings on after the click; dry " << dry;
+}
+
+}  // namespace
+}  // namespace ny
