@@ -703,7 +703,18 @@ void write_scene(const std::string& path) {
               if (c["name"] == "Pole" || c["name"] == "Bulb") {
                 json comps = json::array();
                 for (auto& k : c["components"])
-                  if (k["class"] != "MeshRenderer") comps.push_back(k);
+                  if (k["class"] != "MeshRenderer" && k["class"] != "AudioSource")
+                    comps.push_back(k);
+                // The bulb hums, heard only close by.
+                if (c["name"] == "Bulb")
+                  comps.push_back({{"class", "AudioSource"},
+                                   {"clip", "lamp_hum"},
+                                   {"loop", true},
+                                   {"play_on_awake", true},
+                                   {"spatial", true},
+                                   {"volume", 0.35f},
+                                   {"min_distance", 1.5f},
+                                   {"max_distance", 9}});
                 c["components"] = comps;
               }
               if (c["name"] != "Model") kept.push_back(c);
@@ -713,6 +724,23 @@ void write_scene(const std::string& path) {
                                                          {"model", "models/lamp_post.glb"}}})}});
             lamp["children"] = kept;
           }
+
+  // The night: dark, but the moon and the sky's glow keep the yard's shapes readable away from
+  // the lamps; a faint haze swallows the far yard.
+  for (auto& o : objects) {
+    if (o["name"] == "Environment")
+      o["components"] = json::array({{{"class", "RenderSettings"},
+                                      {"fog_mode", "linear"},
+                                      {"fog_color", vec({0.045f, 0.055f, 0.085f})},
+                                      {"fog_start", 22},
+                                      {"fog_end", 85},
+                                      {"ambient_sky", vec({0.24f, 0.27f, 0.36f})},
+                                      {"ambient_ground", vec({0.1f, 0.1f, 0.11f})},
+                                      {"clear_color", vec({0.045f, 0.055f, 0.085f})}}});
+    if (o["name"] == "Moon")
+      for (auto& c : o["components"])
+        if (c["class"] == "Light") c["intensity"] = 0.32f;
+  }
 
   // The sheds and the signal cabin echo while the player is inside.
   const auto echo = [](glm::vec3 size, float amount) {

@@ -412,6 +412,24 @@ PcmData hint() {
 
 // ---- trains ---------------------------------------------------------------------------------
 
+// A sodium lamp's mains hum: 100 Hz and its harmonics, a faint crackle, whole cycles per loop.
+PcmData lamp_hum() {
+  constexpr double kSeconds = 2.0;
+  const std::int64_t n = static_cast<std::int64_t>(kSeconds * R);
+  Rng rng(0x1A4Bu);
+  Signal s = silence(kSeconds);
+  static constexpr double kHarmonic[] = {1.0, 0.5, 0.3, 0.18, 0.1};
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / R;
+    double v = 0;
+    for (int h = 0; h < 5; ++h) v += kHarmonic[h] * std::sin(kTwoPi * 100.0 * (h + 1) * t);
+    const double flutter = 1.0 + 0.08 * std::sin(kTwoPi * 1.5 * t);
+    s[static_cast<std::size_t>(i)] =
+        static_cast<float>(v * flutter * 0.3 + (rng.unit() < 0.0008 ? rng.bipolar() * 0.4 : 0.0));
+  }
+  return finish_loop(normalized(std::move(s), 0.6f));
+}
+
 PcmData train_rumble() {
   constexpr std::int64_t n = 8 * R;
   Rng rng(0x7A1Au);
@@ -831,6 +849,7 @@ const std::vector<Recipe>& recipes() {
       {{"button_click.wav", false}, button_click},
       {{"lock_accept.wav", false}, lock_accept},
       {{"hint.wav", false}, hint},
+      {{"lamp_hum.wav", true}, lamp_hum},
   };
   return table;
 }
