@@ -106,6 +106,19 @@ Rgb ballast(float u, float v) {
   return scale(mix({0.2f, 0.19f, 0.18f}, stone, rim), 0.85f + 0.3f * fbm(u, v, 16, 5, 3));
 }
 
+// The bed under the rails: ballast stones with one timber sleeper across each repeat (lay it
+// with the repeat along the track).
+Rgb trackbed(float u, float v) {
+  const Rgb stones = ballast(u, v);
+  const float across = std::fabs(v - 0.5f);
+  if (across > 0.2f) return stones;
+  const float edge = std::clamp((0.2f - across) * 60.0f, 0.0f, 1.0f);
+  const float grain = 0.85f + 0.15f * noise(u * 0.2f, v * 4.0f, 8, 121);
+  const float rot = 0.8f + 0.25f * fbm(u, v, 8, 123, 3);
+  const Rgb timber = scale(Rgb{0.42f, 0.33f, 0.26f}, grain * rot);
+  return mix(scale(stones, 0.6f), timber, edge);
+}
+
 Rgb concrete(float u, float v) {
   const float blotch = fbm(u, v, 4, 31, 5);
   const float pores = rand01(int(u * kSize), int(v * kSize), 7) > 0.985f ? 0.6f : 1.0f;
@@ -221,7 +234,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const std::pair<const char*, Painter> all[] = {
       {"gravel", gravel},         {"ballast", ballast}, {"concrete", concrete}, {"rust", rust},
-      {"corrugated", corrugated}, {"planks", planks},   {"grass", grass},       {"wood", wood}};
+      {"corrugated", corrugated}, {"planks", planks},   {"grass", grass},       {"wood", wood},
+      {"trackbed", trackbed}};
   for (const auto& [name, painter] : all)
     if (!paint(dir + "/" + name + ".png", painter)) return 1;
   if (!vignette(dir + "/vignette.png")) return 1;
