@@ -119,6 +119,17 @@ Rgb trackbed(float u, float v) {
   return mix(scale(stones, 0.6f), timber, edge);
 }
 
+// The monster's hide: dark, oily, with short pale bristles and faint bands.
+Rgb hide(float u, float v) {
+  const float base = 0.35f + 0.3f * fbm(u, v, 8, 131, 4);
+  const float bands =
+      0.85f + 0.15f * std::sin((v + 0.1f * fbm(u, v, 4, 133, 2)) * 2.0f * float(M_PI) * 6.0f);
+  const int bx = int(u * kSize) / 3, by = int(v * kSize) / 7;
+  const float bristle = rand01(bx, by, 137) > 0.93f ? 0.55f : 0.0f;
+  const float k = base * bands;
+  return {k + bristle * 0.8f, k * 0.92f + bristle * 0.7f, k * 0.85f + bristle * 0.6f};
+}
+
 Rgb concrete(float u, float v) {
   const float blotch = fbm(u, v, 4, 31, 5);
   const float pores = rand01(int(u * kSize), int(v * kSize), 7) > 0.985f ? 0.6f : 1.0f;
@@ -235,7 +246,7 @@ int main(int argc, char** argv) {
   const std::pair<const char*, Painter> all[] = {
       {"gravel", gravel},         {"ballast", ballast}, {"concrete", concrete}, {"rust", rust},
       {"corrugated", corrugated}, {"planks", planks},   {"grass", grass},       {"wood", wood},
-      {"trackbed", trackbed}};
+      {"trackbed", trackbed},     {"hide", hide}};
   for (const auto& [name, painter] : all)
     if (!paint(dir + "/" + name + ".png", painter)) return 1;
   if (!vignette(dir + "/vignette.png")) return 1;
