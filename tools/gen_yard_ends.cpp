@@ -742,6 +742,13 @@ void write_scene(const std::string& path) {
         if (c["class"] == "Light") c["intensity"] = 0.32f;
   }
 
+  // The yard's scenery never moves: drawn as a few merged pieces.
+  for (auto& o : objects)
+    if (o["name"] == "Yard") {
+      if (!o.contains("components")) o["components"] = json::array();
+      replace_component(o["components"], {{"class", "StaticScenery"}, {"cell", 12}});
+    }
+
   // The sheds and the signal cabin echo while the player is inside.
   const auto echo = [](glm::vec3 size, float amount) {
     return json{{"name", "Echo"},

@@ -8,6 +8,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/static_scenery.h"
 
 namespace ny {
 
@@ -47,7 +48,7 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
 
   for (const LiveListed<MeshRenderer>* listed : MeshRenderer::live_in(world)) {
     const MeshRenderer& renderer = listed->self();
-    if (renderer.object().pending_destroy()) continue;
+    if (renderer.object().pending_destroy() || renderer.batched()) continue;
     const glm::mat4 world_matrix = renderer.transform().world_matrix();
     if (renderer.model) {
       // Each part placed by its node; a material the renderer names paints them all.
@@ -67,6 +68,19 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
     item.model = world_matrix;
     item.material = renderer.render_material();
     out.items.push_back(std::move(item));
+  }
+
+  for (const LiveListed<StaticScenery>* listed : StaticScenery::live_in(world)) {
+    const StaticScenery& scenery = listed->self();
+    if (scenery.object().pending_destroy()) continue;
+    for (const StaticScenery::Batch& b : scenery.batches()) {
+      DrawItem item;
+      item.material = b.material;
+      item.custom = b.mesh;
+      item.bounds_centre = b.centre;
+      item.bounds_radius = b.radius;
+      out.items.push_back(item);
+    }
   }
 
   for (const LiveListed<ParticleEmitter>* listed : ParticleEmitter::live_in(world)) {

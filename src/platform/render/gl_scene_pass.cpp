@@ -485,11 +485,14 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   glUniform1i(u_.has_texture, texture ? 1 : 0);
   if (texture) glUniform1f(u_.tile, m.tile > 0.f ? m.tile : 1.f);
   // The lights whose reach meets the item's bounding sphere (every built-in mesh fits in a
-  // sphere of radius 1 before scaling). The brightest come first, so a crowded item keeps those.
-  const glm::vec3 centre(item.model[3]);
-  const float radius =
+  // sphere of radius 1 before scaling; a model part or a batch has its own). The brightest come
+  // first, so a crowded item keeps those.
+  const float scale =
       std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
                 glm::length(glm::vec3(item.model[2]))});
+  const glm::vec3 centre = item.custom ? glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f))
+                                       : glm::vec3(item.model[3]);
+  const float radius = item.custom ? item.bounds_radius * scale : scale;
   std::array<int, kMaxItemLights> own{};
   int own_count = 0;
   for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {

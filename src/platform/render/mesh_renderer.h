@@ -29,8 +29,13 @@ class MeshRenderer final : public LiveListed<MeshRenderer> {
 
   RenderMaterial render_material() const;
 
+  // Merged into its scenery's static pieces (StaticScenery): the frame does not draw it itself.
+  bool batched() const { return batched_; }
+  void set_batched(bool on) { batched_ = on; }
+
  private:
   MaterialPtr own_;
+  bool batched_ = false;
 };
 
 }  // namespace ny

@@ -1,0 +1,133 @@
+#include "platform/render/static_scenery.h"
+
+#include <array>
+#include <cmath>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <limits>
+#include <map>
+
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/level/registry.h"
+#include "platform/render/mesh_renderer.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(StaticScenery) { c.field("cell", &StaticScenery::cell); }
+
+namespace {
+
+// Does anything on this object make it move?
+bool moves(const GameObject& o) {
+  for (const auto& c : o.components()) {
+    const std::string_view n = c->class_name();
+    if (n == "Rigidbody" || n == "Animator" || n == "TransformAnimation") return true;
+  }
+  return false;
+}
+
+void collect(GameObject& o, std::vector<MeshRenderer*>& out) {
+  if (!o.active_self() || moves(o)) return;
+  if (auto* r = o.get_component<MeshRenderer>())
+    if (r->enabled() && !r->model && !r->has_own_material()) out.push_back(r);
+  for (GameObject* child : o.children()) collect(*child, out);
+}
+
+// The texture coordinates the shader would lay on a built-in shape: along the shape's own axes
+// in metres of the scaled shape, upright on walls.
+glm::vec2 projected_uv(glm::vec3 local, glm::vec3 normal, glm::vec3 size, float tile) {
+  const glm::vec3 p = (local + glm::vec3(0.5f)) * size;
+  const glm::vec3 an = glm::abs(normal);
+  const glm::vec2 uv = an.x > an.y && an.x > an.z
+                           ? glm::vec2(p.z, size.y - p.y)
+                           : (an.y > an.z ? glm::vec2(p.x, p.z) : glm::vec2(p.x, size.y - p.y));
+  return uv / (tile > 0.f ? tile : 1.f);
+}
+
+}  // namespace
+
+void StaticScenery::first_run() { build(); }
+
+void StaticScenery::on_enable() {
+  LiveListed<StaticScenery>::on_enable();
+  if (has_started()) build();
+}
+
+void StaticScenery::on_disable() {
+  release();
+  LiveListed<StaticScenery>::on_disable();
+}
+
+void StaticScenery::release() {
+  for (MeshRenderer* r : taken_) r->set_batched(false);
+  taken_.clear();
+  batches_.clear();
+  merged_ = 0;
+}
+
+void StaticScenery::build() {
+  release();
+  std::vector<MeshRenderer*> found;
+  for (GameObject* child : object().children()) collect(*child, found);
+  static std::array<MeshData, kMeshKindCount> shapes;
+  static bool made = false;
+  if (!made) {
+    for (int k = 0; k < kMeshKindCount; ++k)
+      shapes[static_cast<std::size_t>(k)] = build_mesh(static_cast<MeshKind>(k));
+    made = true;
+  }
+  // One batch per material and square of the ground.
+  struct Key {
+    const Material* material;
+    int x, z;
+    bool operator<(const Key& o) const {
+      return std::tie(material, x, z) < std::tie(o.material, o.x, o.z);
+    }
+  };
+  std::map<Key, std::size_t> index;
+  const float side = cell > 1.f && std::isfinite(cell) ? cell : 24.f;
+  for (MeshRenderer* r : found) {
+    const glm::mat4 m = r->transform().world_matrix();
+    const glm::vec3 at(m[3]);
+    if (!std::isfinite(at.x) || !std::isfinite(at.z)) continue;
+    const Key key{r->shared_material.get(), int(std::floor(at.x / side)),
+                  int(std::floor(at.z / side))};
+    auto [it, fresh] = index.try_emplace(key, batches_.size());
+    if (fresh) {
+      Batch b;
+      b.mesh = std::make_shared<MeshData>();
+      b.material = r->render_material();
+      batches_.push_back(std::move(b));
+    }
+    Batch& b = batches_[it->second];
+    const MeshData& shape = shapes[static_cast<std::size_t>(r->mesh)];
+    const glm::vec3 size(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                         glm::length(glm::vec3(m[2])));
+    const glm::mat3 normals = glm::inverseTranspose(glm::mat3(m));
+    const std::uint32_t base = static_cast<std::uint32_t>(b.mesh->vertices.size());
+    for (const MeshVertex& v : shape.vertices) {
+      MeshVertex w;
+      w.position = glm::vec3(m * glm::vec4(v.position, 1.f));
+      const glm::vec3 n = normals * v.normal;
+      const float len = glm::length(n);
+      w.normal = len > 1e-8f ? n / len : glm::vec3(0, 1, 0);
+      w.uv = projected_uv(v.position, v.normal, size, b.material.tile);
+      b.mesh->vertices.push_back(w);
+    }
+    for (std::uint32_t i : shape.indices) b.mesh->indices.push_back(base + i);
+    r->set_batched(true);
+    taken_.push_back(r);
+    ++merged_;
+  }
+  for (Batch& b : batches_) {
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (const MeshVertex& v : b.mesh->vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+    }
+    b.centre = (lo + hi) * 0.5f;
+    b.radius = glm::length(hi - lo) * 0.5f;
+  }
+}
+
+}  // namespace ny
