@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
     window.swap();
   };
 
-  // Warm up both (shader compilation, first texture uploads) before anything is timed.
-  for (int i = 0; i < 30; ++i) game_frame();
+  // Warm up both (shader compilation, first texture uploads) before anything is timed, and let
+  // the night's black announcement clear (3 s) so that the yard is what is measured.
+  for (int i = 0; i < 200; ++i) game_frame();
   for (int i = 0; i < 30; ++i) clear_frame();
   for (int i = 0; i < 30; ++i) high_frame();
   FrameTimes scene_times, high_times, clear_times;
