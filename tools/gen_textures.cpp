@@ -1,6 +1,6 @@
 // gen_textures: paints the yard's surface textures into data/textures as 256 x 256 PNGs that
 // tile without seams: gravel, ballast, concrete, rusted steel, corrugated sheet, painted planks,
-// grass, weathered wood. Each is mostly grey-neutral detail around a mid value, so the
+// grass, weathered wood, the track bed with its sleepers, the monster's hide. Each is mostly grey-neutral detail around a mid value, so the
 // material's own colour still decides the hue (a blue container and a red one share the sheet).
 // Run it by hand after changing a recipe, and commit the pictures:
 //
@@ -214,27 +214,6 @@ bool paint(const std::string& path, const Painter& p) {
   return true;
 }
 
-// The screen's edge: white (the image's colour tints it), clear in the middle and closing in
-// towards the corners.
-bool vignette(const std::string& path) {
-  constexpr int kW = 256, kH = 144;
-  std::vector<std::uint8_t> px(kW * kH * 4);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const float u = (float(x) + 0.5f) / kW * 2 - 1, v = (float(y) + 0.5f) / kH * 2 - 1;
-      const float r = std::sqrt(u * u * 0.8f + v * v);
-      const float a = std::clamp((r - 0.55f) / 0.75f, 0.0f, 1.0f);
-      std::uint8_t* o = &px[static_cast<std::size_t>((y * kW + x) * 4)];
-      o[0] = o[1] = o[2] = 255;
-      o[3] = static_cast<std::uint8_t>(a * a * (3 - 2 * a) * 255.0f + 0.5f);
-    }
-  if (!stbi_write_png(path.c_str(), kW, kH, 4, px.data(), kW * 4)) {
-    std::fprintf(stderr, "gen_textures: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,7 +228,6 @@ int main(int argc, char** argv) {
       {"trackbed", trackbed},     {"hide", hide}};
   for (const auto& [name, painter] : all)
     if (!paint(dir + "/" + name + ".png", painter)) return 1;
-  if (!vignette(dir + "/vignette.png")) return 1;
-  std::printf("wrote %zu textures into %s\n", std::size(all) + 1, dir.c_str());
+  std::printf("wrote %zu textures into %s\n", std::size(all), dir.c_str());
   return 0;
 }

@@ -626,20 +626,12 @@ void write_scene(const std::string& path) {
     if (o["name"] != "Canvas") continue;
     json& ui = o["children"];
     add_quality(ui);
-    // The screen's edge first, under everything else: dark, and red as the monster nears.
-    json vignette = {{"name", "Vignette"},
-                     {"components", json::array({fill_rect(),
-                                                 {{"class", "Image"},
-                                                  {"texture", "textures/vignette.png"},
-                                                  {"color", rgba(0, 0, 0, 0.5f)},
-                                                  {"raycast_target", false}},
-                                                 {{"class", "DreadVignette"}}})}};
+    // The screen's edge is the scene's vignette now (see the Environment below).
     for (auto it = ui.begin(); it != ui.end(); ++it)
       if ((*it)["name"] == "Vignette") {
         ui.erase(it);
         break;
       }
-    ui.insert(ui.begin(), vignette);
     replace_named(ui, {{"name", "Crosshair"},
                        {"components", json::array({centred({0, 0}, {6, 6}),
                                                    {{"class", "Image"},
@@ -736,7 +728,11 @@ void write_scene(const std::string& path) {
                                       {"fog_end", 85},
                                       {"ambient_sky", vec({0.24f, 0.27f, 0.36f})},
                                       {"ambient_ground", vec({0.1f, 0.1f, 0.11f})},
-                                      {"clear_color", vec({0.045f, 0.055f, 0.085f})}}});
+                                      {"clear_color", vec({0.045f, 0.055f, 0.085f})}},
+                                     // Dark at the screen's edge, and red as the monster nears.
+                                     {{"class", "DreadVignette"},
+                                      {"Calm", {0, 0, 0, 0.5f}},
+                                      {"Alarm", {0.55f, 0, 0, 0.85f}}}});
     if (o["name"] == "Moon")
       for (auto& c : o["components"])
         if (c["class"] == "Light") c["intensity"] = 0.32f;

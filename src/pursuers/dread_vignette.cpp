@@ -8,7 +8,7 @@
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
-#include "platform/ui/image.h"
+#include "platform/render/render_settings.h"
 
 namespace ny {
 
@@ -26,8 +26,8 @@ float DreadVignette::threat(float distance, float near_m, float far_m) {
 }
 
 void DreadVignette::update() {
-  Image* image = object().get_component<Image>();
-  if (!image) return;
+  RenderSettings* look = RenderSettings::current(world());
+  if (!look) return;
   float nearest = std::numeric_limits<float>::infinity();
   if (const GameObject* player = world().find_by_tag("Player")) {
     const glm::vec3 at = player->transform().position();
@@ -38,7 +38,7 @@ void DreadVignette::update() {
   // Faster as it closes in: from about one beat a second to three.
   phase_ = std::fmod(phase_ + frame_time().delta * (1.0 + 2.0 * double(t)), 1.0);
   const float pulse = 0.5f + 0.5f * float(std::sin(phase_ * 2.0 * M_PI));
-  image->color = glm::mix(Calm, Alarm, t * (0.55f + 0.45f * pulse));
+  look->vignette = glm::mix(Calm, Alarm, t * (0.55f + 0.45f * pulse));
 }
 
 }  // namespace ny

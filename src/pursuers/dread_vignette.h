@@ -1,6 +1,6 @@
 // The screen's edge darkens at night and turns to a red pulse as the monster comes near: calm
-// beyond Far metres, full alarm within Near, pulsing faster the closer it is. On a full-screen
-// image with the vignette picture.
+// beyond Far metres, full alarm within Near, pulsing faster the closer it is. It sets the
+// scene's vignette (RenderSettings), which the 3D pass draws.
 #pragma once
 
 #include <glm/vec4.hpp>

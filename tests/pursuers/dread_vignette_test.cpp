@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "flow/night_app.h"
-#include "platform/ui/image.h"
+#include "platform/render/render_settings.h"
 
 using namespace ny;
 using namespace ny::flow_test;
@@ -24,15 +24,16 @@ TEST(DreadVignette, TheThreatGrowsFromFarToNear) {
 
 TEST(DreadVignette, TheEdgeTurnsRedWithAMonsterCloseBy) {
   NightApp s;
-  Image& edge = s.object("Canvas/Vignette").require_component<Image>();
+  RenderSettings& look = s.object("Environment").require_component<RenderSettings>();
   s.run_for(0.5);
-  EXPECT_LT(edge.color.x, 0.05f) << "no monster: dark";
+  EXPECT_LT(look.vignette.x, 0.05f) << "no monster: dark";
+  EXPECT_GT(look.vignette.w, 0.4f);
   const glm::vec3 at = s.player().transform().position();
   s.monster_at(at + glm::vec3(0, -0.9f, -4.0f));
   float reddest = 0;
   for (int i = 0; i < 60; ++i) {
     s.frame();
-    reddest = std::max(reddest, edge.color.x);
+    reddest = std::max(reddest, look.vignette.x);
   }
   EXPECT_GT(reddest, 0.4f);
 }

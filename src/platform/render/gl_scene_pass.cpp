@@ -85,6 +85,8 @@ uniform int u_fog_mode;
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, end, density
 // The one local light with a shadow map (-1: none): its view-projection and its depths.
+uniform vec4 u_vignette;   // colour, strength
+uniform vec2 u_viewport;   // the pixels drawn into
 uniform int u_shadow_light;
 uniform mat4 u_shadow_matrix;
 uniform sampler2DShadow u_shadow_map;
@@ -162,6 +164,12 @@ void main() {
     fog = 1.0 - exp(-k * k);
   }
   vec3 display = to_display(mix(light, u_fog_color, fog));
+  if (u_vignette.a > 0.0) {
+    vec2 p = gl_FragCoord.xy / u_viewport * 2.0 - 1.0;
+    float r = sqrt(p.x * p.x * 0.8 + p.y * p.y);
+    float edge = smoothstep(0.55, 1.3, r);
+    display = mix(display, u_vignette.rgb, edge * u_vignette.a);
+  }
   // A little noise below one step of 8-bit colour hides banding in the dark gradients.
   float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
   o_color = vec4(display + (noise - 0.5) / 255.0, u_color.a);
@@ -238,7 +246,9 @@ bool GlScenePass::init(std::string& error) {
         at("u_has_texture"),
         at("u_shadow_light"),
         at("u_shadow_matrix"),
-        at("u_shadow_map")};
+        at("u_shadow_map"),
+        at("u_vignette"),
+        at("u_viewport")};
   program_.use();
   glUniform1i(u_.texture, 0);
   glUniform1i(u_.shadow_map, 1);
@@ -639,6 +649,10 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glUniform1i(u_.fog_mode, static_cast<int>(frame.fog.mode));
   glUniform3fv(u_.fog_color, 1, glm::value_ptr(fog_color));
   glUniform3f(u_.fog, frame.fog.start, frame.fog.end, std::max(frame.fog.density, 0.f));
+  GLint drawn[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_VIEWPORT, drawn);
+  glUniform4fv(u_.vignette, 1, glm::value_ptr(frame.vignette));
+  glUniform2f(u_.viewport, float(std::max(drawn[2], 1)), float(std::max(drawn[3], 1)));
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

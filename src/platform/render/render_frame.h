@@ -176,6 +176,10 @@ struct RenderFrame {
   // Below 1 the 3D is drawn at that share of the viewport's size and stretched over it (the UI
   // stays sharp): slow graphics keep their frame rate.
   float scene_scale = 1.f;
+  // The screen's edge shaded towards this colour by its alpha (a vignette), computed in the 3D
+  // pass at the scene's own size: a full-screen picture would cost a software renderer a third
+  // of its frame.
+  glm::vec4 vignette{0.f};
 
   // Empties the lists but keeps their storage, for refilling every frame.
   void clear_lists() {

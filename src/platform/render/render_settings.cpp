@@ -14,7 +14,8 @@ NY_REGISTER_COMPONENT(RenderSettings) {
       .field("fog_density", &RenderSettings::fog_density)
       .field("ambient_sky", &RenderSettings::ambient_sky)
       .field("ambient_ground", &RenderSettings::ambient_ground)
-      .field("clear_color", &RenderSettings::clear_color);
+      .field("clear_color", &RenderSettings::clear_color)
+      .field("vignette", &RenderSettings::vignette);
 }
 
 RenderSettings* RenderSettings::current(const World& world) {
@@ -32,6 +33,7 @@ void RenderSettings::apply(RenderFrame& frame) const {
   frame.ambient_sky = glm::vec3(ambient_sky);
   frame.ambient_ground = glm::vec3(ambient_ground);
   frame.clear_color = glm::vec4(glm::vec3(clear_color), 1.f);
+  frame.vignette = vignette;
 }
 
 }  // namespace ny

@@ -1,6 +1,6 @@
-// The look of the whole scene: fog, the ambient light of the sky and the ground, and the colour
-// behind everything. The first enabled one on an active object counts; a scene without one has
-// no fog, no ambient light and a black sky.
+// The look of the whole scene: fog, the ambient light of the sky and the ground, the colour
+// behind everything and the darkening of the screen's edge. The first enabled one on an active
+// object counts; a scene without one has no fog, no ambient light and a black sky.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -22,6 +22,8 @@ class RenderSettings final : public LiveListed<RenderSettings> {
   glm::vec4 ambient_sky{0, 0, 0, 1};
   glm::vec4 ambient_ground{0, 0, 0, 1};
   glm::vec4 clear_color{0, 0, 0, 1};
+  // The screen's edge drawn over the 3D: its colour, and in alpha how strongly (0: none).
+  glm::vec4 vignette{0, 0, 0, 0};
 
   static RenderSettings* current(const World& world);
   // Writes fog, ambient light and clear colour into a frame.
