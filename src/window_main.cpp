@@ -235,8 +235,8 @@ class WindowPainter {
 
 void print_no_window(const std::string& error) {
   std::fprintf(stderr,
-               "nightyard: cannot open a window: %s\n"
-               "nightyard: to run without a display, use --headless (see --help)\n",
+               "nightyard: cannot open a window: %s; to run without a display, use --headless "
+               "(see --help)\n",
                error.c_str());
 }
 

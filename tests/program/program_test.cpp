@@ -91,3 +91,20 @@ TEST(Program, VersionAndUnknownSceneAreReported) {
   EXPECT_EQ(s.code, 1);
   EXPECT_NE(s.err.find("Nowhere"), std::string::npos);
 }
+
+TEST(Program, WithoutADisplayItSaysHowToRunHeadlessAndExitsWithAnError) {
+  // Started as a player would on a machine with no display, and no video driver asked for.
+  ProgramDir d;
+  const auto err = d / "stderr.txt";
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 " +
+                          quote(NY_PROGRAM) + " --frames 5 --store " +
+                          quote((d / "s.db").string()) + " >/dev/null 2>" + quote(err.string());
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, 124) << "it must not hang on an invisible window";
+  const std::string text = slurp(err);
+  EXPECT_NE(text.find("nightyard: cannot open a window: no display"), std::string::npos) << text;
+  EXPECT_NE(text.find("use --headless"), std::string::npos) << text;
+}

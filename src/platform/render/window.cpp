@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <string>
+
 #include "platform/core/log.h"
 
 namespace ny {
@@ -19,6 +21,17 @@ WindowOpenResult Window::open(const WindowOptions& options) {
   WindowOpenResult result;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     result.error = "window: cannot start video (" + sdl_error() + "); is a display available?";
+    return result;
+  }
+  // Without a display SDL falls back on a driver that shows nothing (an off-screen or dummy
+  // one): a window nobody can see is no window, unless that driver was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const std::string picked = driver ? driver : "";
+  if ((picked == "offscreen" || picked == "dummy" || picked == "evdev") &&
+      !(asked && picked == asked)) {
+    result.error = "no display to open a window on (SDL found only its \"" + picked + "\" driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return result;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
