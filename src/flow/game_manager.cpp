@@ -5,6 +5,7 @@
 
 #include "flow/stored_keys.h"
 #include "platform/app/app_info.h"
+#include "platform/app/player_options.h"
 #include "platform/app/scene_manager.h"
 #include "platform/input/current.h"
 #include "platform/level/registry.h"
@@ -108,6 +109,13 @@ Routine GameManager::LoadAsync() {
     LoadBar->set_value(std::clamp(load->progress() / 0.9f, 0.0f, 1.0f));
     co_await next_frame();
   }
+}
+
+void GameManager::app_pause(bool lost_focus) {
+  if (!lost_focus || in_menu() || paused) return;
+  const auto* options = world().services().find<PlayerOptions>();
+  if (options && !options->pause_on_focus_loss()) return;
+  Pause();
 }
 
 void GameManager::Pause() {

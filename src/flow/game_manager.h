@@ -49,6 +49,9 @@ class GameManager : public Component {
   void created() override;
   void first_run() override;
   void update() override;
+  // The window lost its focus: in the game the pause menu opens, as Escape would (a player's
+  // option, on by default), so that nothing happens while the player is away.
+  void app_pause(bool paused) override;
 
   float looksens_value() const { return looksens; }
   static std::string format_slider_value(float v);

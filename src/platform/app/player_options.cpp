@@ -59,6 +59,16 @@ bool PlayerOptions::set_quality(const std::string& quality) {
   return true;
 }
 
+bool PlayerOptions::pause_on_focus_loss() const {
+  const auto it = values_.find("pause_on_focus_loss");
+  return it == values_.end() || !it->is_boolean() || it->get<bool>();
+}
+
+void PlayerOptions::set_pause_on_focus_loss(bool on) {
+  values_["pause_on_focus_loss"] = on;
+  save();
+}
+
 bool PlayerOptions::save() const {
   if (path_.empty()) return true;
   std::error_code ec;

@@ -26,6 +26,10 @@ class PlayerOptions {
   // Only "low" and "high" are taken; false (and nothing changes) for anything else.
   bool set_quality(const std::string& quality);
 
+  // Losing the window's focus opens the pause menu, as Escape does (on unless switched off).
+  bool pause_on_focus_loss() const;
+  void set_pause_on_focus_loss(bool on);
+
   const std::string& path() const { return path_; }
 
  private:

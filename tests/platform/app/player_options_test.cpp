@@ -32,10 +32,13 @@ TEST(PlayerOptions, AChoiceIsKeptForTheNextRunAndOnlyLowOrHighIsTaken) {
     EXPECT_TRUE(o.set_quality("low"));
     EXPECT_FALSE(o.set_quality("ultra"));
     EXPECT_EQ(o.quality(), "low");
+    EXPECT_TRUE(o.pause_on_focus_loss()) << "on until switched off";
+    o.set_pause_on_focus_loss(false);
   }
   PlayerOptions again(f.file());
   again.set_default_quality("high");
   EXPECT_EQ(again.quality(), "low");
+  EXPECT_FALSE(again.pause_on_focus_loss());
   EXPECT_FALSE(fs::exists(f.file() + ".new"));
 }
 
