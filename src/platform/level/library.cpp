@@ -155,11 +155,21 @@ bool Library::build_scene(World& world, const json& scene, const std::string& fi
   return errors.size() == before;
 }
 
+namespace {
+
+// The templates being built on this thread, outermost first: a template that (through others)
+// includes itself would otherwise build for ever.
+thread_local std::vector<const JsonTemplate*> g_building;
+
+}  // namespace
+
 GameObject* Library::build_template(World& world, const JsonTemplate& tmpl, GameObject* parent,
                                     std::vector<std::string>& errors) const {
   // The template's own references resolve inside the copy, in a context of their own.
   LoadContext ctx(tmpl.file(), errors, &world, this, true);
+  g_building.push_back(&tmpl);
   GameObject* root = build_object(world, tmpl.json(), parent, ctx, "");
+  g_building.pop_back();
   ctx.finish();
   return root;
 }
@@ -321,6 +331,17 @@ GameObject* Library::make_object(World& world, const json& j, GameObject* parent
     ctx.error(ptr + "/template", t.is_string()
                                      ? "no object template named \"" + t.get<std::string>() + "\""
                                      : "expected a template name, found " + json_kind(t));
+    return nullptr;
+  }
+  if (std::find(g_building.begin(), g_building.end(), tmpl) != g_building.end()) {
+    std::string chain;
+    bool in = false;
+    for (const JsonTemplate* b : g_building) {
+      in = in || b == tmpl;
+      if (in) chain += b->template_name() + " -> ";
+    }
+    ctx.error(ptr + "/template", "the template \"" + tmpl->template_name() +
+                                     "\" includes itself: " + chain + tmpl->template_name());
     return nullptr;
   }
   GameObject* o = build_template(world, *tmpl, parent, *ctx.errors);

@@ -202,3 +202,38 @@ TEST(Library, SeveralFaultsInOneFileAreAllReported) {
   EXPECT_EQ(templ, 1);
   EXPECT_EQ(missing, 1);
 }
+
+namespace ny {
+namespace {
+
+TEST(Library, ATemplateThatIncludesItselfIsAFaultWithItsChainNotAStackOverflow) {
+  const struct {
+    const char* what;
+    const char* a;
+    const char* b;
+    const char* chain;
+  } cases[] = {
+      {"itself", R"({"name": "A", "children": [{"name": "Again", "template": "A"}]})",
+       R"({"name": "B"})", "A -> A"},
+      {"through another", R"({"name": "A", "children": [{"template": "B"}]})",
+       R"({"name": "B", "children": [{"template": "A"}]})", "A -> B -> A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDir d;
+    d.write("templates/A.json", c.a);
+    d.write("templates/B.json", c.b);
+    d.write("scenes/scenes.json", R"({"order": ["S"]})");
+    d.write("scenes/S.json", R"({"objects": [{"template": "A"}]})");
+    Library lib(d.root.string());
+    const auto errors = lib.check_all();
+    bool named = false;
+    for (const std::string& e : errors)
+      named = named || (e.find("/template: the template") != std::string::npos &&
+                        e.find(c.chain) != std::string::npos);
+    EXPECT_TRUE(named) << (errors.empty() ? "no fault" : errors[0]);
+  }
+}
+
+}  // namespace
+}  // namespace ny
