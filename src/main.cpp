@@ -1,6 +1,9 @@
 // nightyard: plays in a window, or runs headless for tests, bots and benchmarks.
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -34,16 +37,43 @@ int check_data(const std::string& data_dir) {
 
 int main(int argc, char** argv) {
   CLI::App cli{"Night Yard: a first-person survival-horror game in a night-time railway yard"};
+  // One line: what is wrong with which flag.
+  cli.failure_message(
+      [](const CLI::App*, const CLI::Error& e) { return std::string(e.what()) + "\n"; });
   ny::AppOptions opt;
   bool headless = false, version = false, check = false, bake = false;
   std::string log_level = "info", screenshot;
   std::uint64_t seed = 0;
   cli.add_flag("--headless", headless, "Run without window or sound");
-  cli.add_option("--frames", opt.frames, "Stop after N frames");
+  // Values that would quietly do something else (a stopped clock, a run that never ends, a
+  // seed cut down to another) are refused with what is wanted.
+  cli.add_option("--frames", opt.frames, "Stop after N frames")
+      ->check([](const std::string& v) -> std::string {
+        long n = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec != std::errc() || end != v.data() + v.size() || n < 1)
+          return "a number of frames, 1 or more (leave --frames out to run until the script or "
+                 "the player quits), not '" +
+                 v + "'";
+        return {};
+      });
   cli.add_option("--frame-time", opt.frame_time, "Real seconds per headless frame (default 1/60)")
-      ->check(CLI::PositiveNumber);
+      ->check([](const std::string& v) -> std::string {
+        char* end = nullptr;
+        const double t = std::strtod(v.c_str(), &end);
+        if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(t) || t <= 0 || t > 10)
+          return "seconds per frame above 0 and at most 10, such as 0.0166667, not '" + v + "'";
+        return {};
+      });
   cli.add_option("--scene", opt.scene, "Start in this scene instead of \"Menu\"");
-  auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw");
+  auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw")
+                       ->check([](const std::string& v) -> std::string {
+                         std::uint64_t n = 0;
+                         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+                         if (ec != std::errc() || end != v.data() + v.size())
+                           return "a whole number from 0 to 18446744073709551615, not '" + v + "'";
+                         return {};
+                       });
   cli.add_option("--script", opt.script, "Drive the run with a script file");
   cli.add_option("--store", opt.store_path, "Keep the saved state in this file");
   cli.add_option("--data", opt.data_dir, "Level data folder");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "program_support.h"
@@ -107,4 +108,26 @@ TEST(Program, WithoutADisplayItSaysHowToRunHeadlessAndExitsWithAnError) {
   const std::string text = slurp(err);
   EXPECT_NE(text.find("nightyard: cannot open a window: no display"), std::string::npos) << text;
   EXPECT_NE(text.find("use --headless"), std::string::npos) << text;
+}
+
+TEST(Program, ValuesThatWouldQuietlyDoSomethingElseAreRefusedInOneLine) {
+  const struct {
+    const char* args;
+    const char* flag;
+  } cases[] = {{"--frame-time nan", "--frame-time"},
+               {"--frame-time 0", "--frame-time"},
+               {"--frame-time -1", "--frame-time"},
+               {"--frames -1", "--frames"},
+               {"--frames 0", "--frames"},
+               {"--frames 2x", "--frames"},
+               {"--seed 99999999999999999999999", "--seed"},
+               {"--seed -3", "--seed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ProgramDir d;
+    const RunResult r = d.run(std::string("--headless ") + c.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind(c.flag, 0), 0u) << r.err;
+  }
 }
