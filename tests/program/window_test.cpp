@@ -81,10 +81,17 @@ TEST(Window, TheMenuShowsWithTheStartButtonWhereItsRectSays) {
 TEST(Window, TheYardRendersLitAtNight) {
   if (!have_display()) GTEST_SKIP() << "no display";
   ProgramDir d;
+  // The intro skipped as a player would, so that the player's own view shows (the intro's
+  // flight would be carried further along on a loaded machine by frame 20).
+  d.write("skip.txt", kSkipIntro + "wait 300f\n");
+  // Parallel tests share one X server and take the focus from each other; here that must not
+  // open the pause menu over the yard.
+  d.write("options.json", R"({"pause_on_focus_loss": false})");
   const auto shot = d / "yard.png";
   const RunResult r =
       d.run("--scene 'GameScene 1' --screenshot " + quote(shot.string()) + " --frames 20 --store " +
-            quote((d / "prefs.sqlite").string()) + " --data " + quote(data_dir()));
+            quote((d / "prefs.sqlite").string()) + " --script " + quote((d / "skip.txt").string()) +
+            " --data " + quote(data_dir()));
   ASSERT_EQ(r.code, 0) << r.err;
   const Png png = load(shot);
   ASSERT_TRUE(png.data);
