@@ -106,7 +106,11 @@ TEST(Program, WithoutADisplayItSaysHowToRunHeadlessAndExitsWithAnError) {
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 124) << "it must not hang on an invisible window";
   const std::string text = slurp(err);
-  EXPECT_NE(text.find("nightyard: cannot open a window: no display"), std::string::npos) << text;
+  // SDL may refuse to start its video at all, or start only a driver that shows nothing.
+  EXPECT_NE(text.find("nightyard: cannot open a window: "), std::string::npos) << text;
+  EXPECT_TRUE(text.find("no display") != std::string::npos ||
+              text.find("is a display available") != std::string::npos)
+      << text;
   EXPECT_NE(text.find("use --headless"), std::string::npos) << text;
 }
 
