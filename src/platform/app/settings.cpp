@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 
 namespace ny {
@@ -44,6 +45,41 @@ bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::st
   }
   return true;
 }
+const char* kind_of(const nlohmann::json& v) {
+  if (v.is_object()) return "an object";
+  if (v.is_array()) return "a list";
+  if (v.is_string()) return "a string";
+  if (v.is_boolean()) return "true or false";
+  if (v.is_number()) return "a number";
+  return "null";
+}
+
+// A settings file laid over the data's: a key the data does not have is named in a warning (a
+// typo would otherwise be ignored without a word); a value of another kind than the data's is an
+// error, since the setting would silently fall back on its default.
+void check_overlay(const nlohmann::json& base, const nlohmann::json& over, const std::string& file,
+                   const std::string& pointer, std::vector<std::string>& errors) {
+  if (!base.is_object() || !over.is_object()) return;
+  for (auto it = over.begin(); it != over.end(); ++it) {
+    const std::string p = pointer + "/" + it.key();
+    const auto b = base.find(it.key());
+    if (b == base.end()) {
+      log_warning("settings: " + file + ": " + p +
+                  ": no such setting in the data's settings.json; it is ignored");
+      continue;
+    }
+    const bool same = (b->is_number() && it->is_number()) || (b->is_null() || it->is_null()) ||
+                      b->type() == it->type();
+    if (!same) {
+      errors.push_back(file + ": " + p + ": expected " + kind_of(*b) + ", found " + kind_of(*it));
+      continue;
+    }
+    // The ad networks' settings are read, and their keys checked, by their own parser.
+    if (p == "/ads") continue;
+    check_overlay(*b, *it, file, p, errors);
+  }
+}
+
 }  // namespace
 
 Settings Settings::load(const std::string& base, const std::string& overlay,
@@ -55,7 +91,10 @@ Settings Settings::load(const std::string& base, const std::string& overlay,
   }
   if (!overlay.empty()) {
     nlohmann::json o;
-    if (read_file(overlay, o, errors)) merge_json(j, o);
+    if (read_file(overlay, o, errors)) {
+      check_overlay(j, o, overlay, "", errors);
+      merge_json(j, o);
+    }
   }
   return Settings(std::move(j));
 }

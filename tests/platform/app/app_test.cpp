@@ -188,6 +188,23 @@ TEST(Settings, AnOverlayChangesOnlyTheKeysItNames) {
   EXPECT_NE(errors[0].find("bad.json: /: invalid JSON"), std::string::npos);
 }
 
+TEST(Settings, AnOverlaysTypoIsNamedInAWarningAndAValueOfTheWrongKindIsAnError) {
+  TempDir d;
+  d.write("base.json", R"({"store": 2, "telemetry": {"base_address": ""}, "ads": {"main": {}}})");
+  d.write("over.json",
+          R"({"store": 2.0, "telemetry": {"base_adress": "http://x", "base_address": 5},
+                           "ads": {"main": {"fill": 0.5}}})");
+  std::vector<std::string> errors;
+  LogCapture log;
+  Settings::load((d.path / "base.json").string(), (d.path / "over.json").string(), errors);
+  ASSERT_EQ(errors.size(), 1u) << "a number for a number is fine; the ads check their own";
+  EXPECT_NE(errors[0].find("over.json: /telemetry/base_address: expected a string, found a number"),
+            std::string::npos)
+      << errors[0];
+  EXPECT_EQ(log.count(LogLevel::Warning, "/telemetry/base_adress: no such setting"), 1);
+  EXPECT_EQ(log.count(LogLevel::Warning, "/ads"), 0);
+}
+
 TEST(App, FocusLossCommitsTheStoreAndPausesTheGame) {
   TempDir d;
   write_two_scenes(d);
