@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,18 +30,40 @@ bool is_regular_file(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// fontconfig knows where distributions put fonts; only its answer for DejaVu Sans itself is
-// taken, since its fallback for a missing family could be any face at all.
-std::string ask_fontconfig() {
-  FILE* pipe = popen("fc-match -f '%{file}' 'DejaVu Sans:style=Book' 2>/dev/null", "r");
-  if (!pipe) return {};
-  std::string out;
-  std::array<char, 512> buffer{};
-  std::size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  const std::string name = std::filesystem::path(out).filename().string();
-  if (name != "DejaVuSans.ttf" || !is_regular_file(out)) return {};
+}  // namespace
+
+std::string find_font_file(const std::vector<std::string>& roots, const std::string& file_name) {
+  namespace fs = std::filesystem;
+  for (const std::string& root : roots) {
+    std::error_code ec;
+    if (root.empty() || !fs::is_directory(root, ec)) continue;
+    // Font folders are a few levels deep; links are not followed, so a loop cannot trap us.
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it.depth() > 6) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->path().filename() == file_name && is_regular_file(it->path().string()))
+        return it->path().string();
+    }
+  }
+  return {};
+}
+
+namespace {
+
+// The folders fonts are installed in, the player's own last: searched without running any
+// program.
+std::vector<std::string> font_folders() {
+  std::vector<std::string> out = {"/usr/share/fonts", "/usr/local/share/fonts"};
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && xdg[0] == '/') out.push_back(std::string(xdg) + "/fonts");
+  if (home && home[0]) {
+    out.push_back(std::string(home) + "/.local/share/fonts");
+    out.push_back(std::string(home) + "/.fonts");
+  }
   return out;
 }
 
@@ -63,7 +86,7 @@ std::string find_ui_font_path() {
         return;
       }
     }
-    found = ask_fontconfig();
+    found = find_font_file(font_folders(), "DejaVuSans.ttf");
   });
   return found;
 }

@@ -39,6 +39,9 @@ struct GlyphBitmap {
 // The first DejaVu Sans on this system: a few standard paths, then fontconfig. Empty if none.
 // Looked up once per process.
 std::string find_ui_font_path();
+// The first file called `file_name` under any of `roots` (searched in order, a few levels deep,
+// without following links); empty when there is none.
+std::string find_font_file(const std::vector<std::string>& roots, const std::string& file_name);
 
 class Font {
  public:

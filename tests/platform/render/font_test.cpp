@@ -1,6 +1,10 @@
 #include "platform/render/font.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/core/log.h"
 
@@ -157,6 +161,28 @@ TEST(GlyphAtlasTest, PacksWithoutOverlapAndReportsChangedRows) {
   EXPECT_EQ(rows.end, spots.back().y + 12);
   EXPECT_EQ(atlas.take_changed_rows().end, 0);
   EXPECT_FALSE(atlas.allocate(100, 5).has_value());
+}
+
+}  // namespace
+}  // namespace ny
+
+namespace ny {
+namespace {
+
+TEST(FontSearch, TheFontIsFoundInTheFontFoldersWithoutRunningAnyProgram) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("ny_fonts_" + std::to_string(::getpid()));
+  fs::create_directories(root / "a" / "truetype" / "dejavu");
+  fs::create_directories(root / "b");
+  std::ofstream(root / "a" / "truetype" / "dejavu" / "DejaVuSans.ttf") << "x";
+  std::ofstream(root / "b" / "DejaVuSans.ttf") << "x";
+  EXPECT_EQ(
+      find_font_file({(root / "missing").string(), (root / "a").string(), (root / "b").string()},
+                     "DejaVuSans.ttf"),
+      (root / "a" / "truetype" / "dejavu" / "DejaVuSans.ttf").string())
+      << "the first folder that has it";
+  EXPECT_EQ(find_font_file({(root / "b").string()}, "Nope.ttf"), "");
+  fs::remove_all(root);
 }
 
 }  // namespace
