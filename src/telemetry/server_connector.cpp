@@ -131,8 +131,20 @@ void ServerConnector::_Send(const std::string& url, FormFields form) {
   start_routine(_Request(url, std::move(form)));
 }
 
+// An address as it may be shown: without a "user:password@" part, which would otherwise put the
+// password in every log line.
+std::string ServerConnector::without_credentials(const std::string& url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const auto host = scheme + 3;
+  const auto path = url.find_first_of("/?#", host);
+  const auto at = url.rfind('@', path == std::string::npos ? std::string::npos : path);
+  if (at == std::string::npos || at < host) return url;
+  return url.substr(0, host) + url.substr(at + 1);
+}
+
 Routine ServerConnector::_Request(std::string url, FormFields form) {
-  log_warning(url);
+  log_warning(without_credentials(url));
   // The completion runs on the main thread (main-thread queue, step 2 of a frame) and the routine
   // sees it in step 6 of the same frame. Shared, so that a completion arriving after the routine
   // ended with its object still writes into live memory.

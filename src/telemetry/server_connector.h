@@ -33,6 +33,9 @@ class ServerConnector : public Component {
   // sent once the instance has gathered its static data, so the menu's night report is not lost.
   static void launch_level_when_ready(int levelNumber);
 
+  // The address without any "user:password@" part, for the log.
+  static std::string without_credentials(const std::string& url);
+
   void created() override;
   void first_run() override;
   void destroyed() override;

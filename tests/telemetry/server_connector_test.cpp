@@ -329,6 +329,17 @@ TEST_F(TelemetryTest, AFailedReportWritesExactlyTheErrorTextAndTheEncodedBodyAsT
   }
 }
 
+TEST(TelemetryAddress, AnAddressIsLoggedWithoutItsCredentials) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://user:secret@example.com/user-brambleton/launch",
+       "https://example.com/user-brambleton/launch"},
+      {"http://secret@127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+      {"https://example.com/a@b", "https://example.com/a@b"},  // an @ in the path is the path's
+      {"http://example.com", "http://example.com"},
+      {"not a url", "not a url"}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(ServerConnector::without_credentials(in), out);
+}
+
 TEST_F(TelemetryTest, WithNoServerAddressNothingIsSentAndOneLineSaysSo) {
   point_at("", 2);
   ServerConnector& client = load("Menu", SceneParts{STORE::GOOGLE_PLAY, true, {}, {}});
