@@ -68,13 +68,8 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
       nor.insert(nor.end(), {n.x, n.y, n.z});
       lo = glm::min(lo, q);
       hi = glm::max(hi, q);
-      // The texture on each face along the part's own axes, from its corner, upright on walls.
-      const glm::vec3 c = q + p.size * 0.5f;
-      const glm::vec3 an = glm::abs(v.normal);
-      glm::vec2 t = an.x > an.y && an.x > an.z
-                        ? glm::vec2(c.z, p.size.y - c.y)
-                        : (an.y > an.z ? glm::vec2(c.x, c.z) : glm::vec2(c.x, p.size.y - c.y));
-      t /= p.look.tile;
+      // The texture laid on as the engine lays it on its own shapes.
+      const glm::vec2 t = ny::face_uv(v.position, v.normal, p.size, p.look.tile);
       uv.insert(uv.end(), {t.x, t.y});
     }
     const std::size_t n = shape.vertices.size();

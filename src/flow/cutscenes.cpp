@@ -19,8 +19,6 @@ NY_REGISTER_COMPONENT(Cutscenes) {
 
 namespace {
 
-Obj handle_of(GameObject* o) { return o ? o->handle() : Obj{}; }
-
 void show(const Obj& o, bool on) {
   if (GameObject* g = o.get()) g->set_active(on);
 }

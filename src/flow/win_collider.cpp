@@ -19,9 +19,7 @@ void WinCollider::first_run() {
 }
 
 void WinCollider::trigger_enter(Component& other) {
-  auto* collider = dynamic_cast<Collider*>(&other);
-  GameObject& body = collider ? collider->hit_object() : other.object();
-  if (!body.compare_tag("Player")) return;
+  if (!body_tagged(other, "Player")) return;
   WinPan->set_active(true);
   if (Player->require_component<FirstPersonController>().PcControls) start_routine(CursorDelay());
 }

@@ -8,22 +8,13 @@ namespace ny {
 
 NY_REGISTER_COMPONENT(ReverbZone) { c.field("Reverb", &ReverbZone::Reverb); }
 
-namespace {
-
-bool is_player(Component& other) {
-  auto* collider = dynamic_cast<Collider*>(&other);
-  return (collider ? collider->hit_object() : other.object()).compare_tag("Player");
-}
-
-}  // namespace
-
 void ReverbZone::trigger_enter(Component& other) {
-  if (!is_player(other)) return;
+  if (!body_tagged(other, "Player")) return;
   if (inside_++ == 0) audio().set_reverb(Reverb);
 }
 
 void ReverbZone::trigger_leave(Component& other) {
-  if (!is_player(other) || inside_ == 0) return;
+  if (!body_tagged(other, "Player") || inside_ == 0) return;
   if (--inside_ == 0) audio().set_reverb(0);
 }
 

@@ -25,11 +25,13 @@ float DreadVignette::threat(float distance, float near_m, float far_m) {
   return std::clamp((far_m - distance) / (far_m - near_m), 0.f, 1.f);
 }
 
+void DreadVignette::first_run() { Player = handle_of(world().find_by_tag("Player")); }
+
 void DreadVignette::update() {
   RenderSettings* look = RenderSettings::current(world());
   if (!look) return;
   float nearest = std::numeric_limits<float>::infinity();
-  if (const GameObject* player = world().find_by_tag("Player")) {
+  if (const GameObject* player = Player.get()) {
     const glm::vec3 at = player->transform().position();
     for (const GameObject* monster : world().find_all_by_tag("Enemy"))
       nearest = std::min(nearest, glm::distance(monster->transform().position(), at));

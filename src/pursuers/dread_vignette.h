@@ -6,6 +6,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace ny {
 
@@ -20,9 +21,11 @@ class DreadVignette : public Component {
   // 0 with no monster in the scene or beyond Far, 1 within Near.
   static float threat(float distance, float near_m, float far_m);
 
+  void first_run() override;
   void update() override;
 
  private:
+  Obj Player;  // found when it first runs
   double phase_ = 0;
 };
 

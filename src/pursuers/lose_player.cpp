@@ -8,9 +8,9 @@
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
+#include "platform/physics/collider.h"
 #include "player/first_person_controller.h"
 #include "player/for_cam_rotate.h"
-#include "pursuers/body.h"
 #include "pursuers/stalker.h"
 
 namespace ny {
@@ -25,12 +25,6 @@ NY_REGISTER_COMPONENT(LosePlayer) {
       .field("Stalker", &LosePlayer::Stalker);
   c.op("Lose", &LosePlayer::Lose).op("RestartDelay", &LosePlayer::RestartDelay);
 }
-
-namespace {
-
-Obj handle_of(GameObject* o) { return o ? o->handle() : Obj{}; }
-
-}  // namespace
 
 void LosePlayer::first_run() {
   UI = handle_of(world().find_by_name("Controls"));

@@ -2,7 +2,7 @@
 
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
-#include "pursuers/body.h"
+#include "platform/physics/collider.h"
 
 namespace ny {
 

@@ -9,10 +9,10 @@
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/standard/ai_character_control.h"
 #include "platform/standard/third_person_character.h"
-#include "pursuers/body.h"
 #include "pursuers/enemy_vision.h"
 #include "pursuers/lose_player.h"
 
@@ -41,12 +41,6 @@ NY_REGISTER_COMPONENT(Stalker) {
       .op("FastSpeed", &Stalker::FastSpeed)
       .op("ChaseMusicStart", &Stalker::ChaseMusicStart);
 }
-
-namespace {
-
-Obj handle_of(GameObject* o) { return o ? o->handle() : Obj{}; }
-
-}  // namespace
 
 void Stalker::first_run() { Start(); }
 

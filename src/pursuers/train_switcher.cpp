@@ -5,7 +5,6 @@
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
 #include "platform/physics/collider.h"
-#include "pursuers/body.h"
 #include "pursuers/sectors.h"
 
 namespace ny {

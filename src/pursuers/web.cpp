@@ -3,9 +3,9 @@
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
+#include "platform/physics/collider.h"
 #include "platform/ui/image.h"
 #include "player/first_person_controller.h"
-#include "pursuers/body.h"
 #include "pursuers/enemy_vision.h"
 
 namespace ny {

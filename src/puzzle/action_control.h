@@ -23,7 +23,6 @@ bool is_player_view(const Component& other_collider);
 // Shows a hint object and starts its own hiding.
 void show_hint(Obj hint);
 
-inline Obj handle_of(const GameObject* o) { return o ? o->handle() : Obj{}; }
 // An entry the level data does not give reads as no object, so using it ends the callback with
 // the engine's error line instead of reading past the list.
 inline Obj entry_of(const std::vector<Obj>& list, std::size_t i) {

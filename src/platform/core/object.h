@@ -89,4 +89,7 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The handle of an object found by a lookup that may find nothing (an empty handle then).
+inline Obj handle_of(const GameObject* o) { return o ? o->handle() : Obj{}; }
+
 }  // namespace ny

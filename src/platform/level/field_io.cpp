@@ -1,6 +1,7 @@
 #include "platform/level/field_io.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/level/library.h"
@@ -23,6 +24,18 @@ GameObject* LoadContext::resolve_path(const std::string& path, GameObject* in_te
       if (GameObject* o = in_template->find_child(path.substr(rn.size() + 1))) return o;
   }
   return world ? world->find_path(path) : nullptr;
+}
+
+std::string data_path_fault(const std::string& name, const std::string& what) {
+  if (name.empty()) return what + " path is empty";
+  const std::filesystem::path p(name);
+  if (p.is_absolute() || name.front() == '/' || name.front() == '\\')
+    return what + " path \"" + name + "\" must be relative to the data folder";
+  for (const auto& part : p)
+    if (part == "..") return what + " path \"" + name + "\" must not contain \"..\"";
+  if (name.find('\\') != std::string::npos)
+    return what + " path \"" + name + "\" must use '/' between folders";
+  return {};
 }
 
 std::string json_kind(const nlohmann::json& j) {

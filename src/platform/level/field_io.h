@@ -52,6 +52,11 @@ struct LoadContext {
 
 std::string json_kind(const nlohmann::json& j);
 
+// Level data names files inside the data folder only: a path that climbs out of it or starts at
+// the file system's root could make the game read any file on the machine. Empty when `name`
+// is such a path; else what is wrong, naming it as "<what> path".
+std::string data_path_fault(const std::string& name, const std::string& what);
+
 template <class T, class Enable = void>
 struct FieldIO;
 

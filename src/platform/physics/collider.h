@@ -133,4 +133,14 @@ F T::*as_member_of(F Collider::*member) {
   return static_cast<F T::*>(member);
 }
 
+// What a trigger callback's other collider stands for: the object of its Rigidbody, if it has
+// one, else its own object (a train car's box and the monster's volume report their body).
+inline GameObject& body_of(Component& other) {
+  if (auto* c = dynamic_cast<Collider*>(&other)) return c->hit_object();
+  return other.object();
+}
+inline bool body_tagged(Component& other, std::string_view tag) {
+  return body_of(other).compare_tag(tag);
+}
+
 }  // namespace ny

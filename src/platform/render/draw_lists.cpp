@@ -20,6 +20,14 @@ bool valid_mesh(MeshKind kind) { return static_cast<int>(kind) < kMeshKindCount;
 
 }  // namespace
 
+ItemBounds item_bounds(const DrawItem& item) {
+  if (item.custom)
+    return {glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f)),
+            item.bounds_radius * largest_axis_scale(item.model)};
+  return {glm::vec3(item.model[3]),
+          mesh_bounding_radius(item.mesh) * largest_axis_scale(item.model)};
+}
+
 void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Frustum& frustum,
                       DrawLists& out) {
   out.opaque.clear();
@@ -33,11 +41,7 @@ void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Fru
       ++out.culled;
       continue;
     }
-    const glm::vec3 centre = item.custom
-                                 ? glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f))
-                                 : glm::vec3(item.model[3]);
-    const float radius = (item.custom ? item.bounds_radius : mesh_bounding_radius(item.mesh)) *
-                         largest_axis_scale(item.model);
+    const auto [centre, radius] = item_bounds(item);
     if (!frustum.intersects_sphere(centre, radius)) {
       ++out.culled;
       continue;

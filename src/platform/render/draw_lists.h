@@ -26,6 +26,14 @@ struct LightSelection {
   int dropped = 0;  // lights that reach the view but are beyond the limits above
 };
 
+// The world-space sphere that holds an item: a built-in shape's, scaled, or the bounds a model
+// part, a particle mesh or a scenery piece carries.
+struct ItemBounds {
+  glm::vec3 centre{0.f};
+  float radius = 0.f;
+};
+ItemBounds item_bounds(const DrawItem& item);
+
 // Sorts the frame's items into the opaque and transparent passes, leaving out culled ones.
 void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Frustum& frustum,
                       DrawLists& out);

@@ -494,15 +494,9 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   }
   glUniform1i(u_.has_texture, texture ? 1 : 0);
   if (texture) glUniform1f(u_.tile, m.tile > 0.f ? m.tile : 1.f);
-  // The lights whose reach meets the item's bounding sphere (every built-in mesh fits in a
-  // sphere of radius 1 before scaling; a model part or a batch has its own). The brightest come
-  // first, so a crowded item keeps those.
-  const float scale =
-      std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
-                glm::length(glm::vec3(item.model[2]))});
-  const glm::vec3 centre = item.custom ? glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f))
-                                       : glm::vec3(item.model[3]);
-  const float radius = item.custom ? item.bounds_radius * scale : scale;
+  // The lights whose reach meets the item's bounding sphere. The brightest come first, so a
+  // crowded item keeps those.
+  const auto [centre, radius] = item_bounds(item);
   std::array<int, kMaxItemLights> own{};
   int own_count = 0;
   for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {
@@ -582,14 +576,7 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   unsigned vao = 0;
   for (const DrawItem& item : frame.items) {
     if (item.material.color.w < 1.f) continue;  // glass and webs cast no shadow
-    const glm::vec3 centre = item.custom
-                                 ? glm::vec3(item.model * glm::vec4(item.bounds_centre, 1.f))
-                                 : glm::vec3(item.model[3]);
-    const float scale =
-        std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
-                  glm::length(glm::vec3(item.model[2]))});
-    const float radius =
-        (item.custom ? item.bounds_radius : mesh_bounding_radius(item.mesh)) * scale;
+    const auto [centre, radius] = item_bounds(item);
     if (!reach.intersects_sphere(centre, radius)) continue;
     const glm::mat4 m = light_matrix * item.model;
     glUniformMatrix4fv(u_light_model_, 1, GL_FALSE, glm::value_ptr(m));

@@ -53,12 +53,8 @@ TextureSourcePtr texture_source(const std::string& data_dir, const std::string& 
                                 std::string& error) {
   namespace fs = std::filesystem;
   const fs::path rel(name);
-  bool inside = !name.empty() && rel.is_relative();
-  for (const auto& part : rel)
-    if (part == "..") inside = false;
-  if (!inside) {
-    error = "a texture is a path inside the data folder, such as \"textures/gravel.png\", not \"" +
-            name + "\"";
+  if (std::string fault = data_path_fault(name, "texture"); !fault.empty()) {
+    error = fault + " (such as \"textures/gravel.png\")";
     return nullptr;
   }
   if (rel.extension() != ".png") {

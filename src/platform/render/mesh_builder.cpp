@@ -188,4 +188,13 @@ const char* mesh_kind_name(MeshKind kind) {
   return "unknown";
 }
 
+glm::vec2 face_uv(glm::vec3 local, glm::vec3 normal, glm::vec3 size, float tile) {
+  const glm::vec3 p = (local + glm::vec3(0.5f)) * size;
+  const glm::vec3 an = glm::abs(normal);
+  const glm::vec2 uv = an.x > an.y && an.x > an.z ? glm::vec2(p.z, size.y - p.y)
+                       : an.y > an.z              ? glm::vec2(p.x, p.z)
+                                                  : glm::vec2(p.x, size.y - p.y);
+  return uv / (tile > 0.f ? tile : 1.f);
+}
+
 }  // namespace ny

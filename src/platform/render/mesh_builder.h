@@ -25,6 +25,11 @@ struct MeshData {
 
 MeshData build_mesh(MeshKind kind);
 
+// Where a texture lands on a built-in shape, as the scene shader lays it: on each face along the
+// shape's own axes, from its corner, upright on walls, one repeat every `tile` metres of the
+// shape scaled to `size`. `local` and `normal` are a vertex of the unit shape.
+glm::vec2 face_uv(glm::vec3 local, glm::vec3 normal, glm::vec3 size, float tile);
+
 // Radius of the sphere around the origin that holds the whole unit shape, for culling.
 float mesh_bounding_radius(MeshKind kind);
 

@@ -764,12 +764,8 @@ ModelPtr load_model(const std::string& path, const std::string& name, std::strin
 
 ModelPtr model_from_data(const std::string& data_dir, const std::string& name, std::string& error) {
   const fs::path rel(name);
-  bool ok = !name.empty() && rel.is_relative();
-  for (const auto& part : rel)
-    if (part == "..") ok = false;
-  if (!ok) {
-    error = "a model is a path inside the data folder, such as \"models/locomotive.glb\", not \"" +
-            name + "\"";
+  if (std::string fault = data_path_fault(name, "model"); !fault.empty()) {
+    error = fault + " (such as \"models/locomotive.glb\")";
     return nullptr;
   }
   if (rel.extension() != ".glb" && rel.extension() != ".gltf") {

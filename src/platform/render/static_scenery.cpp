@@ -33,17 +33,6 @@ void collect(GameObject& o, std::vector<MeshRenderer*>& out) {
   for (GameObject* child : o.children()) collect(*child, out);
 }
 
-// The texture coordinates the shader would lay on a built-in shape: along the shape's own axes
-// in metres of the scaled shape, upright on walls.
-glm::vec2 projected_uv(glm::vec3 local, glm::vec3 normal, glm::vec3 size, float tile) {
-  const glm::vec3 p = (local + glm::vec3(0.5f)) * size;
-  const glm::vec3 an = glm::abs(normal);
-  const glm::vec2 uv = an.x > an.y && an.x > an.z
-                           ? glm::vec2(p.z, size.y - p.y)
-                           : (an.y > an.z ? glm::vec2(p.x, p.z) : glm::vec2(p.x, size.y - p.y));
-  return uv / (tile > 0.f ? tile : 1.f);
-}
-
 }  // namespace
 
 void StaticScenery::first_run() { build(); }
@@ -111,7 +100,7 @@ void StaticScenery::build() {
       const glm::vec3 n = normals * v.normal;
       const float len = glm::length(n);
       w.normal = len > 1e-8f ? n / len : glm::vec3(0, 1, 0);
-      w.uv = projected_uv(v.position, v.normal, size, b.material.tile);
+      w.uv = face_uv(v.position, v.normal, size, b.material.tile);
       b.mesh->vertices.push_back(w);
     }
     for (std::uint32_t i : shape.indices) b.mesh->indices.push_back(base + i);

@@ -24,17 +24,7 @@ void Image::set_texture_file(std::string file) {
 }
 
 std::string check_ui_texture_path(const std::string& name) {
-  if (name.empty()) return {};
-  const std::filesystem::path p(name);
-  // Level data names pictures inside the data folder only: a path that climbs out of it or
-  // starts at the file system's root could make the game read any file on the machine.
-  if (p.is_absolute() || name.front() == '/' || name.front() == '\\')
-    return "picture path \"" + name + "\" must be relative to the data folder";
-  for (const auto& part : p)
-    if (part == "..") return "picture path \"" + name + "\" must not contain \"..\"";
-  if (name.find('\\') != std::string::npos)
-    return "picture path \"" + name + "\" must use '/' between folders";
-  return {};
+  return name.empty() ? std::string() : data_path_fault(name, "picture");
 }
 
 bool FieldIO<UiTexturePath>::read(UiTexturePath& v, const nlohmann::json& j, LoadContext& ctx,
