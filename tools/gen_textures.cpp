@@ -1,8 +1,9 @@
 // gen_textures: paints the yard's surface textures into data/textures as 256 x 256 PNGs that
 // tile without seams: gravel, ballast, concrete, rusted steel, corrugated sheet, painted planks,
-// grass, weathered wood, the track bed with its sleepers, the monster's hide. Each is mostly grey-neutral detail around a mid value, so the
-// material's own colour still decides the hue (a blue container and a red one share the sheet).
-// Run it by hand after changing a recipe, and commit the pictures:
+// grass, weathered wood, the track bed with its sleepers, the monster's hide. Each is mostly
+// grey-neutral detail around a mid value, so the material's own colour still decides the hue (a
+// blue container and a red one share the sheet). Run it by hand after changing a recipe, and commit
+// the pictures:
 //
 //   gen_textures data/textures
 #include <CLI/CLI.hpp>

@@ -16,54 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "level_json.h"
 #include "platform/core/transform.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using namespace level_json;
 
-json vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 json rgba(float r, float g, float b, float a) { return json::array({r, g, b, a}); }
-std::string str(int i) { return std::to_string(i); }
-
-json read(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "gen_yard_ends: cannot read %s\n", path.c_str());
-    std::exit(1);
-  }
-  return json::parse(in);
-}
-
-void tidy(json& j) {
-  if (j.is_number_float()) {
-    j = std::round(j.get<double>() * 1e5) / 1e5;
-  } else if (j.is_structured()) {
-    for (auto& e : j) tidy(e);
-  }
-}
-
-void write(const std::string& path, json j, int indent = 1) {
-  tidy(j);
-  std::ofstream f(path, std::ios::trunc);
-  f << j.dump(indent) << "\n";
-  if (!f) {
-    std::fprintf(stderr, "gen_yard_ends: cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-// Replaces the entry with the same name (or, for components, the same class), or adds it.
-void replace_by(json& list, const char* key, json item) {
-  for (auto& e : list)
-    if (e.contains(key) && e[key] == item[key]) {
-      e = std::move(item);
-      return;
-    }
-  list.push_back(std::move(item));
-}
-void replace_named(json& list, json item) { replace_by(list, "name", std::move(item)); }
-void replace_component(json& list, json item) { replace_by(list, "class", std::move(item)); }
 
 json* find_named(json& list, const std::string& name) {
   for (auto& e : list)

@@ -15,17 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "level_json.h"
 #include "platform/app/engine.h"
 #include "platform/core/world.h"
 #include "platform/railway/track_piece.h"
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
-json vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
-
-std::string str(int i) { return std::to_string(i); }
+using namespace level_json;
 
 // ---------------------------------------------------------------- the track
 
@@ -602,35 +599,6 @@ json flash(const std::string& name, glm::vec3 colour, float intensity, const std
           {"children", children}};
 }
 
-// Floats made from single-precision values print as 0.019999999552965164: rounded to five
-// places, the file reads as it was meant.
-void tidy(json& j) {
-  if (j.is_number_float()) {
-    j = std::round(j.get<double>() * 1e5) / 1e5;
-  } else if (j.is_structured()) {
-    for (auto& e : j) tidy(e);
-  }
-}
-
-void write(const std::string& path, json j) {
-  tidy(j);
-  std::ofstream f(path, std::ios::trunc);
-  f << j.dump(1) << "\n";
-  if (!f) {
-    std::fprintf(stderr, "gen_yard_pursuers: cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-void replace_named(json& list, json item) {
-  for (auto it = list.begin(); it != list.end(); ++it)
-    if ((*it)["name"] == item["name"]) {
-      *it = std::move(item);
-      return;
-    }
-  list.push_back(std::move(item));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -639,11 +607,7 @@ int main(int argc, char** argv) {
   app.add_option("data", data, "The level data folder")->required();
   CLI11_PARSE(app, argc, argv);
   const std::string scene_path = data + "/scenes/GameScene 1.json";
-  json scene;
-  {
-    std::ifstream in(scene_path);
-    scene = json::parse(in);
-  }
+  json scene = read(scene_path);
   json& objects = scene["objects"];
 
   // Track pieces, and the rails drawn along them by the engine's own curves.
