@@ -180,6 +180,8 @@ class WindowEvents : public EventSource {
 // frame-time overlay; then presents it.
 class WindowPainter {
  public:
+  static constexpr double kStoreNoticeSeconds = 12.0;
+
   // A player who never chose a quality gets "low" on a software renderer, "high" on a graphics
   // card.
   WindowPainter(App& app, Window& window, GlRenderer& renderer)
@@ -209,6 +211,20 @@ class WindowPainter {
     UiRect ad_close;
     if (auto* ads = world.services().find<SimulatedAdNetworks>())
       ad_close = ads->build_commands(screen, frame_.ui);
+    // Said once, for the first seconds of the run: the player should know before playing on.
+    if (app_.store().saving_off() && app_.world().time().unscaled_time < kStoreNoticeSeconds) {
+      const float w = std::min(screen.x - 32.f, 760.f);
+      const UiRect box{(screen.x - w) * 0.5f, 16, w, 40};
+      frame_.ui.push_back(UiFillRect{box, {0.35f, 0.05f, 0.04f, 0.85f}, 6});
+      frame_.ui.push_back(UiText{box,
+                                 "Progress is not being saved: the save file is in use by "
+                                 "another program",
+                                 18,
+                                 {1, 0.92f, 0.85f, 1},
+                                 TextAlign::Centre,
+                                 TextVAlign::Middle,
+                                 false});
+    }
     if (with_overlay) {
       frame_.ui.push_back(UiFillRect{{8, 8, 420, 34}, {0, 0, 0, 0.6f}, 6});
       frame_.ui.push_back(UiText{{18, 8, 400, 34},

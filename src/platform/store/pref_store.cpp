@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cfloat>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -136,15 +139,64 @@ int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
 
 }  // namespace
 
-PrefStore::PrefStore(std::string path) : path_(std::move(path)) {
+PrefStore::PrefStore(std::string path, StoreWaits waits)
+    : path_(std::move(path)), waits_(waits) {
   if (path_.empty()) return;
-  open_file();
+  std::error_code ec;
+  const bool existed = fs::exists(fs::symlink_status(path_, ec));
+  allow_wait(waits_.open_ms);
+  std::string why;
+  if (open_file(existed ? &why : nullptr)) return;
+  if (existed && !found_unusable_ && fs::exists(fs::symlink_status(path_, ec))) {
+    // The file is there but was not read: writing to it later would put this run's defaults
+    // over the player's values. (A file known to be bad is moved aside once it can be.)
+    saving_off_ = true;
+    failing_ = true;
+    log_error("store: cannot read " + in_quotes(path_) + " (" + why +
+              "); playing without saving in this run, the file is left as it is");
+  } else if (!why.empty()) {
+    report_failure("cannot open " + in_quotes(path_) + " (" + why +
+                   "); keeping values in memory and trying again at the next save");
+  }
 }
 
 PrefStore::~PrefStore() {
   // A save that was asked for is a promise; unsaved changes stay unsaved, as documented.
-  if (save_pending_) commit();
+  if (save_pending_) {
+    allow_wait(waits_.quit_ms);
+    commit();
+  }
+  if (!path_.empty() && (failing_ || saving_off_) && has_unwritten_changes()) {
+    log_error("store: " + std::to_string(unwritten_count()) + " change(s) were not saved to " +
+              in_quotes(path_));
+  }
   close_file();
+}
+
+std::size_t PrefStore::unwritten_count() const {
+  if (wipe_pending_ || rewrite_all_) return values_.size() + (wipe_pending_ ? 1 : 0);
+  return dirty_.size();
+}
+
+void PrefStore::allow_wait(int ms) {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  wait_until_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() +
+                   static_cast<long long>(std::max(ms, 0)) * 1000000LL;
+}
+
+int PrefStore::on_busy(void* self, int tries) {
+  auto* s = static_cast<PrefStore*>(self);
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
+  if (now >= s->wait_until_ns_) return 0;
+  if (tries == 0 && !s->wait_logged_) {
+    s->wait_logged_ = true;
+    log_info("store: " + in_quotes(s->path_) + " is held by another program; waiting for it");
+  }
+  const long long left_ms = (s->wait_until_ns_ - now) / 1000000LL;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(left_ms, 1LL, 10LL)));
+  return 1;
 }
 
 bool PrefStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -206,11 +258,13 @@ void PrefStore::save() { save_pending_ = true; }
 void PrefStore::end_frame() {
   if (!save_pending_) return;
   save_pending_ = false;
+  allow_wait(waits_.save_ms);
   commit();
 }
 
 void PrefStore::commit_now() {
   save_pending_ = false;
+  allow_wait(waits_.quit_ms);
   commit();
 }
 
@@ -220,6 +274,7 @@ bool PrefStore::commit() {
     wipe_pending_ = rewrite_all_ = false;
     return true;
   }
+  if (saving_off_) return false;
   if (!db_ && !open_file()) {
     ++failed_attempts_;
     return false;
@@ -306,9 +361,10 @@ bool PrefStore::write_changes() {
   return true;
 }
 
-bool PrefStore::open_file() {
+bool PrefStore::open_file(std::string* failed_why) {
   std::string why;
   OpenResult result = try_open(why);
+  found_unusable_ = result == OpenResult::Unusable;
   if (result == OpenResult::Unusable) {
     close_file();
     std::string aside, move_why;
@@ -325,8 +381,12 @@ bool PrefStore::open_file() {
   }
   if (result == OpenResult::Failed) {
     close_file();
-    report_failure("cannot open " + in_quotes(path_) + " (" + why +
-                   "); keeping values in memory and trying again at the next save");
+    if (failed_why) {
+      *failed_why = why;
+    } else {
+      report_failure("cannot open " + in_quotes(path_) + " (" + why +
+                     "); keeping values in memory and trying again at the next save");
+    }
     return false;
   }
   return true;
@@ -357,8 +417,8 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
   };
   if (rc != SQLITE_OK) return outcome(rc, "open");
   sqlite3_extended_result_codes(db_, 1);
-  // A lock held by another program must not stall a frame: fail now and retry at the next save.
-  sqlite3_busy_timeout(db_, 0);
+  // Another program's lock is waited for as long as the caller allowed (allow_wait).
+  sqlite3_busy_handler(db_, &PrefStore::on_busy, this);
 
   // Until the file has passed every check, closing must not fold its log into it or delete the
   // log: a bad file is kept as found.

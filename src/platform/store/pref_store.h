@@ -36,14 +36,27 @@ namespace ny {
 // save tries again, and a failed commit keeps its changes for the next one. Each fault is one
 // [error] line in the log, not one per retry.
 //
+// Another program holding the file (the sqlite3 shell, a backup) is waited for: up to
+// StoreWaits::open_ms when the store opens, save_ms for a save at a frame's end (a frame may
+// stall that long, no longer), quit_ms for commit_now. A file that exists and still cannot be
+// read when the store opens is never written in this run: the game plays without saving, so
+// that the defaults it starts from do not replace the player's values (saving_off()). Changes
+// that never reached the file are counted in one line when the store closes.
+//
 // Main thread only.
+struct StoreWaits {
+  int open_ms = 3000;
+  int save_ms = 200;
+  int quit_ms = 3000;
+};
+
 class PrefStore {
  public:
   static constexpr const char* kServiceName = "store";
 
   // `path` is the SQLite file; its folders are made as needed. An empty path keeps the store in
   // memory only (tests and tools that must not touch the player's data).
-  explicit PrefStore(std::string path);
+  explicit PrefStore(std::string path, StoreWaits waits = {});
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
@@ -74,6 +87,10 @@ class PrefStore {
   // True when the file is open; false for a memory-only store and while opening keeps failing.
   bool file_open() const { return db_ != nullptr; }
   std::size_t size() const { return values_.size(); }
+  // True when the file could not be read at the start: nothing is written to it in this run.
+  bool saving_off() const { return saving_off_; }
+  // Keys whose change the file does not have yet (a wipe counts as one more).
+  std::size_t unwritten_count() const;
 
   // $XDG_DATA_HOME/nightyard/prefs.sqlite, or ~/.local/share/nightyard/prefs.sqlite.
   static std::string default_path();
@@ -86,11 +103,15 @@ class PrefStore {
   bool commit();
   bool write_changes();
   // Opens the file, moving an unusable one aside, and adds the rows memory knows nothing about.
-  bool open_file();
+  // A failure to open is logged, or given to `failed_why` when the caller says it.
+  bool open_file(std::string* failed_why = nullptr);
   OpenResult try_open(std::string& why);
   bool move_aside(std::string& aside, std::string& why);
   void close_file();
   void report_failure(const std::string& what);
+  // Waits for another program's lock for up to `ms` in the SQLite calls that follow.
+  void allow_wait(int ms);
+  static int on_busy(void* self, int tries);
 
   std::string path_;
   sqlite3* db_ = nullptr;
@@ -103,6 +124,11 @@ class PrefStore {
   bool save_pending_ = false;
   bool failing_ = false;  // a fault has been logged and not yet cleared by a good commit
   int failed_attempts_ = 0;
+  StoreWaits waits_;
+  long long wait_until_ns_ = 0;  // steady clock
+  bool wait_logged_ = false;
+  bool saving_off_ = false;
+  bool found_unusable_ = false;  // the last open found a bad file (not one it could not read)
 };
 
 }  // namespace ny

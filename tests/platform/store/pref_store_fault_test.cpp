@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -13,7 +16,7 @@
 namespace ny {
 namespace {
 
-using store_test::permissions_ignored;
+using store_test::with_file_modes_enforced;
 using store_test::Probe;
 using store_test::read_bytes;
 using store_test::StoreDirTest;
@@ -272,93 +275,200 @@ TEST_F(StoreFaultTest, HandEditedRowsThatDoNotFitTheirKindAreIgnored) {
   EXPECT_TRUE(entries_starting("prefs.sqlite.corrupt-").empty());
 }
 
-// Folders and files the user cannot write. Root writes through any mode, so there these cases
-// cannot be made with permissions; the blocked-folder case above covers the same path for root.
-class ReadOnlyTest : public StoreDirTest {
- protected:
-  void SetUp() override {
-    StoreDirTest::SetUp();
-    if (permissions_ignored(dir_)) {
-      GTEST_SKIP() << "this process writes through file modes (root); a read-only place cannot "
-                      "be made with chmod here";
-    }
-  }
+// Another program holds the whole file (BEGIN EXCLUSIVE) while the game starts, for `hold_ms`.
+// Written by a store, so in the store's own journal mode (write-ahead log: readers are not
+// blocked), or switched back to a rollback journal as a copied-in file may be, where the lock
+// keeps every reader out.
+struct HeldCase {
+  const char* name;
+  bool rollback_journal;
+  int hold_ms;
 };
 
-TEST_F(ReadOnlyTest, AReadOnlyFolderKeepsValuesInMemoryUntilItCanBeWritten) {
-  const fs::path folder = dir_ / "ro";
-  fs::create_directory(folder);
-  ::chmod(folder.c_str(), 0555);
-  const std::string path = (folder / "prefs.sqlite").string();
-
-  LogCapture log;
-  PrefStore s(path);
-  s.set_float("looksens", 40.f);
-  s.save();
-  s.end_frame();
-  s.save();
-  s.end_frame();
-  EXPECT_EQ(s.get_float("looksens"), 40.f);
-  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
-
-  ::chmod(folder.c_str(), 0755);
-  s.save();
-  s.end_frame();
-  EXPECT_FALSE(s.has_unwritten_changes());
-  PrefStore again(path);
-  EXPECT_EQ(again.get_float("looksens"), 40.f);
+void hold_exclusive(const std::string& path, bool rollback, int ms, std::promise<void>& held) {
+  Probe other(path);
+  if (rollback) other.exec("PRAGMA journal_mode=DELETE");
+  other.exec("BEGIN EXCLUSIVE");
+  other.exec("UPDATE prefs SET value = value WHERE key = 'Day'");
+  held.set_value();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  other.exec("COMMIT");
 }
 
-TEST_F(ReadOnlyTest, AReadOnlyFileIsReadAndWrittenOnceItIsWritableAgain) {
+class HeldAtStartTest : public StoreDirTest, public testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldAtStartTest, TheGameWaitsForTheFileOrPlaysWithoutWritingOverIt) {
+  const HeldCase& c = GetParam();
   const std::string path = file();
   {
     PrefStore s(path);
-    s.set_int("Day", 3);
+    s.set_int("Day", 5000);
+    s.set_float("looksens", 77.f);
     s.commit_now();
   }
-  ::chmod(path.c_str(), 0444);
+  StoreWaits waits;
+  waits.open_ms = 1000;
+  waits.save_ms = 20;
+  waits.quit_ms = 50;
+  const bool outlasts = c.rollback_journal && c.hold_ms > waits.open_ms;
 
   LogCapture log;
-  PrefStore s(path);
-  EXPECT_EQ(s.get_int("Day"), 3);
-  s.set_int("Day", 4);
-  s.save();
-  s.end_frame();
-  EXPECT_TRUE(s.has_unwritten_changes());
-  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
-  EXPECT_TRUE(entries_starting("prefs.sqlite.corrupt-").empty()) << "a read-only file is not bad";
-
-  // SQLite made the -wal and -shm beside it with the file's own mode; all of them are freed.
-  for (const fs::path& p : entries_starting("prefs.sqlite")) ::chmod(p.c_str(), 0644);
-  s.save();
-  s.end_frame();
-  EXPECT_FALSE(s.has_unwritten_changes());
+  std::promise<void> held;
+  std::thread holder(hold_exclusive, path, c.rollback_journal, c.hold_ms, std::ref(held));
+  held.get_future().wait();
+  {
+    PrefStore s(path, waits);
+    EXPECT_EQ(s.saving_off(), outlasts);
+    if (!outlasts) {
+      EXPECT_EQ(s.get_int("Day"), 5000);
+      EXPECT_EQ(s.get_float("looksens"), 77.f);
+    }
+    // What the menu does with a store it believes empty: defaults, saved.
+    s.delete_all();
+    s.set_int("Day", 1);
+    s.set_float("looksens", 30.f);
+    s.save();
+    s.end_frame();
+    holder.join();
+    s.save();
+    s.end_frame();
+    s.commit_now();
+  }
   PrefStore again(path);
-  EXPECT_EQ(again.get_int("Day"), 4);
+  if (outlasts) {
+    EXPECT_EQ(again.get_int("Day"), 5000) << "the player's values are never written over";
+    EXPECT_EQ(again.get_float("looksens"), 77.f);
+    EXPECT_EQ(log.count(LogLevel::Error, "playing without saving"), 1);
+    EXPECT_EQ(log.count(LogLevel::Error, ""), 2) << "one line at the start, one at the end";
+    EXPECT_EQ(log.count(LogLevel::Error, "3 change(s) were not saved"), 1);
+  } else {
+    EXPECT_EQ(again.get_int("Day"), 1) << "read, then saved as any run saves";
+    EXPECT_EQ(log.count(LogLevel::Error, "could not be read"), 0);
+    EXPECT_EQ(log.count(LogLevel::Error, "not saved"), 0);
+  }
+  if (c.rollback_journal) {
+    EXPECT_EQ(log.count(LogLevel::Info, "held by another program"), 1);
+  }
+}
+
+const HeldCase kHeld[] = {
+    {"a_moment", false, 300},
+    {"a_moment_rollback_journal", true, 300},
+    {"the_whole_start", false, 1500},
+    {"the_whole_start_rollback_journal", true, 1500},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldAtStartTest, testing::ValuesIn(kHeld),
+                         [](const testing::TestParamInfo<HeldCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST_F(StoreFaultTest, ChangesThatNeverReachTheFileAreCountedAtQuit) {
+  const std::string path = file();
+  StoreWaits waits;
+  waits.save_ms = waits.quit_ms = 20;
+  LogCapture log;
+  Probe other(path);
+  {
+    PrefStore s(path, waits);
+    s.set_int("Day", 2);
+    s.commit_now();
+    other.exec("BEGIN IMMEDIATE");
+    s.set_int("Day", 3);
+    s.set_float("looksens", 12.f);
+    s.save();
+    s.end_frame();
+    s.save();
+  }
+  other.exec("ROLLBACK");
+  EXPECT_EQ(log.count(LogLevel::Error, "2 change(s) were not saved"), 1);
+  EXPECT_EQ(other.one("SELECT value FROM prefs WHERE key = 'Day'"), "2");
+}
+
+// Folders and files the user cannot write. Root writes through any mode, so as root these run as
+// an unprivileged user in a child process.
+using ReadOnlyTest = StoreDirTest;
+
+TEST_F(ReadOnlyTest, AReadOnlyFolderKeepsValuesInMemoryUntilItCanBeWritten) {
+  with_file_modes_enforced(dir_, [&] {
+    const fs::path folder = dir_ / "ro";
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const std::string path = (folder / "prefs.sqlite").string();
+
+    LogCapture log;
+    PrefStore s(path);
+    s.set_float("looksens", 40.f);
+    s.save();
+    s.end_frame();
+    s.save();
+    s.end_frame();
+    EXPECT_EQ(s.get_float("looksens"), 40.f);
+    EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+
+    ::chmod(folder.c_str(), 0755);
+    s.save();
+    s.end_frame();
+    EXPECT_FALSE(s.has_unwritten_changes());
+    PrefStore again(path);
+    EXPECT_EQ(again.get_float("looksens"), 40.f);
+  });
+}
+
+TEST_F(ReadOnlyTest, AReadOnlyFileIsReadAndWrittenOnceItIsWritableAgain) {
+  with_file_modes_enforced(dir_, [&] {
+    const std::string path = file();
+    {
+      PrefStore s(path);
+      s.set_int("Day", 3);
+      s.commit_now();
+    }
+    ::chmod(path.c_str(), 0444);
+
+    LogCapture log;
+    PrefStore s(path);
+    EXPECT_EQ(s.get_int("Day"), 3);
+    s.set_int("Day", 4);
+    s.save();
+    s.end_frame();
+    EXPECT_TRUE(s.has_unwritten_changes());
+    EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+    EXPECT_TRUE(entries_starting("prefs.sqlite.corrupt-").empty()) << "a read-only file is not bad";
+
+    // SQLite made the -wal and -shm beside it with the file's own mode; all of them are freed.
+    for (const fs::path& p : entries_starting("prefs.sqlite")) ::chmod(p.c_str(), 0644);
+    s.save();
+    s.end_frame();
+    EXPECT_FALSE(s.has_unwritten_changes());
+    PrefStore again(path);
+    EXPECT_EQ(again.get_int("Day"), 4);
+  });
 }
 
 TEST_F(ReadOnlyTest, ABadFileThatCannotBeMovedIsLeftAloneAndValuesStayInMemory) {
-  const std::string path = file();
-  const std::string bytes = garbage(3000, 9);
-  write_bytes(path, bytes);
-  ::chmod(dir_.c_str(), 0555);
+  with_file_modes_enforced(dir_, [&] {
+    const std::string path = file();
+    const std::string bytes = garbage(3000, 9);
+    write_bytes(path, bytes);
+    ::chmod(dir_.c_str(), 0555);
 
-  LogCapture log;
-  PrefStore s(path);
-  s.set_int("Day", 2);
-  s.save();
-  s.end_frame();
-  EXPECT_EQ(s.get_int("Day"), 2);
-  EXPECT_EQ(log.count(LogLevel::Error, "could not be moved aside"), 1);
-  EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
-  EXPECT_EQ(read_bytes(path), bytes);
+    LogCapture log;
+    PrefStore s(path);
+    s.set_int("Day", 2);
+    s.save();
+    s.end_frame();
+    EXPECT_EQ(s.get_int("Day"), 2);
+    EXPECT_EQ(log.count(LogLevel::Error, "could not be moved aside"), 1);
+    EXPECT_EQ(log.count(LogLevel::Error, ""), 1);
+    EXPECT_EQ(read_bytes(path), bytes);
 
-  ::chmod(dir_.c_str(), 0755);
-  s.save();
-  s.end_frame();
-  EXPECT_EQ(entries_starting("prefs.sqlite.corrupt-").size(), 1u);
-  PrefStore again(path);
-  EXPECT_EQ(again.get_int("Day"), 2);
+    ::chmod(dir_.c_str(), 0755);
+    s.save();
+    s.end_frame();
+    EXPECT_EQ(entries_starting("prefs.sqlite.corrupt-").size(), 1u);
+    PrefStore again(path);
+    EXPECT_EQ(again.get_int("Day"), 2);
+  });
 }
 
 }  // namespace

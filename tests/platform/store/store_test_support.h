@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -152,6 +155,47 @@ inline bool permissions_ignored(const fs::path& dir) {
   std::error_code ec;
   fs::remove_all(locked, ec);
   return ignored;
+}
+
+// Runs `body` where file modes hold. As root (CI runs as root) that is a child process that has
+// dropped to the unprivileged user "nobody" and owns `dir`; its failures are printed by the
+// child and fail the test here.
+inline void with_file_modes_enforced(const fs::path& dir, const std::function<void()>& body) {
+  if (!permissions_ignored(dir)) {
+    body();
+    return;
+  }
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "this process writes through file modes by a capability, not as root";
+  }
+  constexpr uid_t kNobody = 65534;
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0) << "fork failed";
+  if (pid == 0) {
+    std::error_code ec;
+    if (::chown(dir.c_str(), kNobody, kNobody) != 0) ::_exit(10);
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (::lchown(it->path().c_str(), kNobody, kNobody) != 0) ::_exit(10);
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(11);
+    }
+    if (permissions_ignored(dir)) ::_exit(12);
+    body();
+    std::fflush(stdout);
+    ::_exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child did not exit (signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+  const int code = WEXITSTATUS(status);
+  EXPECT_NE(code, 10) << "could not give the test folder to the unprivileged user";
+  EXPECT_NE(code, 11) << "could not drop to the unprivileged user";
+  EXPECT_NE(code, 12) << "the unprivileged user still writes through file modes";
+  EXPECT_EQ(code, 0) << "the test failed as the unprivileged user (see its lines above)";
 }
 
 }  // namespace ny::store_test
