@@ -143,6 +143,26 @@ std::string ServerConnector::without_credentials(const std::string& url) {
   return url.substr(0, host) + url.substr(at + 1);
 }
 
+// The encoded form as it may be logged: the device's identifier is the player's, not the log's.
+std::string ServerConnector::without_device_id(const std::string& body) {
+  static constexpr std::string_view kField = "device_unique_identifier=";
+  std::string out;
+  std::size_t at = 0;
+  while (at <= body.size()) {
+    std::size_t end = body.find('&', at);
+    if (end == std::string::npos) end = body.size();
+    const std::string_view field(body.data() + at, end - at);
+    if (!out.empty() || at > 0) out += '&';
+    if (field.substr(0, kField.size()) == kField) {
+      out += std::string(kField) + "(hidden)";
+    } else {
+      out += field;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
 Routine ServerConnector::_Request(std::string url, FormFields form) {
   log_warning(without_credentials(url));
   // The completion runs on the main thread (main-thread queue, step 2 of a frame) and the routine
@@ -164,7 +184,7 @@ Routine ServerConnector::_Request(std::string url, FormFields form) {
     log_warning("Response Text:" + outcome->result.response_text);
   } else {
     log_error(outcome->result.error_text);
-    log_error(outcome->result.request_body);
+    log_error(without_device_id(outcome->result.request_body));
   }
 }
 

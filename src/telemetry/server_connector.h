@@ -35,6 +35,8 @@ class ServerConnector : public Component {
 
   // The address without any "user:password@" part, for the log.
   static std::string without_credentials(const std::string& url);
+  // The encoded form with the device identifier's value replaced by "(hidden)", for the log.
+  static std::string without_device_id(const std::string& body);
 
   void created() override;
   void first_run() override;

@@ -322,11 +322,22 @@ TEST_F(TelemetryTest, AFailedReportWritesExactlyTheErrorTextAndTheEncodedBodyAsT
     } else {
       EXPECT_THAT(errors[0], HasSubstr(c.first_error));
     }
-    EXPECT_EQ(errors[1], "device_unique_identifier=dev-42&weapon_number=5");
+    EXPECT_EQ(errors[1], "device_unique_identifier=(hidden)&weapon_number=5")
+        << "the encoded body, without the device's identifier";
     EXPECT_EQ(log_.lines(LogLevel::Warning),
               std::vector<std::string>{c.base + "/user-brambleton/got-weapon"})
         << "the endpoint and nothing else: no Response Text line";
   }
+}
+
+TEST(TelemetryAddress, AFormIsLoggedWithoutTheDeviceIdentifier) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"store_id=2&device_unique_identifier=dev-42&language=English",
+       "store_id=2&device_unique_identifier=(hidden)&language=English"},
+      {"device_unique_identifier=dev-42", "device_unique_identifier=(hidden)"},
+      {"a_device_unique_identifier=x&b=", "a_device_unique_identifier=x&b="},
+      {"", ""}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(ServerConnector::without_device_id(in), out);
 }
 
 TEST(TelemetryAddress, AnAddressIsLoggedWithoutItsCredentials) {
@@ -471,7 +482,7 @@ TEST_F(TelemetryTest, AServerThatNeverAnswersDoesNotHoldUpTheFrameLoop) {
   const long frame_before = world().time().frame;
   for (int i = 0; i < 120; ++i) frame();
   EXPECT_EQ(world().time().frame, frame_before + 120);
-  EXPECT_EQ(client.running_routines(), 2) << "both reports still wait, without a time-out";
+  EXPECT_EQ(client.running_routines(), 2) << "both reports still wait, the frames running on";
   EXPECT_EQ(answers(), 0);
 }
 

@@ -51,7 +51,12 @@ App::App(AppOptions options) : options_(std::move(options)) {
   s.lend(clips_);
   s.lend(materials_);
   s.lend(audio_);
-  http_ = std::make_unique<HttpClient>(w.main_queue_ptr());
+  // A report that cannot reach its server in these times fails like any other failed report,
+  // instead of holding its connection until the program quits.
+  HttpOptions limits;
+  limits.connect_timeout = std::chrono::seconds(10);
+  limits.total_timeout = std::chrono::seconds(30);
+  http_ = std::make_unique<HttpClient>(w.main_queue_ptr(), limits);
   s.lend(*http_);
 }
 

@@ -29,9 +29,8 @@ struct HttpResult {
 
 using HttpRequestId = std::uint64_t;  // 0 never names a request
 
-// Limits a caller may put on its transfers; 0 sets none of our own. The game's reports set none:
-// a server that never answers leaves its report waiting until the program quits, which aborts it.
-// (libcurl still gives up on a connection handshake after its built-in 300 s.)
+// Limits a caller may put on its transfers; 0 sets none of our own (libcurl still gives up on a
+// connection handshake after its built-in 300 s). The program's client sets 10 s and 30 s.
 struct HttpOptions {
   std::chrono::milliseconds connect_timeout{0};  // a host that never answers the handshake
   std::chrono::milliseconds total_timeout{0};    // a server that accepts and never replies
