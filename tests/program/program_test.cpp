@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "program_support.h"
@@ -33,6 +34,69 @@ TEST(Program, TheDataCheckPassesOnTheShippedDataAndNamesTheFileAndPointerOfAFaul
   const RunResult broken = d.run("--check-data --data " + quote((d / "data").string()));
   EXPECT_NE(broken.code, 0);
   EXPECT_NE(broken.err.find("Menu.json: /: invalid JSON"), std::string::npos) << broken.err;
+}
+
+// Data the loader used to take and the game then tripped over: each is a fault of the data check,
+// named by file and pointer.
+TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
+  struct Case {
+    const char* what;
+    void (*spoil)(ProgramDir& d);
+    const char* file;  // under data/
+    const char* says;  // what follows the file's name
+  };
+  auto edit_menu = [](ProgramDir& d, const std::function<void(nlohmann::json&)>& change) {
+    auto menu = nlohmann::json::parse(slurp(d / "data/scenes/Menu.json"));
+    change(menu);
+    d.write("data/scenes/Menu.json", menu.dump(2));
+  };
+  static std::function<void(ProgramDir&, const std::function<void(nlohmann::json&)>&)> edit;
+  edit = edit_menu;
+  const Case cases[] = {
+      {"a position beyond the float range",
+       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["position"] = {0, 1e308, 0}; }); },
+       "scenes/Menu.json", ": /objects/0/position/1: the number 1e+308 is beyond the range"},
+      {"a negative one",
+       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; }); },
+       "scenes/Menu.json", ": /objects/1/position/0: the number -1e+308 is beyond the range"},
+      {"a scale of zero",
+       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["scale"] = {1, 0, 1}; }); },
+       "scenes/Menu.json", ": /objects/0/scale: a scale of 0 flattens"},
+      {"two objects of one name under one parent",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][2]["name"] = m["objects"][1]["name"]; });
+       },
+       "scenes/Menu.json",
+       ": /objects/2: a second object named \"MenuMusic\" under the same parent (the first is at "
+       "/objects/1)"},
+      {"a setting of the wrong kind",
+       [](ProgramDir& d) {
+         auto j = nlohmann::json::parse(slurp(d / "data/settings.json"));
+         j["store"] = "2";
+         d.write("data/settings.json", j.dump(2));
+       },
+       "settings.json", ": /store: expected an integer, found a string"},
+      {"an ad setting of the wrong kind",
+       [](ProgramDir& d) {
+         auto j = nlohmann::json::parse(slurp(d / "data/settings.json"));
+         j["ads"]["mediation"]["sdk_key"] = 7;
+         d.write("data/settings.json", j.dump(2));
+       },
+       "settings.json", ": /ads/mediation/sdk_key"},
+      {"a broken sound",
+       [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
+       "sounds/door.wav", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir d;
+    fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
+    c.spoil(d);
+    const RunResult r = d.run("--check-data --data " + quote((d / "data").string()));
+    EXPECT_NE(r.code, 0);
+    const std::string expected = (d / "data" / c.file).string() + c.says;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  }
 }
 
 TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {

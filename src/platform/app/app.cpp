@@ -1,5 +1,6 @@
 #include "platform/app/app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "platform/app/app_info.h"
 #include "platform/audio/device_open.h"
+#include "platform/audio/wav.h"
 #include "platform/core/log.h"
 #include "platform/core/world_internals.h"
 #include "platform/input/script.h"
@@ -149,6 +151,19 @@ std::vector<std::string> App::check_data() {
   for (auto& e : lib.check_all(&engine_.world().services())) errors.push_back(std::move(e));
   for (auto& e : MaterialLibrary::check_data_dir(options_.data_dir)) errors.push_back(std::move(e));
   for (auto& e : check_baked_navigation(lib)) errors.push_back(std::move(e));
+  for (auto& e : check_settings_kinds(settings_, (dir / "settings.json").string()))
+    errors.push_back(std::move(e));
+  // Every sound of the data folder decodes, whether a scene names it yet or not.
+  std::error_code ec;
+  std::vector<fs::path> sounds;
+  for (const auto& e : fs::directory_iterator(dir / "sounds", ec))
+    if (e.path().extension() == ".wav") sounds.push_back(e.path());
+  std::sort(sounds.begin(), sounds.end());
+  for (const fs::path& p : sounds) {
+    PcmData pcm;
+    std::string why;
+    if (!load_wav_file(p, pcm, why)) errors.push_back(why);
+  }
   return errors;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ads_sdk/ad_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -81,6 +82,37 @@ void check_overlay(const nlohmann::json& base, const nlohmann::json& over, const
 }
 
 }  // namespace
+
+std::vector<std::string> check_settings_kinds(const Settings& settings, const std::string& file) {
+  std::vector<std::string> errors;
+  struct Expected {
+    const char* key;
+    const char* pointer;
+    bool (*fits)(const nlohmann::json&);
+    const char* kind;
+  };
+  static const Expected kRead[] = {
+      {"store", "/store", [](const nlohmann::json& v) { return v.is_number_integer(); },
+       "an integer"},
+      {"telemetry", "/telemetry", [](const nlohmann::json& v) { return v.is_object(); },
+       "an object"},
+      {"telemetry.base_address", "/telemetry/base_address",
+       [](const nlohmann::json& v) { return v.is_string(); }, "a string"},
+  };
+  for (const Expected& e : kRead) {
+    const nlohmann::json* v = settings.find(e.key);
+    if (v && !e.fits(*v))
+      errors.push_back(file + ": " + e.pointer + ": expected " + e.kind + ", found " + kind_of(*v));
+  }
+  if (const nlohmann::json* ads = settings.find("ads")) {
+    static constexpr std::string_view kTheirs = "ad settings: ";
+    for (std::string& e : ads_sdk::parse_ads_settings(*ads).errors) {
+      if (std::string_view(e).substr(0, kTheirs.size()) == kTheirs) e.erase(0, kTheirs.size());
+      errors.push_back(file + ": " + e);
+    }
+  }
+  return errors;
+}
 
 Settings Settings::load(const std::string& base, const std::string& overlay,
                         std::vector<std::string>& errors) {

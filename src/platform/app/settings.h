@@ -33,6 +33,11 @@ class Settings {
   nlohmann::json json_ = nlohmann::json::object();
 };
 
+// The settings the game reads that hold a value of another kind than the game reads ("store" as
+// a string, say), each as "<file>: <pointer>: expected ..., found ...". The ad networks' own
+// keys are checked by their parser, whose faults are included.
+std::vector<std::string> check_settings_kinds(const Settings& settings, const std::string& file);
+
 // Lays `over` onto `base`: objects merge key by key, anything else replaces.
 void merge_json(nlohmann::json& base, const nlohmann::json& over);
 

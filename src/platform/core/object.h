@@ -46,6 +46,10 @@ class GameObject {
   GameObject* find_child(std::string_view name_or_path) const;
   // Path from the scene root, names joined by '/'.
   std::string path() const;
+  // Where the level data describes the object ("scenes/Menu.json: /objects/3"); empty for an
+  // object made by code. Faults found while the game runs name it.
+  const std::string& origin() const { return origin_; }
+  void set_origin(std::string o) { origin_ = std::move(o); }
 
   template <class T, class... Args>
   T& add_component(Args&&... args);
@@ -76,6 +80,7 @@ class GameObject {
   Obj self_;
   std::string name_;
   std::string tag_ = "Untagged";
+  std::string origin_;
   int layer_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;  // true once live in a scene and every ancestor is active

@@ -290,8 +290,9 @@ T* GameObject::get_component() const {
 template <class T>
 T& GameObject::require_component() const {
   if (T* p = get_component<T>()) return *p;
-  const std::string what =
+  std::string what =
       "missing component " + std::string(T::static_class_name()) + " on '" + name_ + "'";
+  if (!origin_.empty()) what += " (" + origin_ + ")";
   raise_missing(what.c_str());
 }
 

@@ -60,6 +60,20 @@ std::string json_kind(const nlohmann::json& j) {
   }
 }
 
+bool read_float_number(float& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p) {
+  if (!j.is_number()) {
+    ctx.error(p, "expected a number, found " + json_kind(j));
+    return false;
+  }
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+    ctx.error(p, "the number " + j.dump() + " is beyond the range of a float (about 3.4e38)");
+    return false;
+  }
+  v = static_cast<float>(d);
+  return true;
+}
+
 bool FieldIO<int>::read(int& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p) {
   if (j.is_number_integer()) {
     const auto x = j.get<long long>();

@@ -81,16 +81,15 @@ struct FieldIO<int> {
   static nlohmann::json write(int v) { return v; }
 };
 
+// A JSON number as a float; a number beyond the float range (it would read as infinity) is a
+// fault, as is anything but a number.
+bool read_float_number(float& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
+
 template <>
 struct FieldIO<float> {
   static std::string type_name() { return "float"; }
   static bool read(float& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p) {
-    if (!j.is_number()) {
-      ctx.error(p, "expected a number, found " + json_kind(j));
-      return false;
-    }
-    v = j.get<float>();
-    return true;
+    return read_float_number(v, j, ctx, p);
   }
   static nlohmann::json write(float v) { return v; }
 };
@@ -119,11 +118,9 @@ struct VecIO {
       return false;
     }
     for (int i = 0; i < N; ++i) {
-      if (!j[i].is_number()) {
-        ctx.error(p + "/" + std::to_string(i), "expected a number, found " + json_kind(j[i]));
-        return false;
-      }
-      v[i] = j[i].get<float>();
+      float f = 0;
+      if (!read_float_number(f, j[i], ctx, p + "/" + std::to_string(i))) return false;
+      v[i] = f;
     }
     return true;
   }

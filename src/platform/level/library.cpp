@@ -1,6 +1,7 @@
 #include "platform/level/library.h"
 
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,8 +150,7 @@ bool Library::build_scene(World& world, const json& scene, const std::string& fi
     return false;
   }
   const json& objects = scene["objects"];
-  for (std::size_t i = 0; i < objects.size(); ++i)
-    build_object(world, objects[i], nullptr, ctx, "/objects/" + std::to_string(i));
+  build_siblings(world, objects, nullptr, ctx, "/objects");
   ctx.finish();
   return errors.size() == before;
 }
@@ -239,12 +239,20 @@ void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx, const
   }
   if (j.contains("scale")) {
     const json& s = j["scale"];
+    glm::vec3 sc;
+    bool read = false;
     if (s.is_number()) {
-      const float f = s.get<float>();
-      o.transform().set_local_scale({f, f, f});
+      float f = 1;
+      read = FieldIO<float>::read(f, s, ctx, ptr + "/scale");
+      sc = {f, f, f};
     } else {
-      glm::vec3 sc;
-      if (FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale")) o.transform().set_local_scale(sc);
+      read = FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale");
+    }
+    if (read && (sc.x == 0 || sc.y == 0 || sc.z == 0)) {
+      ctx.error(ptr + "/scale", "a scale of 0 flattens the object to nothing (its shapes, "
+                                "colliders and children)");
+    } else if (read) {
+      o.transform().set_local_scale(sc);
     }
   }
 }
@@ -363,6 +371,8 @@ GameObject* Library::build_object(World& world, const json& j, GameObject* paren
   check_object_keys(j, ctx, ptr);
   GameObject* o = make_object(world, j, parent, ctx, ptr);
   if (!o) return nullptr;
+  // Kept for the faults found later, while the game runs, that come from this description.
+  o->set_origin(ctx.file + ": " + (ptr.empty() ? "/" : ptr));
   GameObject* saved_root = ctx.template_root;
   if (!saved_root && ctx.template_file) ctx.template_root = o;
   apply_object_settings(*o, j, ctx, ptr);
@@ -373,12 +383,28 @@ GameObject* Library::build_object(World& world, const json& j, GameObject* paren
     if (!ch.is_array()) {
       ctx.error(ptr + "/children", "expected an array, found " + json_kind(ch));
     } else {
-      for (std::size_t i = 0; i < ch.size(); ++i)
-        build_object(world, ch[i], o, ctx, ptr + "/children/" + std::to_string(i));
+      build_siblings(world, ch, o, ctx, ptr + "/children");
     }
   }
   ctx.template_root = saved_root;
   return o;
+}
+
+void Library::build_siblings(World& world, const json& list, GameObject* parent, LoadContext& ctx,
+                             const std::string& ptr) const {
+  // Objects are found by their path of names, so two of one name under one parent make every
+  // reference to that path ambiguous.
+  std::map<std::string, std::string, std::less<>> first_at;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string optr = ptr + "/" + std::to_string(i);
+    GameObject* o = build_object(world, list[i], parent, ctx, optr);
+    if (!o) continue;
+    const auto [it, fresh] = first_at.emplace(o->name(), optr);
+    if (!fresh) {
+      ctx.error(optr, "a second object named \"" + o->name() + "\" under the same parent (the " +
+                          "first is at " + it->second + ")");
+    }
+  }
 }
 
 GameObject* JsonTemplate::build(World& world) const {

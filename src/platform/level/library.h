@@ -57,6 +57,9 @@ class Library {
   bool build_scene(World& world, const nlohmann::json& scene, const std::string& file,
                    std::vector<std::string>& errors) const;
   // Builds one object description (and its children) under `parent`.
+  // Builds each object of a "children" or "objects" array, naming a second one of one name.
+  void build_siblings(World& world, const nlohmann::json& list, GameObject* parent,
+                      LoadContext& ctx, const std::string& ptr) const;
   GameObject* build_object(World& world, const nlohmann::json& j, GameObject* parent,
                            LoadContext& ctx, const std::string& pointer) const;
   // Builds a copy of an object template under `parent`, its references resolved in the copy.

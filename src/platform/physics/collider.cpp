@@ -28,7 +28,10 @@ GameObject& Collider::hit_object() const {
 }
 
 std::string Collider::describe() const {
-  return std::string(class_name()) + " on '" + object().name() + "'";
+  std::string out = std::string(class_name()) + " on '" + object().name() + "'";
+  // A fault of level data names where the data says it.
+  if (!object().origin().empty()) out += " (" + object().origin() + ")";
+  return out;
 }
 
 BodyPose Collider::object_pose() const {
@@ -138,13 +141,20 @@ void Collider::build_body(PhysicsScene& scene) {
       log_warning(describe() +
                   ": a triangle mesh cannot be simulated; its Rigidbody stays kinematic");
     } else {
-      log_error("Rigidbody on '" + object().name() +
-                "': mass must be above 0; the body stays kinematic");
+      log_error("Rigidbody on '" + object().name() + "'" +
+                (object().origin().empty() ? "" : " (" + object().origin() + ")") +
+                ": mass must be above 0; the body stays kinematic");
     }
   }
   BodyDesc d;
   if (!make_shape(built_scale_, d.shape)) return;
   const BodyPose pose = object_pose();
+  if (!std::isfinite(pose.position.x) || !std::isfinite(pose.position.y) ||
+      !std::isfinite(pose.position.z)) {
+    log_error("physics: " + describe() + " has a position that is not a finite number; it has "
+              "no body");
+    return;
+  }
   d.position = pose.position;
   d.rotation = pose.rotation;
   d.user_id = PhysicsScene::user_id_of(*this);

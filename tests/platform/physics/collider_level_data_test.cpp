@@ -153,9 +153,9 @@ TEST_F(LevelData, BadColliderDataIsReportedAndBuildsNoBody) {
   const Case cases[] = {
       {R"({"class": "BoxCollider", "size": [1, 2]})", "expected an array of 3 numbers"},
       {R"({"class": "BoxCollider", "size": [1, 0, 1]})",
-       "BoxCollider on 'Bad': size and scale must be above 0"},
+       "BoxCollider on 'Bad' (Test: /objects/0): size and scale must be above 0"},
       {R"({"class": "SphereCollider", "radius": -1})",
-       "SphereCollider on 'Bad': radius and scale must be above 0"},
+       "SphereCollider on 'Bad' (Test: /objects/0): radius and scale must be above 0"},
       {R"({"class": "MeshCollider", "mesh": "teapot"})", "no built-in mesh \"teapot\""},
       {R"({"class": "MeshCollider", "mesh": "plane", "is_trigger": true})",
        "a triangle mesh cannot be a trigger"},
@@ -183,6 +183,19 @@ TEST_F(LevelData, BadColliderDataIsReportedAndBuildsNoBody) {
     }
     w_engine.frame(test::kFrameStep);  // and nothing breaks when it runs
   }
+}
+
+TEST_F(LevelData, ABodyWhosePlaceOverflowsIsRefusedNamingWhereTheDataSaysIt) {
+  // Each number fits a float; the world position, a product of them, does not.
+  SceneFile file(R"({"objects": [{"name": "Far", "scale": 1e30, "children": [
+      {"name": "Crate", "position": [1e10, 0, 0],
+       "components": [{"class": "BoxCollider"}]}]}]})");
+  const auto errors = file.load(world);
+  ASSERT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(log.count(LogLevel::Error, "BoxCollider on 'Crate' (Test: /objects/0/children/0) has "
+                                       "a position that is not a finite number"),
+            1);
+  EXPECT_EQ(scene().physics().body_count(), 0u);
 }
 
 // A holder for a layer mask as game components declare them (the rays' ignored layers).
