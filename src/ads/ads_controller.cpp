@@ -155,6 +155,7 @@ bool AdsController::MY_IsInterstitialReady_for_Repeater() const {
 }
 
 void AdsController::MY_GamePause(bool isPause) {
+  _gamePaused = isPause;
   world().set_time_scale(isPause ? 0.0f : 1.0f);
   if (isPause)
     audio().pause_all();

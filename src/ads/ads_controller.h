@@ -68,6 +68,8 @@ class AdsController : public Component {
   bool MY_IsRewardedReady_for_Repeater() const;
   bool MY_IsInterstitialReady_for_Repeater() const;
   void MY_GamePause(bool isPause);
+  // True from an ad's pause until the ad is over: nothing else may set the game running.
+  bool holds_game_pause() const { return _gamePaused; }
   void MY_VideoIsNotLoaded();
   void UA_ClosePanelAdsNotLoaded();
   void UA_Continue();
@@ -92,6 +94,7 @@ class AdsController : public Component {
   void _SceneLoaded(const std::string& scene);
   void take_identifiers_from_settings();
 
+  bool _gamePaused = false;
   bool _isRewardedTurn = false;
   bool _isRepeaterRewardedTurn = false;
   bool _isRepeaterInterstitialTurn = false;

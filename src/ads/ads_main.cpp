@@ -29,7 +29,13 @@ void Ads_Main::retry(RetryBackoff& backoff, void (Ads_Main::*step)()) {
     (this->*step)();
     return;
   }
-  call_after(wait, [this, step] { (this->*step)(); });
+  // Real time: while an ad's pause holds the game's time at 0, the retry still comes.
+  start_routine(_RetryAfter(wait, step));
+}
+
+Routine Ads_Main::_RetryAfter(double wait, void (Ads_Main::*step)()) {
+  co_await real_seconds(wait);
+  (this->*step)();
 }
 
 void Ads_Main::MY_Init(bool isUseBanner, const std::string& bannerId_ANDROID,
@@ -201,7 +207,9 @@ void Ads_Main::_RewardVideoFailedToLoad() { retry(rewarded_retry_, &Ads_Main::_I
 
 void Ads_Main::_RewardVideoOpening() {}
 
-void Ads_Main::_HandleRewardedAdFailedToShow() {}
+// A video that could not be shown is used up: without a fresh one this network would offer no
+// rewarded video for the rest of the run.
+void Ads_Main::_HandleRewardedAdFailedToShow() { _InitRewardedVideo(); }
 
 void Ads_Main::_RewardVideoRewarded() {
   // A copy runs: the action may ask for the next video, which replaces the kept one.

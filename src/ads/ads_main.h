@@ -65,6 +65,7 @@ class Ads_Main : public Component {
   ads_sdk::MainNetwork* network();
   // After a failure: the step again, at once the first time, later after a growing wait.
   void retry(RetryBackoff& backoff, void (Ads_Main::*step)());
+  Routine _RetryAfter(double wait, void (Ads_Main::*step)());
 
   bool _isUseBanner = false;
   std::string _bannerId_ANDROID;

@@ -34,7 +34,13 @@ void Ads_Placement::retry(RetryBackoff& backoff, void (Ads_Placement::*step)()) 
     (this->*step)();
     return;
   }
-  call_after(wait, [this, step] { (this->*step)(); });
+  // Real time: while an ad's pause holds the game's time at 0, the retry still comes.
+  start_routine(_RetryAfter(wait, step));
+}
+
+Routine Ads_Placement::_RetryAfter(double wait, void (Ads_Placement::*step)()) {
+  co_await real_seconds(wait);
+  (this->*step)();
 }
 
 void Ads_Placement::MY_Init(const std::string& gameID_ANDROID, const std::string& gameID_IPHONE) {

@@ -57,6 +57,7 @@ class Ads_Placement : public Component {
   ads_sdk::PlacementShowListener show_listener();
   ads_sdk::PlacementNetwork* network();
   void retry(RetryBackoff& backoff, void (Ads_Placement::*step)());
+  Routine _RetryAfter(double wait, void (Ads_Placement::*step)());
 
   std::string _gameID;
   std::string _interstitialPlacementId = "Interstitial_";

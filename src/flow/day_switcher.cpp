@@ -1,5 +1,7 @@
 #include "flow/day_switcher.h"
 
+#include <algorithm>
+
 #include "ads/ads_controller.h"
 #include "flow/stored_keys.h"
 #include "platform/app/scene_manager.h"
@@ -27,7 +29,9 @@ void DaySwitcher::created() {
     Day = 1;
     DaySave();
   }
-  if (prefs().has_key(keys::kDay)) Day = prefs().get_int(keys::kDay);
+  // A stored night outside the run's nights (a hand-edited or foreign store) plays as the
+  // nearest one, so that counting on from it cannot wrap past the lose screen.
+  if (prefs().has_int(keys::kDay)) Day = std::clamp(prefs().get_int(keys::kDay), 1, kLastNight);
   if (Text* label = DayText.get()) label->set_text("NIGHT " + std::to_string(Day));
   // The telemetry client may come up later in this same load (or not have its device data yet):
   // the report is kept until it can be sent.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "ads/ads_controller.h"
 #include "flow/stored_keys.h"
 #include "platform/app/app_info.h"
 #include "platform/app/player_options.h"
@@ -75,7 +76,7 @@ void GameManager::created() {
 void GameManager::first_run() {
   Slider& slider = SensSlider->require_component<Slider>();
   looksens = slider.value();
-  if (prefs().has_key(keys::kLookSens)) looksens = prefs().get_float(keys::kLookSens);
+  if (prefs().has_float(keys::kLookSens)) looksens = prefs().get_float(keys::kLookSens);
   slider.set_value(looksens);
 }
 
@@ -135,7 +136,10 @@ void GameManager::Pause() {
 
 void GameManager::Resume() {
   paused = false;
-  world().set_time_scale(1);
+  // Under an ad's pause (Escape pressed twice over the ad) the ad's pause holds: the ad sets the
+  // game running when it is over.
+  const AdsController* ads = AdsController::This.get();
+  if (!ads || !ads->holds_game_pause()) world().set_time_scale(1);
   pauseMenu->set_active(false);
   FirstPersonController& fpc = controller();
   if (fpc.PcControls) {
@@ -151,13 +155,16 @@ void GameManager::Resume() {
 
 void GameManager::Restart() { start_routine(restartDelay()); }
 
+// Asked for on the pause panel, the restart waits for game time to run again (Resume).
 Routine GameManager::restartDelay() {
   co_await seconds(0.1);
   scenes().reload();
 }
 
+// Offered on the pause panel too, where game time stands still: the night it starts runs.
 void GameManager::TryAgainClick() {
   DeleteAllExceptSttings();
+  world().set_time_scale(1);
   scenes().reload();
 }
 
@@ -193,8 +200,8 @@ void GameManager::MoreGamesIOS() { app::open_link(""); }
 
 void GameManager::DeleteAllExceptSttings() {
   PrefStore& store = prefs();
-  if (store.has_key(keys::kLookSens)) looksens = store.get_float(keys::kLookSens);
-  if (store.has_key(keys::kSound)) Sound = store.get_int(keys::kSound);
+  if (store.has_float(keys::kLookSens)) looksens = store.get_float(keys::kLookSens);
+  if (store.has_int(keys::kSound)) Sound = store.get_int(keys::kSound);
   store.delete_all();
   store.set_float(keys::kLookSens, looksens);
   store.save();

@@ -24,7 +24,7 @@ void SoundSetting::show(bool on) {
 }
 
 void SoundSetting::first_run() {
-  if (prefs().has_key(keys::kSound)) Sound = prefs().get_int(keys::kSound);
+  if (prefs().has_int(keys::kSound)) Sound = prefs().get_int(keys::kSound);
   show(Sound == 1);
 }
 

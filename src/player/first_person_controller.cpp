@@ -59,7 +59,7 @@ namespace {
 constexpr float kDrainPerSecond = 20;
 constexpr float kRefillPerSecond = 30;
 constexpr float kFullBar = 100;
-constexpr float kPushShare = 0.1f;  // of the controller's velocity, given as an impulse
+constexpr float kPushShare = 0.1f;  // of the wanted velocity, given as an impulse
 constexpr float kLandingStepDelay = 0.5f;
 
 // The bar may be hidden while idle, so it is looked for among hidden objects too.
@@ -299,7 +299,10 @@ void FirstPersonController::controller_hit(const ControllerHit& hit) {
   auto* collider = dynamic_cast<Collider*>(hit.other);
   Rigidbody* body = collider ? collider->attached_rigidbody() : nullptr;
   if (!body || body->is_kinematic) return;
-  body->add_impulse_at(cc.velocity() * kPushShare, hit.point);
+  // The walk the player wants, not the one the controller managed: against a crate that one is
+  // about 0, and the crate would never give way.
+  const glm::vec3 wanted{m_MoveDir.x, cc.velocity().y, m_MoveDir.z};
+  body->add_impulse_at(wanted * kPushShare, hit.point);
 }
 
 }  // namespace ny

@@ -35,8 +35,8 @@ int GunEquip::starting_bullets(int level, int level_one_count) {
 }
 
 void GunEquip::created() {
-  if (prefs().has_key(keys::kCurrentIndex)) CurrentIndex = prefs().get_int(keys::kCurrentIndex);
-  if (prefs().has_key(keys::kNextIndex)) NextIndex = prefs().get_int(keys::kNextIndex);
+  if (prefs().has_int(keys::kCurrentIndex)) CurrentIndex = prefs().get_int(keys::kCurrentIndex);
+  if (prefs().has_int(keys::kNextIndex)) NextIndex = prefs().get_int(keys::kNextIndex);
 }
 
 void GunEquip::first_run() {

@@ -31,9 +31,9 @@ void Inventory::first_run() {
   PrefStore& store = prefs();
   for (KeyColor c : kKeyColors) {
     const char* key = keys::kColorKey[index_of(c)];
-    if (store.has_key(key)) carried(c) = store.get_int(key);
+    if (store.has_int(key)) carried(c) = store.get_int(key);
   }
-  if (store.has_key(keys::kKeyInHand)) KeyInHand = store.get_int(keys::kKeyInHand);
+  if (store.has_int(keys::kKeyInHand)) KeyInHand = store.get_int(keys::kKeyInHand);
   show_key_mark();
 }
 

@@ -54,7 +54,7 @@ constexpr KeyColor kSlotColor[kSlots] = {KeyColor::Red,    KeyColor::Cyan,  KeyC
                                          KeyColor::Pink,   KeyColor::Orange};
 
 int read_int_if_stored(PrefStore& store, const char* key, int current) {
-  return store.has_key(key) ? store.get_int(key) : current;
+  return store.has_int(key) ? store.get_int(key) : current;
 }
 
 void store_int(PrefStore& store, const char* key, int value) {

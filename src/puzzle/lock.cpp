@@ -105,7 +105,9 @@ void Lock::DoSmthng() {
     inventory.KeyInHand = 0;
     LampOn();
     inventory.SaveKey();
-    KeyCards += 1;
+    // Each colour counts once: a card shown again after a restart of the first night and
+    // delivered again lights nothing new and opens nothing sooner.
+    KeyCards = lit_lamps();
     SaveKey();
   } else if (Hint) {
     show_hint(Hint);
@@ -128,7 +130,13 @@ void Lock::LampOn() {
 void Lock::SaveKey() { store_int(prefs(), keys::kKeyCards, KeyCards); }
 
 void Lock::LoadKey() {
-  if (prefs().has_key(keys::kKeyCards)) KeyCards = prefs().get_int(keys::kKeyCards);
+  if (prefs().has_int(keys::kKeyCards)) KeyCards = prefs().get_int(keys::kKeyCards);
+}
+
+int Lock::lit_lamps() const {
+  int lit = 0;
+  for (KeyColor c : kKeyColors) lit += lamp_state(c) == 1 ? 1 : 0;
+  return lit;
 }
 
 // A second delivery within the 0.7 s starts a second routine; the first to finish hides the light.
@@ -144,7 +152,7 @@ void Lock::SaveDoorLamp() {
 void Lock::LoadDoorLamp() {
   for (KeyColor c : kKeyColors) {
     const char* key = keys::kDoorLamp[index_of(c)];
-    if (prefs().has_key(key)) lamp_state(c) = prefs().get_int(key);
+    if (prefs().has_int(key)) lamp_state(c) = prefs().get_int(key);
   }
 }
 

@@ -17,7 +17,8 @@ class Lock : public Component {
   Obj Player;
 
  public:
-  int KeyCards = 0;  // deliveries so far in this run
+  int KeyCards = 0;  // colours delivered so far in this run, each counted once
+  int lit_lamps() const;  // door lamps lit (colours delivered)
 
  private:
   Obj KeyMark;  // named "KeyMark", found only if shown when the lock first runs

@@ -131,7 +131,9 @@ TEST_F(MainAdapter, EachRewardRunsTheActionOfItsRequestOnce) {
 
 // A rewarded video that fails to show grants nothing and is not replaced: the main network then
 // offers no rewarded video for the rest of the run, and the controller uses the others.
-TEST_F(MainAdapter, FailedRewardedShowLeavesTheMainNetworkWithoutVideo) {
+// A video that failed to show is used up; the main network loads a fresh one, as the other two
+// networks do, instead of offering none for the rest of the run.
+TEST_F(MainAdapter, AFailedRewardedShowLoadsAFreshVideo) {
   set("ads.main.rewarded.outcome", "failed_to_show");
   start();
   ASSERT_TRUE(run_until([&] { return every_rewarded_loaded(); }));
@@ -141,8 +143,8 @@ TEST_F(MainAdapter, FailedRewardedShowLeavesTheMainNetworkWithoutVideo) {
   EXPECT_EQ(rewards, 0);
   EXPECT_FALSE(overlay());
   EXPECT_TRUE(paused_for_ad()) << "the player continues by the panel";
-  EXPECT_FALSE(main_adapter().MY_IsRewardedReady());
-  EXPECT_EQ(sim().main().load_calls(AdFormat::Rewarded), 1);
+  EXPECT_EQ(sim().main().load_calls(AdFormat::Rewarded), 2);
+  EXPECT_TRUE(main_adapter().MY_IsRewardedReady());
   call("UA_Continue");
 
   controller().MY_ShowRewarded({});  // off-turn: the mediation network
@@ -151,11 +153,8 @@ TEST_F(MainAdapter, FailedRewardedShowLeavesTheMainNetworkWithoutVideo) {
   EXPECT_EQ(second->network, NetworkKind::Mediation);
   ASSERT_TRUE(run_until([&] { return !overlay(); }));
   call("UA_Continue");
-  controller().MY_ShowRewarded([&] { ++rewards; });  // the main turn, but it has none
-  const auto third = wait_for_overlay();
-  ASSERT_TRUE(third);
-  EXPECT_EQ(third->network, NetworkKind::Placement);
-  ASSERT_TRUE(run_until([&] { return rewards == 1; }));
+  controller().MY_ShowRewarded({});  // the main turn again: its fresh video is asked for
+  ASSERT_TRUE(run_until([&] { return sim().main().load_calls(AdFormat::Rewarded) == 3; }));
 }
 
 }  // namespace

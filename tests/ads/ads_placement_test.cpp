@@ -61,6 +61,19 @@ TEST_F(PlacementAdapter, FailedLoadIsLoggedAndAskedAgainAtOnce) {
   EXPECT_FALSE(placement_adapter().IsReadyInterstitial());
 }
 
+// The waits between later attempts are real time: an ad's pause, which holds the game's time at
+// 0, does not hold the next attempt back.
+TEST_F(PlacementAdapter, RetriesComeWhileAnAdsPauseHoldsTheGame) {
+  set("ads.placement.interstitial.fill", "never");
+  start();
+  ASSERT_TRUE(run_until([&] { return interstitial_loads() >= 2; }));
+  controller().MY_GamePause(true);
+  const int before = interstitial_loads();
+  run_for(5.0);  // longer than the first wait of 2 s
+  EXPECT_GT(interstitial_loads(), before);
+  EXPECT_EQ(world->time_scale(), 0.f);
+}
+
 // How a rewarded show ends decides the reward and the line logged; the placement is loaded again
 // whatever the end, and is not ready until its next load report.
 struct EndCase {

@@ -79,7 +79,7 @@ TEST(Wipes, EachWipeKeepsWhatItShouldInTheStoreFile) {
          manager(f).TryAgainClick();
          f.frame();
        },
-       Kept::Settings, "GameScene 1", 0.25f},
+       Kept::Settings, "GameScene 1", 1.0f},  // as back to the menu: the new night runs
       {"L in the game", "GameScene 1", [](FlowApp& f) { f.press(Key::L); }, Kept::Nothing,
        "GameScene 1", 0.25f},
       {"L in the menu", "Menu", [](FlowApp& f) { f.press(Key::L); }, Kept::Nothing, "Menu", 0.25f},

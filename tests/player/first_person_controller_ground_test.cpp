@@ -20,14 +20,17 @@ class HitProbe : public Component {
     CollisionFlags flags;
     glm::vec3 body_velocity{0.0f};  // of the touched body, right after the controller's push
     glm::vec3 player_velocity{0.0f};
+    glm::vec3 wanted_velocity{0.0f};  // what the player's walk asked of the controller
   };
   std::vector<Hit> hits;
   void controller_hit(const ControllerHit& h) override {
     auto* c = dynamic_cast<Collider*>(h.other);
     Rigidbody* rb = c ? c->attached_rigidbody() : nullptr;
     const CharacterController& cc = object().require_component<CharacterController>();
+    const glm::vec3 move = object().require_component<FirstPersonController>().m_MoveDir;
     hits.push_back({c ? c->hit_object().name() : "?", cc.collision_flags(),
-                    rb ? rb->velocity() : glm::vec3(0.0f), cc.velocity()});
+                    rb ? rb->velocity() : glm::vec3(0.0f), cc.velocity(),
+                    {move.x, cc.velocity().y, move.z}});
   }
   std::vector<Hit> on(const std::string& name) const {
     std::vector<Hit> out;
@@ -223,7 +226,7 @@ TEST(Ground, TheFloorScannerReadsTheTagBelowAndKeepsItOverAGap) {
   }
 }
 
-TEST(Ground, ALooseBodyHitFromTheSideGetsATenthOfThePlayersVelocity) {
+TEST(Ground, ALooseBodyHitFromTheSideGetsATenthOfTheWalkThePlayerWants) {
   Yard y;
   y.place({5, 0.95f, -3});  // facing the loose crate, 3 m away
   auto& probe = y.player().add_component<HitProbe>();
@@ -236,13 +239,13 @@ TEST(Ground, ALooseBodyHitFromTheSideGetsATenthOfThePlayersVelocity) {
   ASSERT_FALSE(hits.empty());
   const auto& first = hits.front();
   EXPECT_TRUE(first.flags.sides);
-  const glm::vec3 expected = first.player_velocity * 0.1f / crate.mass;  // from rest
+  const glm::vec3 expected = first.wanted_velocity * 0.1f / crate.mass;  // from rest
   EXPECT_NEAR(first.body_velocity.x, expected.x, 1e-3f);
   EXPECT_NEAR(first.body_velocity.z, expected.z, 1e-3f);
   EXPECT_LT(first.body_velocity.z, -1e-3f) << "pushed the way the player walks";
-  // Only the move that reaches it goes at full speed: once blocked the player's velocity, and so
-  // the push, is small. The crate still gives way a little.
-  EXPECT_LT(y.object("LooseCrate").transform().position().z, crate_start.z - 0.005f);
+  // Leaning on it, the player still wants to walk while the controller, held up by the crate,
+  // manages little: the crate keeps giving way.
+  EXPECT_LT(y.object("LooseCrate").transform().position().z, crate_start.z - 0.5f);
   y.expect_no_faults();
 }
 

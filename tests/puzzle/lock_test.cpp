@@ -99,14 +99,16 @@ TEST_F(LockDeliveries, AfterAReloadTheCountTheLampStatesAndBothKindsOfLampComeBa
 
 // After a restart on night 1 a picked-up card shows again; delivering its colour a second time
 // counts as a delivery of its own.
-TEST_F(LockDeliveries, TheCountIsOfDeliveriesNotOfColours) {
+// The first night shows every card again after a restart: the same colour delivered again counts
+// once, so eight deliveries of one colour do not open the exit with one lamp lit.
+TEST_F(LockDeliveries, TheCountIsOfColoursNotOfDeliveries) {
   load(1);
   pick_up(KeyColor::Red);
   deliver();
   load(1, kSeed + 5);
   pick_up(KeyColor::Red);
   deliver();
-  EXPECT_EQ(stored("KeyCards"), 2);
+  EXPECT_EQ(stored("KeyCards"), 1);
   EXPECT_EQ(stored("redLamp"), 1);
   EXPECT_EQ(door_lamp_emission(KeyColor::Red), glm::vec4(1, 0, 0, 1));
 }

@@ -201,6 +201,21 @@ int PrefStore::on_busy(void* self, int tries) {
 
 bool PrefStore::has_key(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+bool PrefStore::has_int(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<int>(it->second);
+}
+
+bool PrefStore::has_float(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<float>(it->second);
+}
+
+bool PrefStore::has_string(std::string_view key) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<std::string>(it->second);
+}
+
 int PrefStore::get_int(std::string_view key, int def) const {
   const auto it = values_.find(key);
   if (it == values_.end()) return def;

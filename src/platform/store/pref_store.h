@@ -62,6 +62,11 @@ class PrefStore {
   PrefStore& operator=(const PrefStore&) = delete;
 
   bool has_key(std::string_view key) const;
+  // The key is there and holds that kind: a value of another kind (a hand-edited file, an older
+  // build) is read as absent, so the caller keeps its default instead of reading 0.
+  bool has_int(std::string_view key) const;
+  bool has_float(std::string_view key) const;
+  bool has_string(std::string_view key) const;
   // A key that is absent, or holds another kind of value, gives `def`.
   int get_int(std::string_view key, int def = 0) const;
   float get_float(std::string_view key, float def = 0.f) const;

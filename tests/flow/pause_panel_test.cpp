@@ -1,0 +1,47 @@
+// The pause panel's ways out of a night: each leaves the player in a running night, never in one
+// whose time still stands still behind a panel that is gone.
+#include <gtest/gtest.h>
+
+#include "ads/ads_controller.h"
+#include "flow/game_manager.h"
+#include "flow/night_app.h"
+
+using namespace ny;
+using namespace ny::flow_test;
+
+TEST(PausePanel, TryAgainLeavesANightThatRuns) {
+  for (const char* button : {"TryAgain"}) {
+    SCOPED_TRACE(button);
+    NightApp s;
+    s.app.press(Key::Escape);
+    ASSERT_EQ(s.world().time_scale(), 0.f);
+    ASSERT_TRUE(s.app.tap(std::string("Pause/") + button) || s.app.tap(button));
+    s.run_for(1.0);
+    if (s.world().find_path("Cutscene") && s.world().find_path("Cutscene")->active_in_hierarchy())
+      s.app.skip_intro();
+    EXPECT_EQ(s.world().time_scale(), 1.f);
+    EXPECT_FALSE(s.manager().paused);
+    EXPECT_FALSE(s.object("Canvas/Pause").active_self());
+    const double before = s.world().time().time;
+    s.run_for(0.5);
+    EXPECT_NEAR(s.world().time().time - before, 0.5, 0.05) << "game time runs again";
+  }
+}
+
+// Escape opens and closes the player's pause menu; pressed over an ad's pause it must not set the
+// game running under the ad. The ad's end does.
+TEST(PausePanel, EscapeTwiceOverAnAdLeavesTheAdsPauseHolding) {
+  NightApp s;
+  AdsController* ads = AdsController::This.get();
+  ASSERT_NE(ads, nullptr);
+  ads->MY_GamePause(true);  // what showing a video does
+  s.app.press(Key::Escape);
+  EXPECT_TRUE(s.manager().paused);
+  s.app.press(Key::Escape);
+  EXPECT_FALSE(s.manager().paused);
+  EXPECT_EQ(s.world().time_scale(), 0.f) << "the ad still plays";
+  s.run_for(0.5);
+  EXPECT_EQ(s.world().time_scale(), 0.f);
+  ads->UA_Continue();  // the ad is over
+  EXPECT_EQ(s.world().time_scale(), 1.f);
+}
