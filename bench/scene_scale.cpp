@@ -1,0 +1,206 @@
+// The headless game frame as the program runs it (store, ad networks, telemetry client, both
+// trains running and a monster chasing the player), with the yard's static scenery copied 1, 4
+// and 16 times beside the yard: objects that never move should cost nothing per frame, so the
+// frame at 16x stays near the frame at 1x. Also printed: the context switches of the whole
+// process over 10,000 such frames (the worker threads woken for nothing show up there).
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <glm/glm.hpp>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ads/simulated_ad_networks.h"
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/store/pref_store.h"
+#include "pursuers/enemy_vision.h"
+#include "support/ratios.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Component classes of scenery that never moves.
+bool is_static_scenery(const json& o) {
+  static const std::vector<std::string> kStatic = {"MeshRenderer", "BoxCollider", "MeshCollider",
+                                                   "SphereCollider", "CapsuleCollider"};
+  if (o.contains("template")) return false;
+  for (const json& c : o.value("components", json::array())) {
+    const std::string cls = c.value("class", "");
+    if (std::find(kStatic.begin(), kStatic.end(), cls) == kStatic.end()) return false;
+  }
+  for (const json& ch : o.value("children", json::array()))
+    if (!is_static_scenery(ch)) return false;
+  return true;
+}
+
+// A data folder beside the game's whose "GameScene 1" holds `copies` of the yard's static
+// scenery (the first is the yard itself), each 600 m further east, outside the play area.
+std::string scaled_data(int copies, int& static_objects) {
+  const fs::path data(NY_DATA_DIR);
+  const fs::path dir = fs::temp_directory_path() / ("ny_bench_scale_" + std::to_string(copies));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "scenes");
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().filename() != "scenes" && e.path().filename() != "navmesh")
+      fs::create_symlink(e.path(), dir / e.path().filename());
+  for (const auto& e : fs::directory_iterator(data / "scenes"))
+    if (e.path().filename() != "GameScene 1.json")
+      fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
+  std::ifstream in(data / "scenes" / "GameScene 1.json");
+  json scene = json::parse(in);
+  json statics = json::array();
+  // Static subtrees anywhere under the yard, each placed at its parents' offset (rotations are
+  // left out: where exactly a copy stands does not change what it costs).
+  std::function<void(const json&, glm::vec3)> gather = [&](const json& o, glm::vec3 at) {
+    glm::vec3 here = at;
+    if (o.contains("position") && o["position"].is_array() && o["position"].size() == 3)
+      here += glm::vec3(o["position"][0].get<float>(), o["position"][1].get<float>(),
+                        o["position"][2].get<float>());
+    if (is_static_scenery(o)) {
+      json copy = o;
+      copy["name"] = o.value("name", "Static") + "#" + std::to_string(statics.size());
+      copy["position"] = {here.x, here.y, here.z};
+      statics.push_back(std::move(copy));
+      return;
+    }
+    for (const json& ch : o.value("children", json::array())) gather(ch, here);
+  };
+  for (const json& o : scene["objects"])
+    if (o.value("name", "") == "Yard")
+      for (const json& ch : o.value("children", json::array())) gather(ch, glm::vec3(0));
+  int per_copy = 0;
+  std::function<int(const json&)> count = [&](const json& o) {
+    int n = 1;
+    for (const json& ch : o.value("children", json::array())) n += count(ch);
+    return n;
+  };
+  for (const json& o : statics) per_copy += count(o);
+  static_objects = per_copy * copies;
+  for (int k = 1; k < copies; ++k) {
+    json copy = {{"name", "YardCopy" + std::to_string(k)},
+                 {"position", {600.0 * k, 0, 0}},
+                 {"children", statics}};
+    scene["objects"].push_back(std::move(copy));
+  }
+  std::ofstream(dir / "scenes" / "GameScene 1.json") << scene.dump();
+  return dir.string();
+}
+
+// One running game: started on night 2 (no intro), settled, a monster set on the player.
+struct Game {
+  std::unique_ptr<ny::App> app;
+  std::unique_ptr<ny::SimulatedAdNetworks> ads;
+  long frames = 0;
+  int static_objects = 0;
+
+  explicit Game(int copies) {
+    ny::AppOptions o;
+    o.data_dir = scaled_data(copies, static_objects);
+    o.store_path = (fs::temp_directory_path() /
+                    ("ny_bench_scale_" + std::to_string(copies) + ".sqlite"))
+                       .string();
+    fs::remove(o.store_path);
+    {
+      ny::PrefStore s(o.store_path);
+      s.set_int("Day", 2);
+      s.commit_now();
+    }
+    o.scene = "GameScene 1";
+    o.seed = 1;
+    app = std::make_unique<ny::App>(o);
+    if (!app->start()) {
+      app.reset();
+      return;
+    }
+    ads = std::make_unique<ny::SimulatedAdNetworks>(app->settings(), app->world());
+    for (int i = 0; i < 120; ++i) app->frame(1 / 60.f);
+    release_monster();
+  }
+  ~Game() {
+    if (app) app->finish();
+    ads.reset();
+  }
+
+  // A monster where the farther train is, chasing the player; a fresh one every 2.5 s, so that
+  // it is always chasing and seldom catches.
+  void release_monster() {
+    ny::World& w = app->world();
+    ny::GameObject* player = w.find_by_tag("Player");
+    ny::GameObject* far = nullptr;
+    float best = -1;
+    for (const char* path : {"Trains/TrainCircle", "Trains/Train"}) {
+      ny::GameObject* t = w.find_path(path);
+      if (!t || !player) continue;
+      const float d = glm::length(t->transform().position() - player->transform().position());
+      if (d > best) best = d, far = t;
+    }
+    for (ny::GameObject* r : w.roots())
+      if (r->name().rfind("Spider", 0) == 0) w.destroy(*r);
+    auto* vision = far ? far->get_component<ny::EnemyVision>() : nullptr;
+    if (vision && vision->Spider)
+      w.spawn(*vision->Spider, far->transform().position(), glm::quat(1, 0, 0, 0));
+  }
+
+  void frame() {
+    app->frame(1 / 60.f);
+    if (++frames % 150 == 0) release_monster();
+  }
+};
+
+void BM_GameFrame(benchmark::State& state, Game* game) {
+  for (auto _ : state) game->frame();
+  state.counters["static_objects"] = game->static_objects;
+}
+
+long context_switches() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ny::set_log_to_stderr(false);
+  std::vector<std::unique_ptr<Game>> games;
+  for (int copies : {1, 4, 16}) {
+    games.push_back(std::make_unique<Game>(copies));
+    if (!games.back()->app) {
+      std::fprintf(stderr, "could not start \"GameScene 1\" with %dx the scenery\n", copies);
+      return 1;
+    }
+  }
+  if (!games[0]->app->world().find_by_tag("Player")) {
+    std::fprintf(stderr, "no player in \"GameScene 1\"\n");
+    return 1;
+  }
+  const char* names[] = {"scene_scale/1x", "scene_scale/4x", "scene_scale/16x"};
+  for (int i = 0; i < 3; ++i)
+    benchmark::RegisterBenchmark(names[i], BM_GameFrame, games[i].get())
+        ->Unit(benchmark::kMicrosecond);
+  const int status = ny::bench::run_and_print_ratios(
+      argc, argv,
+      {{"scene_scale/4x", "scene_scale/1x", 1.3}, {"scene_scale/16x", "scene_scale/1x", 1.3}}, 5,
+      [](const ny::bench::RatioReporter& r) {
+        if (const auto* f = r.find("scene_scale/1x"))
+          std::printf("headless game frame at 1x: %.1f us median (goal <= 100)\n", f->real_time);
+        return 0;
+      });
+
+  // Context switches over 10,000 frames of the 1x game, everything on.
+  Game& one = *games[0];
+  const long before = context_switches();
+  for (int i = 0; i < 10000; ++i) one.frame();
+  const long switches = context_switches() - before;
+  std::printf("context switches per 10,000 headless frames: %ld (goal < 100)\n", switches);
+  return status;
+}
