@@ -1,5 +1,6 @@
 #include "pursuers/dread_vignette.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
@@ -9,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
 #include "platform/render/render_settings.h"
+#include "pursuers/stalker.h"
 
 namespace ny {
 
@@ -33,8 +35,11 @@ void DreadVignette::update() {
   float nearest = std::numeric_limits<float>::infinity();
   if (const GameObject* player = Player.get()) {
     const glm::vec3 at = player->transform().position();
-    for (const GameObject* monster : world().find_all_by_tag("Enemy"))
-      nearest = std::min(nearest, glm::distance(monster->transform().position(), at));
+    // The monsters by their component, not by a search of the whole world for their tag.
+    world().for_each_component<Stalker>([&](const Stalker& monster) {
+      if (monster.object().compare_tag("Enemy"))
+        nearest = std::min(nearest, glm::distance(monster.transform().position(), at));
+    });
   }
   const float t = threat(nearest, Near, Far);
   // Faster as it closes in: from about one beat a second to three.

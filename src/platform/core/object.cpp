@@ -63,6 +63,7 @@ void GameObject::set_parent(GameObject* new_parent, bool keep_world) {
     parent_->children_.push_back(this);
     scene_id_ = parent_->scene_id_;
   }
+  transform_.parent_changed();
   if (keep_world) {
     transform_.set_position(wp);
     transform_.set_rotation(wr);

@@ -63,46 +63,48 @@ glm::mat4 Transform::local_matrix() const {
   return m;
 }
 
-glm::mat4 Transform::world_matrix() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return local_matrix();
-  return p->transform().world_matrix() * local_matrix();
+void Transform::changed() {
+  if (dirty_) return;
+  dirty_ = true;
+  for (GameObject* child : owner_->children()) child->transform().changed();
 }
 
-glm::vec3 Transform::position() const {
+void Transform::recompute() const {
   const GameObject* p = owner_->parent();
-  if (!p) return pos_;
-  return glm::vec3(p->transform().world_matrix() * glm::vec4(pos_, 1));
-}
-
-glm::quat Transform::rotation() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return rot_;
-  return glm::normalize(p->transform().rotation() * rot_);
-}
-
-glm::vec3 Transform::lossy_scale() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return scale_;
-  return p->transform().lossy_scale() * scale_;
+  if (!p) {
+    world_matrix_ = local_matrix();
+    world_pos_ = pos_;
+    world_rot_ = rot_;
+    world_scale_ = scale_;
+  } else {
+    const Transform& pt = p->transform();
+    world_matrix_ = pt.world_matrix() * local_matrix();
+    world_pos_ = glm::vec3(pt.world_matrix_ * glm::vec4(pos_, 1));
+    world_rot_ = glm::normalize(pt.world_rot_ * rot_);
+    world_scale_ = pt.world_scale_ * scale_;
+  }
+  ++version_;
+  dirty_ = false;
 }
 
 void Transform::set_position(glm::vec3 world) {
   const GameObject* p = owner_->parent();
   if (!p) {
     pos_ = world;
-    return;
+  } else {
+    pos_ = glm::vec3(glm::inverse(p->transform().world_matrix()) * glm::vec4(world, 1));
   }
-  pos_ = glm::vec3(glm::inverse(p->transform().world_matrix()) * glm::vec4(world, 1));
+  changed();
 }
 
 void Transform::set_rotation(glm::quat world) {
   const GameObject* p = owner_->parent();
   if (!p) {
     rot_ = glm::normalize(world);
-    return;
+  } else {
+    rot_ = glm::normalize(glm::inverse(p->transform().rotation()) * world);
   }
-  rot_ = glm::normalize(glm::inverse(p->transform().rotation()) * world);
+  changed();
 }
 
 glm::vec3 Transform::transform_point(glm::vec3 local) const {

@@ -64,7 +64,13 @@ GameObject& World::new_object(std::string name, GameObject* parent) {
     o.scene_id_ = parent->scene_id_;
   }
   ordered_.push_back(&o);
+  ++structure_;
   return o;
+}
+
+std::size_t World::next_type_slot() {
+  static std::size_t next = 0;  // main thread only, as every world is
+  return next++;
 }
 
 GameObject& World::create_object(std::string name, GameObject* parent) {
@@ -129,6 +135,7 @@ void World::register_component(GameObject& obj, Component& c, const ComponentCla
   }
   comp_slots_[index].comp = &c;
   c.handle_ = ComponentHandle(this, index, comp_slots_[index].gen);
+  ++structure_;
   if (cls.has_update) (in_update_pass_ ? added_update_ : update_list_).push_back(&c);
   if (cls.has_physics_step) (in_physics_pass_ ? added_physics_ : physics_list_).push_back(&c);
   if (obj.live_ && obj.active_in_hierarchy_ && !obj.pending_destroy_) {
@@ -207,6 +214,7 @@ void World::mark_component_dead(Component& c) {
   if (c.created_done_) guarded(&c, "destroyed", [&] { c.destroyed(); });
   c.dead_ = true;
   c.runnable_ = false;
+  ++structure_;
   stop_routines(c);
   cancel_calls(c);
   CompSlot& s = comp_slots_[c.handle_.index()];
@@ -237,6 +245,7 @@ void World::destroy_now(GameObject& obj) {
     auto& sib = obj.parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
     obj.parent_ = nullptr;
+    obj.transform().parent_changed();
   }
 }
 
@@ -260,6 +269,7 @@ void World::free_dead() {
   ordered_.erase(
       std::remove_if(ordered_.begin(), ordered_.end(), [](GameObject* o) { return o->dead_; }),
       ordered_.end());
+  ++structure_;
   for (GameObject* o : dead_objects_) {
     const std::uint32_t index = o->self_.index();
     o->children_.clear();

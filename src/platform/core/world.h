@@ -208,6 +208,30 @@ class World {
   std::vector<std::uint32_t> free_comp_slots_;
   std::vector<GameObject*> ordered_;  // live and detached objects, creation order
 
+  // The components of one class (and its subclasses) in world order, found once and kept until
+  // an object or component is added or removed: per-frame passes over one class then cost that
+  // class's count, not the whole world's.
+  struct TypedEntry {
+    GameObject* object;
+    Component* component;
+    void* typed;  // the component as the class asked for
+  };
+  struct TypedCache {
+    std::uint64_t built_for = ~std::uint64_t{0};
+    std::vector<TypedEntry> entries;
+    int walking = 0;  // a pass over it is running (a nested one walks the world instead)
+  };
+  static std::size_t next_type_slot();
+  template <class T>
+  static std::size_t type_slot() {
+    static const std::size_t slot = next_type_slot();
+    return slot;
+  }
+  template <class T>
+  TypedCache* typed_cache() const;
+  mutable std::vector<std::unique_ptr<TypedCache>> typed_caches_;
+  std::uint64_t structure_ = 0;  // counts additions and removals of objects and components
+
   std::vector<Component*> update_list_;
   std::vector<Component*> physics_list_;
   std::vector<Component*> added_update_;  // join the pass after the one running
@@ -335,13 +359,47 @@ std::vector<T*> World::find_components(bool include_inactive) const {
   return out;
 }
 
+template <class T>
+World::TypedCache* World::typed_cache() const {
+  const std::size_t slot = type_slot<T>();
+  if (slot >= typed_caches_.size()) typed_caches_.resize(slot + 1);
+  std::unique_ptr<TypedCache>& cache = typed_caches_[slot];
+  if (!cache) cache = std::make_unique<TypedCache>();
+  if (cache->walking > 0) return nullptr;
+  if (cache->built_for != structure_) {
+    cache->entries.clear();
+    for (GameObject* o : ordered_)
+      for (const auto& c : o->components())
+        if (auto* p = dynamic_cast<T*>(c.get())) cache->entries.push_back({o, c.get(), p});
+    cache->built_for = structure_;
+  }
+  return cache.get();
+}
+
 template <class T, class F>
 void World::for_each_component(F&& f, bool include_inactive) const {
-  for (GameObject* o : ordered_)
-    if (o->live_ && (include_inactive || o->active_in_hierarchy()) && !o->pending_destroy())
+  auto wanted = [include_inactive](const GameObject* o, const Component* c) {
+    return o->live_ && (include_inactive || o->active_in_hierarchy()) && !o->pending_destroy() &&
+           !c->dead_;
+  };
+  TypedCache* cache = typed_cache<T>();
+  if (!cache) {
+    for (GameObject* o : ordered_)
       for (const auto& c : o->components())
-        if (!c->dead_)
+        if (wanted(o, c.get()))
           if (auto* p = dynamic_cast<T*>(c.get())) f(*p);
+    return;
+  }
+  struct Walking {
+    TypedCache& cache;
+    explicit Walking(TypedCache& c) : cache(c) { ++cache.walking; }
+    ~Walking() { --cache.walking; }
+  } walking(*cache);
+  // By index: `f` must not add or remove objects, but a nested pass may rebuild another cache.
+  for (std::size_t i = 0; i < cache->entries.size(); ++i) {
+    const TypedEntry& e = cache->entries[i];
+    if (wanted(e.object, e.component)) f(*static_cast<T*>(e.typed));
+  }
 }
 
 }  // namespace ny
