@@ -104,6 +104,12 @@ std::string GameObject::path() const {
   return parent_->path() + "/" + name_;
 }
 
+void GameObject::note_moved() {
+  if (move_noted_) return;
+  move_noted_ = true;
+  world_->moved_.push_back(self_);
+}
+
 Component* GameObject::get_component_by_class(std::string_view class_name) const {
   for (const auto& c : components_)
     if (!c->dead_ && class_name == c->class_name()) return c.get();

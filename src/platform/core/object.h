@@ -49,6 +49,11 @@ class GameObject {
   // Where the level data describes the object ("scenes/Menu.json: /objects/3"); empty for an
   // object made by code. Faults found while the game runs name it.
   const std::string& origin() const { return origin_; }
+  // Asks the world to note each move of this object (its transform or one above it changed):
+  // systems that let still objects rest learn which ones to look at again (World::take_moved).
+  void set_notify_moves(bool on) { notify_moves_ = on; }
+  bool notify_moves() const { return notify_moves_; }
+  void note_moved();
   void set_origin(std::string o) { origin_ = std::move(o); }
 
   template <class T, class... Args>
@@ -81,6 +86,9 @@ class GameObject {
   std::string name_;
   std::string tag_ = "Untagged";
   std::string origin_;
+  bool notify_moves_ = false;
+  bool move_noted_ = false;
+  std::uint64_t order_ = 0;  // creation order in its world
   int layer_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = false;  // true once live in a scene and every ancestor is active

@@ -66,6 +66,7 @@ glm::mat4 Transform::local_matrix() const {
 void Transform::changed() {
   if (dirty_) return;
   dirty_ = true;
+  if (owner_->notify_moves()) owner_->note_moved();
   for (GameObject* child : owner_->children()) child->transform().changed();
 }
 

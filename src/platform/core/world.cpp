@@ -64,8 +64,43 @@ GameObject& World::new_object(std::string name, GameObject* parent) {
     o.scene_id_ = parent->scene_id_;
   }
   ordered_.push_back(&o);
-  ++structure_;
+  o.order_ = next_order_++;
   return o;
+}
+
+void World::take_moved(std::vector<Obj>& out) {
+  out.clear();
+  out.swap(moved_);
+  for (const Obj& h : out)
+    if (GameObject* o = h.get()) o->move_noted_ = false;
+}
+
+void World::typed_component_added(GameObject& obj, Component& c) {
+  for (auto& cache : typed_caches_) {
+    if (!cache || !cache->built) continue;
+    void* typed = cache->cast(&c);
+    if (!typed) continue;
+    if (cache->walking > 0) {  // a pass is running over it: found again by a walk afterwards
+      cache->built = false;
+      continue;
+    }
+    // After every entry of an object made no later: components join their object at its end.
+    auto& entries = cache->entries;
+    const auto at = std::upper_bound(
+        entries.begin(), entries.end(), obj.order_,
+        [](std::uint64_t order, const TypedEntry& e) { return order < e.object->order_; });
+    entries.insert(at, {&obj, &c, typed});
+  }
+}
+
+void World::typed_prune() {
+  for (auto& cache : typed_caches_)
+    if (cache && cache->built && cache->walking > 0) {  // the pass stops short; found again later
+      cache->built = false;
+      cache->entries.clear();
+    } else if (cache && cache->built)
+      std::erase_if(cache->entries,
+                    [](const TypedEntry& e) { return e.component->dead_ || e.object->dead_; });
 }
 
 std::size_t World::next_type_slot() {
@@ -135,7 +170,7 @@ void World::register_component(GameObject& obj, Component& c, const ComponentCla
   }
   comp_slots_[index].comp = &c;
   c.handle_ = ComponentHandle(this, index, comp_slots_[index].gen);
-  ++structure_;
+  typed_component_added(obj, c);
   if (cls.has_update) (in_update_pass_ ? added_update_ : update_list_).push_back(&c);
   if (cls.has_physics_step) (in_physics_pass_ ? added_physics_ : physics_list_).push_back(&c);
   if (obj.live_ && obj.active_in_hierarchy_ && !obj.pending_destroy_) {
@@ -214,7 +249,6 @@ void World::mark_component_dead(Component& c) {
   if (c.created_done_) guarded(&c, "destroyed", [&] { c.destroyed(); });
   c.dead_ = true;
   c.runnable_ = false;
-  ++structure_;
   stop_routines(c);
   cancel_calls(c);
   CompSlot& s = comp_slots_[c.handle_.index()];
@@ -251,6 +285,7 @@ void World::destroy_now(GameObject& obj) {
 
 void World::free_dead() {
   if (dead_objects_.empty() && !lists_dirty_) return;
+  typed_prune();
   // Requests for things already gone (a destroyed callback during a scene switch can ask for
   // more) are dropped before their memory goes.
   std::erase_if(destroy_requests_, [](GameObject* o) { return o->dead_; });
@@ -269,7 +304,6 @@ void World::free_dead() {
   ordered_.erase(
       std::remove_if(ordered_.begin(), ordered_.end(), [](GameObject* o) { return o->dead_; }),
       ordered_.end());
-  ++structure_;
   for (GameObject* o : dead_objects_) {
     const std::uint32_t index = o->self_.index();
     o->children_.clear();

@@ -101,6 +101,10 @@ class World {
   std::vector<GameObject*> roots() const;  // current scene's and kept roots, in creation order
   std::vector<GameObject*> all_objects() const;
 
+  // The objects asking for it (GameObject::set_notify_moves) that moved since the last call, in
+  // the order they first moved; `out` is replaced.
+  void take_moved(std::vector<Obj>& out);
+
   // Keeps a root object (and its children) across scene loads.
   void keep_across_loads(GameObject& obj);
 
@@ -208,19 +212,22 @@ class World {
   std::vector<std::uint32_t> free_comp_slots_;
   std::vector<GameObject*> ordered_;  // live and detached objects, creation order
 
-  // The components of one class (and its subclasses) in world order, found once and kept until
-  // an object or component is added or removed: per-frame passes over one class then cost that
-  // class's count, not the whole world's.
+  // The components of one class (and its subclasses) in world order, found once by a walk of
+  // the world and then kept up to date as components come and go: per-frame passes over one
+  // class cost that class's count, not the whole world's.
   struct TypedEntry {
     GameObject* object;
     Component* component;
     void* typed;  // the component as the class asked for
   };
   struct TypedCache {
-    std::uint64_t built_for = ~std::uint64_t{0};
-    std::vector<TypedEntry> entries;
+    void* (*cast)(Component*) = nullptr;  // the component as the class, or null
+    bool built = false;
+    std::vector<TypedEntry> entries;  // by the objects' creation order, then the components'
     int walking = 0;  // a pass over it is running (a nested one walks the world instead)
   };
+  void typed_component_added(GameObject& obj, Component& c);
+  void typed_prune();  // drops the dead from every list, before their memory goes
   static std::size_t next_type_slot();
   template <class T>
   static std::size_t type_slot() {
@@ -230,7 +237,8 @@ class World {
   template <class T>
   TypedCache* typed_cache() const;
   mutable std::vector<std::unique_ptr<TypedCache>> typed_caches_;
-  std::uint64_t structure_ = 0;  // counts additions and removals of objects and components
+  std::uint64_t next_order_ = 0;  // creation order of objects (GameObject::order_)
+  std::vector<Obj> moved_;        // see take_moved
 
   std::vector<Component*> update_list_;
   std::vector<Component*> physics_list_;
@@ -346,6 +354,12 @@ std::vector<T*> GameObject::get_components_in_children(bool include_inactive) co
 
 template <class T>
 T* World::find_component() const {
+  if (TypedCache* cache = typed_cache<T>()) {
+    for (const TypedEntry& e : cache->entries)
+      if (e.object->active_in_hierarchy() && !e.object->pending_destroy() && !e.component->dead_)
+        return static_cast<T*>(e.typed);
+    return nullptr;
+  }
   for (GameObject* o : ordered_)
     if (o->active_in_hierarchy() && !o->pending_destroy())
       if (auto* p = o->get_component<T>()) return p;
@@ -364,14 +378,18 @@ World::TypedCache* World::typed_cache() const {
   const std::size_t slot = type_slot<T>();
   if (slot >= typed_caches_.size()) typed_caches_.resize(slot + 1);
   std::unique_ptr<TypedCache>& cache = typed_caches_[slot];
-  if (!cache) cache = std::make_unique<TypedCache>();
+  if (!cache) {
+    cache = std::make_unique<TypedCache>();
+    cache->cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
+  }
   if (cache->walking > 0) return nullptr;
-  if (cache->built_for != structure_) {
+  if (!cache->built) {
     cache->entries.clear();
     for (GameObject* o : ordered_)
       for (const auto& c : o->components())
-        if (auto* p = dynamic_cast<T*>(c.get())) cache->entries.push_back({o, c.get(), p});
-    cache->built_for = structure_;
+        if (!c->dead_)
+          if (auto* p = dynamic_cast<T*>(c.get())) cache->entries.push_back({o, c.get(), p});
+    cache->built = true;
   }
   return cache.get();
 }

@@ -187,7 +187,14 @@ void Collider::rebuild(PhysicsScene& scene) {
   }
 }
 
+bool Collider::can_rest() const {
+  return body_.valid() && stepped_ && built_motion_ == Motion::Static && !promoted_ &&
+         !built_for_rigidbody_ && built_group_ == 0 && active_and_enabled();
+}
+
 void Collider::sync_body(PhysicsScene& scene, bool full) {
+  // Called from outside the scene's pass (a Rigidbody added, say): it has work to do.
+  if (rest_index_ != kAwake && !scene.checking_rest_) scene.wake(*this);
   if (!active_and_enabled()) return;
   if (!body_.valid()) {
     // A collider whose fields made no body tries again once they change.

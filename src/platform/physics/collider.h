@@ -113,7 +113,13 @@ class Collider : public Component {
   void rebuild(PhysicsScene& scene);
   void push_pose(PhysicsScene& scene);
 
+  // Level geometry in its place, built and through a step: nothing to bring up to date until it
+  // moves or its fields change (PhysicsScene lets it rest).
+  bool can_rest() const;
+
   std::uint64_t scene_serial_ = 0;  // the PhysicsScene that holds the body
+  std::size_t rest_index_ = kAwake;  // where it is in the scene's resting list
+  static constexpr std::size_t kAwake = ~std::size_t{0};
   BodyPose last_pose_;              // the placement last given to or read from the body
   ShapeKey built_key_;
   glm::vec3 built_scale_{1.0f};

@@ -42,11 +42,14 @@ PhysicsScene::PhysicsScene(World& world)
 PhysicsScene::~PhysicsScene() {
   // Colliders still alive here outlived the hooks (someone replaced them): they let go of their
   // bodies while the world that holds them is still there.
-  for (Collider* c : colliders_) {
-    c->drop_body(*this);
-    c->scene_serial_ = 0;
-  }
+  for (auto* list : {&colliders_, &resting_})
+    for (Collider* c : *list) {
+      c->drop_body(*this);
+      c->scene_serial_ = 0;
+      c->rest_index_ = Collider::kAwake;
+    }
   colliders_.clear();
+  resting_.clear();
 }
 
 std::uint64_t PhysicsScene::user_id_of(const Component& c) {
@@ -68,15 +71,71 @@ void PhysicsScene::add(Collider& c) {
 }
 
 void PhysicsScene::remove(Collider& c) {
+  if (c.rest_index_ != Collider::kAwake) wake(c);
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
   characters_.erase(std::remove(characters_.begin(), characters_.end(), &c), characters_.end());
   c.scene_serial_ = 0;
 }
 
 void PhysicsScene::sync(bool full) {
+  wake_moved();
   // A collider that has not been through a step yet is checked in full even for a query: code
   // that adds one and then sets its size or trigger switch expects to be seen at once.
   for (Collider* c : colliders_) c->sync_body(*this, full || !c->stepped_);
+  settle(full);
+}
+
+void PhysicsScene::wake(Collider& c) {
+  const std::size_t at = c.rest_index_;
+  if (at == Collider::kAwake) return;
+  resting_[at] = resting_.back();
+  resting_[at]->rest_index_ = at;
+  resting_.pop_back();
+  c.rest_index_ = Collider::kAwake;
+  colliders_.push_back(&c);
+}
+
+void PhysicsScene::wake_moved() {
+  world_->take_moved(moved_scratch_);
+  for (const Obj& h : moved_scratch_) {
+    GameObject* o = h.get();
+    if (!o) continue;
+    for (const auto& comp : o->components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->rest_index_ != Collider::kAwake)
+        wake(*c);
+  }
+}
+
+void PhysicsScene::settle(bool full) {
+  if (!full) return;
+  // Checked in turn: a handful a step, each as a full pass would.
+  constexpr std::size_t kChecksPerStep = 16;
+  checking_rest_ = true;
+  for (std::size_t n = 0; n < kChecksPerStep && !resting_.empty(); ++n) {
+    if (check_next_ >= resting_.size()) check_next_ = 0;
+    Collider* c = resting_[check_next_];
+    c->sync_body(*this, true);
+    if (c->can_rest()) {
+      ++check_next_;
+    } else {
+      checking_rest_ = false;
+      wake(*c);
+      checking_rest_ = true;
+    }
+  }
+  checking_rest_ = false;
+  // Then the awake ones that may rest. Left in order, so that the rest keep theirs.
+  std::size_t kept = 0;
+  for (Collider* c : colliders_) {
+    if (c->can_rest() && c->is_shape_collider()) {
+      c->rest_index_ = resting_.size();
+      resting_.push_back(c);
+      c->object().set_notify_moves(true);
+    } else {
+      colliders_[kept++] = c;
+    }
+  }
+  colliders_.resize(kept);
 }
 
 void PhysicsScene::step(float dt) {
@@ -86,8 +145,9 @@ void PhysicsScene::step(float dt) {
 }
 
 void PhysicsScene::teleport(GameObject& root) {
-  for (Collider* c : colliders_)
-    if (in_hierarchy(c->object(), root)) c->teleport_body(*this);
+  for (auto* list : {&colliders_, &resting_})
+    for (Collider* c : *list)
+      if (in_hierarchy(c->object(), root)) c->teleport_body(*this);
 }
 
 void PhysicsScene::deliver_trigger_events() {

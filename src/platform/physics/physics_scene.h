@@ -63,7 +63,9 @@ class PhysicsScene {
   // Bodies carry their collider's component handle as their user id.
   static std::uint64_t user_id_of(const Component& c);
   Collider* collider_of(std::uint64_t user_id) const;
-  std::size_t collider_count() const { return colliders_.size(); }
+  std::size_t collider_count() const { return colliders_.size() + resting_.size(); }
+  // Colliders of level geometry that rest: built, stepped, unmoved; a pass skips them.
+  std::size_t resting_count() const { return resting_.size(); }
   // The scene's character controllers, shown or not (moving things that push characters aside
   // look here instead of searching the world).
   const std::vector<CharacterController*>& characters() const { return characters_; }
@@ -81,6 +83,13 @@ class PhysicsScene {
   explicit PhysicsScene(World& world);
   void add(Collider& c);
   void remove(Collider& c);
+  // Moves a resting collider back into the passes.
+  void wake(Collider& c);
+  // The resting colliders whose objects moved are woken; after a full pass, colliders that can
+  // rest go to rest, and a few resting ones are checked in full in turn (a field changed by
+  // code is seen within a few hundred steps even when nothing moved).
+  void wake_moved();
+  void settle(bool full);
   // The collider is being destroyed: its leaves (see above), then its body goes.
   void collider_destroyed(Collider& c);
   void send(Obj target, TriggerPhase phase, ComponentHandle other);
@@ -89,7 +98,11 @@ class PhysicsScene {
   World* world_;
   std::uint64_t serial_;
   PhysicsWorld physics_;
-  std::vector<Collider*> colliders_;
+  std::vector<Collider*> colliders_;  // awake, in the order they joined
+  std::vector<Collider*> resting_;    // any order
+  std::size_t check_next_ = 0;        // the resting collider the next full pass checks first
+  bool checking_rest_ = false;
+  std::vector<Obj> moved_scratch_;
   std::vector<CharacterController*> characters_;
   std::vector<Pair> inside_;  // overlaps as of the last delivery, in delivery order
   // Scratch of each delivery, kept to spare steady frames their allocations.
