@@ -21,6 +21,8 @@
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "pursuers/enemy_vision.h"
+#include "pursuers/lose_player.h"
+#include "pursuers/stalker.h"
 #include "support/ratios.h"
 
 namespace {
@@ -43,7 +45,9 @@ bool is_static_scenery(const json& o) {
 }
 
 // A data folder beside the game's whose "GameScene 1" holds `copies` of the yard's static
-// scenery (the first is the yard itself), each 600 m further east, outside the play area.
+// scenery (the first is the yard itself), each 600 m further east, outside the play area. The
+// copies load hidden and are shown once the scene runs: the monster's
+// navigation mesh is the yard's alone, as in the game, and not one stretched over 10 km.
 std::string scaled_data(int copies, int& static_objects) {
   const fs::path data(NY_DATA_DIR);
   const fs::path dir = fs::temp_directory_path() / ("ny_bench_scale_" + std::to_string(copies));
@@ -88,18 +92,33 @@ std::string scaled_data(int copies, int& static_objects) {
   for (int k = 1; k < copies; ++k) {
     json copy = {{"name", "YardCopy" + std::to_string(k)},
                  {"position", {600.0 * k, 0, 0}},
+                 {"active", false},
                  {"children", statics}};
     scene["objects"].push_back(std::move(copy));
   }
+  // The interstitial that comes every few minutes of play is put off: the game stands still
+  // under it, and the figures are of the chase.
+  for (json& o : scene["objects"])
+    if (o.contains("components"))
+      for (json& c : o["components"])
+            if (c.value("class", "") == "AdRepeater") c["secondsFirst"] = c["secondsRepeating"] = 1e7;
   std::ofstream(dir / "scenes" / "GameScene 1.json") << scene.dump();
   return dir.string();
 }
 
-// One running game: started on night 2 (no intro), settled, a monster set on the player.
+// One running game: started on night 2 (no intro), settled, a monster set on the player. The
+// state is held steady, or the figures would measure whatever the night came to: the trains'
+// sight is cut to a metre (their rays are still cast every frame) so that they never see the
+// player and keep running, and the monster starts again from the farther train whenever it
+// comes within a few metres, so that it chases and never catches.
 struct Game {
   std::unique_ptr<ny::App> app;
   std::unique_ptr<ny::SimulatedAdNetworks> ads;
+  ny::Obj monster;
+  float closest = 1e9f;  // the monster's nearest approach, and the frame it came that close
+  long closer_at = 0;
   long frames = 0;
+  long restarts = 0;
   int static_objects = 0;
 
   explicit Game(int copies) {
@@ -122,7 +141,18 @@ struct Game {
       return;
     }
     ads = std::make_unique<ny::SimulatedAdNetworks>(app->settings(), app->world());
+    for (ny::GameObject* r : app->world().roots())
+      if (r->name().rfind("YardCopy", 0) == 0) r->set_active(true);
+    for (const char* path : kTrains)
+      if (ny::GameObject* t = app->world().find_path(path))
+        if (auto* vision = t->get_component<ny::EnemyVision>()) vision->Range = 1.0f;
     for (int i = 0; i < 120; ++i) app->frame(1 / 60.f);
+    // Out of the start area, where the trains run.
+    if (ny::GameObject* p = player()) {
+      const glm::vec3 at = p->transform().position();
+      p->transform().set_position({kOutside.x, at.y, kOutside.y});
+    }
+    for (int i = 0; i < 60; ++i) app->frame(1 / 60.f);
     release_monster();
   }
   ~Game() {
@@ -130,35 +160,79 @@ struct Game {
     ads.reset();
   }
 
-  // A monster where the farther train is, chasing the player; a fresh one every 2.5 s, so that
-  // it is always chasing and seldom catches.
+  static constexpr glm::vec2 kOutside{-50.0f, 30.0f};
+  static constexpr const char* kTrains[] = {"Trains/TrainCircle", "Trains/Train"};
+
+  ny::GameObject* player() {
+    if (!player_.get()) player_ = ny::handle_of(app->world().find_by_tag("Player"));
+    return player_.get();
+  }
+  ny::Obj player_;
+
+  // Both trains running, one monster chasing: true while the night is as the figures need it.
+  bool steady() {
+    ny::World& w = app->world();
+    for (const char* path : kTrains)
+      if (ny::GameObject* t = w.find_path(path); !t || !t->active_in_hierarchy()) return false;
+    ny::GameObject* p = player();
+    auto* lose = p ? p->get_component<ny::LosePlayer>() : nullptr;
+    return monster.get() && lose && !lose->Catched && w.time_scale() == 1.0f;
+  }
+
+  // A monster where the farther train is, chasing the player.
   void release_monster() {
     ny::World& w = app->world();
-    ny::GameObject* player = w.find_by_tag("Player");
+    ny::GameObject* p = player();
     ny::GameObject* far = nullptr;
     float best = -1;
-    for (const char* path : {"Trains/TrainCircle", "Trains/Train"}) {
+    for (const char* path : kTrains) {
       ny::GameObject* t = w.find_path(path);
-      if (!t || !player) continue;
-      const float d = glm::length(t->transform().position() - player->transform().position());
+      if (!t || !p) continue;
+      const float d = glm::length(t->transform().position() - p->transform().position());
       if (d > best) best = d, far = t;
     }
     for (ny::GameObject* r : w.roots())
       if (r->name().rfind("Spider", 0) == 0) w.destroy(*r);
+    monster = {};
+    closest = 1e9f;
+    closer_at = frames;
     auto* vision = far ? far->get_component<ny::EnemyVision>() : nullptr;
-    if (vision && vision->Spider)
-      w.spawn(*vision->Spider, far->transform().position(), glm::quat(1, 0, 0, 0));
+    if (!vision || !vision->Spider) return;
+    // On the ground between the player and that train, 25 m from the player: far enough for
+    // a chase of some seconds, and never inside the running train.
+    const glm::vec3 to = p->transform().position();
+    glm::vec3 away = far->transform().position() - to;
+    away.y = 0;
+    const glm::vec3 at = glm::vec3(to.x, 0.2f, to.z) + glm::normalize(away) * kChaseFrom;
+    if (ny::GameObject* m = w.spawn(*vision->Spider, at, glm::quat(1, 0, 0, 0))) {
+      monster = m->handle();
+      if (auto* stalker = m->get_component<ny::Stalker>()) stalker->Start();
+    }
+    ++restarts;
   }
 
   void frame() {
     app->frame(1 / 60.f);
-    if (++frames % 150 == 0) release_monster();
+    ++frames;
+    ny::GameObject* m = monster.get();
+    ny::GameObject* p = player();
+    const float d = m && p ? glm::length(m->transform().position() - p->transform().position()) : 0;
+    // Started again when it comes close, and when it has come no closer for 3 s (a path that
+    // ends short of the player, behind a fence).
+    if (d + 0.5f < closest) closest = d, closer_at = frames;
+    if (!m || !p || d < kCloseEnough || frames - closer_at > 180) release_monster();
   }
+  static constexpr float kCloseEnough = 6.0f;
+  static constexpr float kChaseFrom = 25.0f;
 };
 
 void BM_GameFrame(benchmark::State& state, Game* game) {
+  const long restarts = game->restarts;
   for (auto _ : state) game->frame();
   state.counters["static_objects"] = game->static_objects;
+  state.counters["monster_starts"] = static_cast<double>(game->restarts - restarts);
+  if (!game->steady())
+    state.SkipWithError("the night changed under the benchmark (a train turned or the player was caught)");
 }
 
 long context_switches() {

@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/object.h"
+#include "platform/core/world.h"
 
 namespace ny {
 
@@ -66,6 +67,7 @@ glm::mat4 Transform::local_matrix() const {
 void Transform::changed() {
   if (dirty_) return;
   dirty_ = true;
+  owner_->world().count_move();
   if (owner_->notify_moves()) owner_->note_moved();
   for (GameObject* child : owner_->children()) child->transform().changed();
 }

@@ -104,6 +104,10 @@ class World {
   // The objects asking for it (GameObject::set_notify_moves) that moved since the last call, in
   // the order they first moved; `out` is replaced.
   void take_moved(std::vector<Obj>& out);
+  // Grows with every move of any object (a transform, or one above it, changed): equal
+  // numbers mean nothing has moved in between.
+  std::uint64_t moves() const { return moves_; }
+  void count_move() { ++moves_; }
 
   // Keeps a root object (and its children) across scene loads.
   void keep_across_loads(GameObject& obj);
@@ -239,6 +243,7 @@ class World {
   mutable std::vector<std::unique_ptr<TypedCache>> typed_caches_;
   std::uint64_t next_order_ = 0;  // creation order of objects (GameObject::order_)
   std::vector<Obj> moved_;        // see take_moved
+  std::uint64_t moves_ = 0;
 
   std::vector<Component*> update_list_;
   std::vector<Component*> physics_list_;

@@ -67,6 +67,7 @@ void PhysicsScene::add(Collider& c) {
   if (c.scene_serial_ == serial_) return;
   c.scene_serial_ = serial_;
   colliders_.push_back(&c);
+  joined_ = true;
   if (auto* cc = dynamic_cast<CharacterController*>(&c)) characters_.push_back(cc);
 }
 
@@ -78,11 +79,15 @@ void PhysicsScene::remove(Collider& c) {
 }
 
 void PhysicsScene::sync(bool full) {
+  // A query after a query, with nothing moved and no collider joined in between, finds the
+  // bodies as the last one left them (a fan of sight rays costs one pass, not one each).
+  if (!full && !joined_ && world_->moves() == synced_moves_) return;
   wake_moved();
   // A collider that has not been through a step yet is checked in full even for a query: code
   // that adds one and then sets its size or trigger switch expects to be seen at once.
   for (Collider* c : colliders_) c->sync_body(*this, full || !c->stepped_);
   settle(full);
+  synced_moves_ = world_->moves();
 }
 
 void PhysicsScene::wake(Collider& c) {
@@ -142,6 +147,7 @@ void PhysicsScene::step(float dt) {
   sync(true);
   physics_.step(dt);
   for (Collider* c : colliders_) c->after_step(*this);
+  joined_ = false;  // every collider has been through a step
 }
 
 void PhysicsScene::teleport(GameObject& root) {
