@@ -136,7 +136,10 @@ void NetworkWorker::advance(double wall_seconds) {
   if (state_->clock != ClockKind::Driven) return;
   state_->driven_now +=
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall_seconds));
-  state_->wake.notify_all();
+  // The thread is woken only when the clock reaches its first task: a frame that brings nothing
+  // due costs no switch to it and back.
+  if (!state_->tasks.empty() && state_->tasks.begin()->first.first <= state_->driven_now)
+    state_->wake.notify_all();
 }
 
 void NetworkWorker::settle() const {
