@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMicrosecond);
   return ny::bench::run_and_print_ratios(
       argc, argv,
-      {{"frame/engine", "frame/plain_same_components", 1.30},
+      {{"frame/engine", "frame/plain_same_components", 1.10},
        {"frame/plain_packed_objects", "frame/plain_same_components", 0}});
 }

@@ -120,7 +120,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.object_ = this;
   components_.push_back(std::move(c));
-  world_->register_component(*this, ref, *ref.class_);
+  world_->register_component(*this, ref);
   return ref;
 }
 
@@ -134,8 +134,12 @@ void Component::set_enabled(bool on) {
 }
 
 void Component::refresh_runnable() {
-  runnable_ =
+  const bool now =
       started_ && enabled_ && !dead_ && object_->active_in_hierarchy_ && !object_->pending_destroy_;
+  if (now != runnable_) {
+    runnable_ = now;
+    object_->world().runnable_changed(*this);
+  }
   refresh_live();
 }
 
@@ -144,6 +148,7 @@ void Component::refresh_live() {
   if (now == live_enabled_) return;
   live_enabled_ = now;
   World& w = object_->world();
+  w.count_live_change();
   if (now)
     WorldInternals::guarded(w, this, "on_enable", [this] { on_enable(); });
   else

@@ -159,7 +159,7 @@ GameObject* World::spawn(const ObjectTemplate& tmpl, glm::vec3 position, glm::qu
   return root;
 }
 
-void World::register_component(GameObject& obj, Component& c, const ComponentClass& cls) {
+void World::register_component(GameObject& obj, Component& c) {
   std::uint32_t index;
   if (!free_comp_slots_.empty()) {
     index = free_comp_slots_.back();
@@ -171,8 +171,7 @@ void World::register_component(GameObject& obj, Component& c, const ComponentCla
   comp_slots_[index].comp = &c;
   c.handle_ = ComponentHandle(this, index, comp_slots_[index].gen);
   typed_component_added(obj, c);
-  if (cls.has_update) (in_update_pass_ ? added_update_ : update_list_).push_back(&c);
-  if (cls.has_physics_step) (in_physics_pass_ ? added_physics_ : physics_list_).push_back(&c);
+  c.run_order_ = next_run_order_++;  // it joins the passes once it can run (runnable_changed)
   if (obj.live_ && obj.active_in_hierarchy_ && !obj.pending_destroy_) {
     c.created_done_ = true;
     guarded(&c, "created", [&] { c.created(); });
@@ -244,11 +243,15 @@ void World::mark_component_dead(Component& c) {
   if (c.dead_) return;
   if (c.live_enabled_) {
     c.live_enabled_ = false;
+    count_live_change();
     guarded(&c, "on_disable", [&] { c.on_disable(); });
   }
   if (c.created_done_) guarded(&c, "destroyed", [&] { c.destroyed(); });
   c.dead_ = true;
-  c.runnable_ = false;
+  if (c.runnable_) {
+    c.runnable_ = false;
+    runnable_changed(c);  // its place in the passes is emptied before its memory goes
+  }
   stop_routines(c);
   cancel_calls(c);
   CompSlot& s = comp_slots_[c.handle_.index()];
@@ -313,12 +316,57 @@ void World::free_dead() {
   dead_objects_.clear();
 }
 
+void World::runnable_changed(Component& c) {
+  const auto note = [&c](RunList& list, std::uint32_t at) {
+    if (c.runnable_) {
+      if (at == Component::kUnlisted)
+        list.joining.push_back(&c);
+      else if (list.items[at] == nullptr)
+        list.items[at] = &c;  // back before its place was given up
+    } else if (at != Component::kUnlisted && list.items[at] == &c) {
+      list.items[at] = nullptr;  // a pass running now skips it; the next one drops the place
+      list.left.push_back(&c);
+      list.holes = true;
+    }
+  };
+  if (c.class_->has_update) note(update_run_, c.update_at_);
+  if (c.class_->has_physics_step) note(physics_run_, c.physics_at_);
+}
+
+void World::settle_run_list(RunList& list, std::uint32_t Component::*at) {
+  if (!list.holes && list.joining.empty()) return;
+  if (list.holes) {
+    for (Component* c : list.left)
+      if (c->*at != Component::kUnlisted && list.items[c->*at] != c) c->*at = Component::kUnlisted;
+    list.left.clear();
+    std::erase(list.items, nullptr);
+    list.holes = false;
+  }
+  // Each once, if it still can run, then merged in by registration order.
+  std::erase_if(list.joining, [at](Component* c) {
+    if (!c->runnable_ || c->*at != Component::kUnlisted) return true;
+    c->*at = 0;  // taken; its place is written below
+    return false;
+  });
+  const auto by_order = [](const Component* a, const Component* b) {
+    return a->run_order_ < b->run_order_;
+  };
+  std::sort(list.joining.begin(), list.joining.end(), by_order);
+  const auto middle = static_cast<std::ptrdiff_t>(list.items.size());
+  list.items.insert(list.items.end(), list.joining.begin(), list.joining.end());
+  std::inplace_merge(list.items.begin(), list.items.begin() + middle, list.items.end(), by_order);
+  list.joining.clear();
+  for (std::size_t i = 0; i < list.items.size(); ++i)
+    list.items[i]->*at = static_cast<std::uint32_t>(i);
+}
+
 void World::compact_lists() {
   auto dead = [](Component* c) { return c->dead_; };
-  std::erase_if(update_list_, dead);
-  std::erase_if(physics_list_, dead);
-  std::erase_if(added_update_, dead);
-  std::erase_if(added_physics_, dead);
+  // The dead left the passes' lists when they stopped being runnable (their places are empty).
+  for (RunList* list : {&update_run_, &physics_run_}) {
+    std::erase_if(list->joining, dead);
+    std::erase_if(list->left, dead);
+  }
   std::erase_if(first_run_queue_, dead);
   std::erase_if(routines_, [](const auto& st) { return st->finished; });
   std::erase_if(calls_, [](const Call& c) { return c.dead; });

@@ -108,6 +108,10 @@ class World {
   // numbers mean nothing has moved in between.
   std::uint64_t moves() const { return moves_; }
   void count_move() { ++moves_; }
+  // Grows each time a component comes into play or leaves it (made, enabled, shown with its
+  // object, or the reverse): equal numbers mean the same components are live.
+  std::uint64_t live_changes() const { return live_changes_; }
+  void count_live_change() { ++live_changes_; }
 
   // Keeps a root object (and its children) across scene loads.
   void keep_across_loads(GameObject& obj);
@@ -197,7 +201,7 @@ class World {
   };
 
   GameObject& new_object(std::string name, GameObject* parent);
-  void register_component(GameObject& obj, Component& c, const ComponentClass& cls);
+  void register_component(GameObject& obj, Component& c);
   void on_became_active(GameObject& obj);  // refreshes runnable flags, runs created callbacks
   void on_became_inactive(GameObject& obj);
   void run_created(GameObject& obj);
@@ -244,15 +248,26 @@ class World {
   std::uint64_t next_order_ = 0;  // creation order of objects (GameObject::order_)
   std::vector<Obj> moved_;        // see take_moved
   std::uint64_t moves_ = 0;
+  std::uint64_t live_changes_ = 0;
 
-  std::vector<Component*> update_list_;
-  std::vector<Component*> physics_list_;
-  std::vector<Component*> added_update_;  // join the pass after the one running
-  std::vector<Component*> added_physics_;
+  // The components one pass calls: only those that can run, in registration order, so that
+  // hidden objects and disabled components cost a pass nothing. One that stops is skipped at
+  // once (its place is emptied) and its place given up at the start of the next pass; one that
+  // starts to run joins at the start of the next pass, or takes its own place back if that is
+  // still there.
+  struct RunList {
+    std::vector<Component*> items;    // a place is empty (null) once its component stops
+    std::vector<Component*> joining;  // started to run since the list was settled
+    std::vector<Component*> left;     // stopped since then: their places are given up
+    bool holes = false;               // some place is empty
+  };
+  void runnable_changed(Component& c);
+  static void settle_run_list(RunList& list, std::uint32_t Component::*at);
+  RunList update_run_;
+  RunList physics_run_;
+  std::uint64_t next_run_order_ = 0;
   std::vector<Component*> first_run_queue_;
   std::vector<Component*> first_run_due_;  // run_first_runs' other buffer
-  bool in_update_pass_ = false;
-  bool in_physics_pass_ = false;
   bool lists_dirty_ = false;
 
   std::vector<std::unique_ptr<RoutineState>> routines_;

@@ -56,32 +56,23 @@ bool World::begin_fixed_step() {
 }
 
 void World::run_physics_step_callbacks() {
-  in_physics_pass_ = true;
-  const std::size_t n = physics_list_.size();
+  settle_run_list(physics_run_, &Component::physics_at_);
+  // By index: a callback may add components, which join the next pass.
+  const std::size_t n = physics_run_.items.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = physics_list_[i];
-    if (c->runnable_) guarded(c, "physics_step", [c] { c->physics_step(); });
-  }
-  in_physics_pass_ = false;
-  if (!added_physics_.empty()) {
-    physics_list_.insert(physics_list_.end(), added_physics_.begin(), added_physics_.end());
-    added_physics_.clear();
+    Component* c = physics_run_.items[i];
+    if (c) guarded(c, "physics_step", [c] { c->physics_step(); });
   }
 }
 
 void World::end_fixed_step() { time_.delta = frame_delta_; }
 
 void World::run_updates() {
-  in_update_pass_ = true;
-  const std::size_t n = update_list_.size();
+  settle_run_list(update_run_, &Component::update_at_);
+  const std::size_t n = update_run_.items.size();
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = update_list_[i];
-    if (c->runnable_) guarded(c, "update", [c] { c->update(); });
-  }
-  in_update_pass_ = false;
-  if (!added_update_.empty()) {
-    update_list_.insert(update_list_.end(), added_update_.begin(), added_update_.end());
-    added_update_.clear();
+    Component* c = update_run_.items[i];
+    if (c) guarded(c, "update", [c] { c->update(); });
   }
 }
 

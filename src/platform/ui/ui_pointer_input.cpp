@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world_internals.h"
+#include "platform/input/cursor.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -155,6 +156,7 @@ void UiSystem::cancel_pointers(World& world) {
   for (auto& [id, ptr] : all) release(world, *ptr);
   if (auto* s = dynamic_cast<Selectable*>(hovered_.get())) s->hovered_ = 0;
   hovered_ = {};
+  hover_checked_ = {};
 }
 
 void UiSystem::refresh_hover(World& world, glm::vec2 mouse, bool mouse_present) {
@@ -213,7 +215,25 @@ void UiSystem::process_input(World& world, const Input& input, glm::vec2 screen_
   for (const auto& [id, ptr] : pointers_)
     if (id >= 0 && !input.find_touch(id)) lost.push_back(id);
   for (int id : lost) pointer_up(world, id, glm::vec2(0.f), true);
-  refresh_hover(world, mouse, true);
+
+  // What the mouse is over is looked for again only when that can have changed: the mouse
+  // moved or pressed, an element came or went, or (for layout moved by code) half a second
+  // passed. With the cursor locked in play there is no pointer to hover with.
+  const CursorState* cursor = world.services().find<CursorState>();
+  if (cursor && cursor->locked()) {
+    if (hovered_) refresh_hover(world, mouse, false);
+    hover_checked_ = {};
+    return;
+  }
+  const double now = world.time().unscaled_time;
+  const bool pressed = input.mouse_button_down(MouseButton::Left) ||
+                       input.mouse_button_up(MouseButton::Left) || !input.touches().empty();
+  if (!hover_checked_.valid || pressed || mouse != hover_checked_.mouse ||
+      world.live_changes() != hover_checked_.live_changes ||
+      now - hover_checked_.at >= kHoverRecheckSeconds) {
+    refresh_hover(world, mouse, true);
+    hover_checked_ = {true, mouse, world.live_changes(), now};
+  }
 }
 
 bool UiSystem::tap(World& world, const std::string& name) {

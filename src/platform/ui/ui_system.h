@@ -115,7 +115,15 @@ class UiSystem {
   std::map<std::string, Texture, std::less<>> textures_;
   std::string data_dir_;
   mutable std::unique_ptr<Font> font_;
-  glm::vec2 last_mouse_{-1.f};
+  // When the hover was last looked for, and what the mouse and the world were then.
+  struct HoverCheck {
+    bool valid = false;
+    glm::vec2 mouse{0.f};
+    std::uint64_t live_changes = 0;
+    double at = 0;
+  };
+  static constexpr double kHoverRecheckSeconds = 0.5;
+  HoverCheck hover_checked_;
   mutable std::vector<Element> hit_scratch_;
   mutable std::vector<Canvas*> canvas_scratch_;
   mutable bool hit_scratch_busy_ = false;

@@ -520,3 +520,80 @@ TEST_F(WorldTest, DestructionsAskedWhileASceneIsReplacedAreDroppedWithTheirTarge
     }
   }
 }
+
+namespace {
+
+// Switches other components on or off from its own update, once, on the frame it is armed.
+class Switcher : public Component {
+  NY_COMPONENT(Switcher)
+ public:
+  std::vector<std::pair<Component*, bool>> plan;
+  void update() override {
+    g_journal.push_back("switcher.update");
+    for (auto [c, on] : plan) c->set_enabled(on);
+    plan.clear();
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldTest, ComponentsSwitchedOffAndOnKeepTheirPlaceInThePassesAndRunOnceAFrame) {
+  Probe& a = w.create_object("a").add_component<Probe>("a");
+  Switcher& s = w.create_object("s").add_component<Switcher>();
+  Probe& b = w.create_object("b").add_component<Probe>("b");
+  Probe& c = w.create_object("c").add_component<Probe>("c");
+  frames(1);
+  auto updates_of_frame = [&] {
+    g_journal.clear();
+    frames(1);
+    std::vector<std::string> u;
+    for (const std::string& e : g_journal)
+      if (e.ends_with(".update")) u.push_back(e);
+    return u;
+  };
+
+  // Off while no pass runs, then on again: back in its own place, not at the end.
+  a.set_enabled(false);
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"switcher.update", "b.update", "c.update"}));
+  a.set_enabled(true);
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "b.update", "c.update"}));
+
+  // Switched off by an earlier update of the same pass: not called in it.
+  s.plan = {{&b, false}};
+  EXPECT_EQ(updates_of_frame(), (std::vector<std::string>{"a.update", "switcher.update",
+                                                          "c.update"}));
+  // Switched on during a pass: called from the next pass, in its place.
+  s.plan = {{&b, true}};
+  EXPECT_EQ(updates_of_frame(), (std::vector<std::string>{"a.update", "switcher.update",
+                                                          "c.update"}));
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "b.update", "c.update"}));
+
+  // Off and on again within one pass, and on twice: one call a frame, nothing doubled.
+  s.plan = {{&c, false}, {&c, true}, {&c, true}, {&a, false}, {&a, true}};
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "b.update", "c.update"}));
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "b.update", "c.update"}));
+
+  // A hidden object's components leave the passes with it and come back in place.
+  b.object().set_active(false);
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "c.update"}));
+  b.object().set_active(true);
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "b.update", "c.update"}));
+  // Physics steps follow the same lists.
+  int a_steps = a.steps, b_steps = b.steps;
+  b.set_enabled(false);
+  frames(10);
+  EXPECT_GT(a.steps, a_steps);
+  EXPECT_EQ(b.steps, b_steps);
+  a_steps = a.steps;
+  b.set_enabled(true);
+  frames(10);
+  EXPECT_GT(a.steps, a_steps);
+  EXPECT_EQ(b.steps - b_steps, a.steps - a_steps);
+}

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world_internals.h"
 #include "platform/ui/rect_mask.h"
+#include "platform/input/cursor.h"
 #include "ui_test_support.h"
 
 using namespace ny;
@@ -282,4 +283,37 @@ TEST(UiPointer, LosingTheEventSystemOrLoadingASceneLetsGoWithoutAClick) {
   s.mouse({50, 50}, +1);
   s.mouse({50, 50}, -1);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(UiButton, HoverFollowsElementsThatComeGoOrMoveUnderAStillMouseAndIsOffWhileTheCursorIsLocked) {
+  UiScene s;
+  Button& b = s.button("B", {0, 0}, {100, 50});
+  b.object().set_active(false);
+  s.mouse({10, 10});
+  EXPECT_FALSE(b.hovered());
+
+  // Shown under the mouse, which does not move: it lights up on the next frame.
+  b.object().set_active(true);
+  s.mouse({10, 10});
+  EXPECT_TRUE(b.hovered());
+
+  // Moved away by code: seen within half a second, the mouse still not moving.
+  b.object().get_component<RectTransform>()->anchored_position = {400, 400};
+  for (int i = 0; i < 12; ++i) WorldInternals::begin_frame(s.world, 0.05f);
+  s.mouse({10, 10});
+  EXPECT_FALSE(b.hovered());
+  s.mouse({410, 410});
+  EXPECT_TRUE(b.hovered());
+
+  // The cursor locked in play: nothing is hovered, even a button that turns up under it.
+  CursorState& cursor = s.world.services().make<CursorState>();
+  cursor.set_lock(CursorLock::Locked);
+  s.mouse({410, 410});
+  EXPECT_FALSE(b.hovered());
+  Button& c = s.button("C", {600, 0}, {100, 50});
+  s.mouse({610, 10});
+  EXPECT_FALSE(c.hovered());
+  cursor.set_lock(CursorLock::None);
+  s.mouse({610, 10});
+  EXPECT_TRUE(c.hovered());
 }
