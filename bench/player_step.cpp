@@ -87,7 +87,9 @@ struct Yard {
     world.services().lend(axes_registry);
     world.services().lend(cursor_state);
     world.services().lend(audio);
+    // Hidden while its mesh is filled in: a collider builds its body when it comes into play.
     GameObject& ground = world.create_object("Ground");
+    ground.set_active(false);
     ground.set_tag("Floor");
     auto& mesh = ground.add_component<MeshCollider>();
     const int n = 60;
@@ -102,6 +104,7 @@ struct Yard {
         mesh.indices.insert(mesh.indices.end(), {a, c, b, b, c, d});
       }
     }
+    ground.set_active(true);
     for (int i = -6; i <= 6; ++i)
       for (int j = -6; j <= 6; ++j)
         if ((i + j) % 3 == 0)

@@ -23,6 +23,7 @@
 #include "pursuers/enemy_vision.h"
 #include "pursuers/lose_player.h"
 #include "pursuers/stalker.h"
+#include "support/game_data.h"
 #include "support/ratios.h"
 
 namespace {
@@ -44,23 +45,11 @@ bool is_static_scenery(const json& o) {
   return true;
 }
 
-// A data folder beside the game's whose "GameScene 1" holds `copies` of the yard's static
-// scenery (the first is the yard itself), each 600 m further east, outside the play area. The
-// copies load hidden and are shown once the scene runs: the monster's
-// navigation mesh is the yard's alone, as in the game, and not one stretched over 10 km.
-std::string scaled_data(int copies, int& static_objects) {
-  const fs::path data(NY_DATA_DIR);
-  const fs::path dir = fs::temp_directory_path() / ("ny_bench_scale_" + std::to_string(copies));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "scenes");
-  for (const auto& e : fs::directory_iterator(data))
-    if (e.path().filename() != "scenes" && e.path().filename() != "navmesh")
-      fs::create_symlink(e.path(), dir / e.path().filename());
-  for (const auto& e : fs::directory_iterator(data / "scenes"))
-    if (e.path().filename() != "GameScene 1.json")
-      fs::create_symlink(e.path(), dir / "scenes" / e.path().filename());
-  std::ifstream in(data / "scenes" / "GameScene 1.json");
-  json scene = json::parse(in);
+// `copies` of the yard's static scenery in "GameScene 1" (the first is the yard itself), each
+// 600 m further east, outside the play area. The copies load hidden and are shown once the
+// scene runs: the monster's navigation mesh is the yard's alone (the baked one), as in the
+// game, and not one stretched over 10 km.
+void add_copies(json& scene, int copies, int& static_objects) {
   json statics = json::array();
   // Static subtrees anywhere under the yard, each placed at its parents' offset (rotations are
   // left out: where exactly a copy stands does not change what it costs).
@@ -96,14 +85,13 @@ std::string scaled_data(int copies, int& static_objects) {
                  {"children", statics}};
     scene["objects"].push_back(std::move(copy));
   }
-  // The interstitial that comes every few minutes of play is put off: the game stands still
-  // under it, and the figures are of the chase.
-  for (json& o : scene["objects"])
-    if (o.contains("components"))
-      for (json& c : o["components"])
-            if (c.value("class", "") == "AdRepeater") c["secondsFirst"] = c["secondsRepeating"] = 1e7;
-  std::ofstream(dir / "scenes" / "GameScene 1.json") << scene.dump();
-  return dir.string();
+}
+
+std::string scaled_data(int copies, int& static_objects) {
+  return ny::bench::game_data_with("scale_" + std::to_string(copies), [&](json& scene) {
+    add_copies(scene, copies, static_objects);
+    ny::bench::put_off_repeating_ads(scene);
+  });
 }
 
 // One running game: started on night 2 (no intro), settled, a monster set on the player. The
