@@ -52,6 +52,7 @@ void GameObject::set_parent(GameObject* new_parent, bool keep_world) {
   if (new_parent == parent_ || new_parent == this) return;
   for (GameObject* p = new_parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
+  world_->count_structure_change();
   const glm::vec3 wp = transform_.position();
   const glm::quat wr = transform_.rotation();
   if (parent_) {

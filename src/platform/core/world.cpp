@@ -65,6 +65,7 @@ GameObject& World::new_object(std::string name, GameObject* parent) {
   }
   ordered_.push_back(&o);
   o.order_ = next_order_++;
+  ++structure_changes_;
   return o;
 }
 
@@ -171,7 +172,8 @@ void World::register_component(GameObject& obj, Component& c) {
   comp_slots_[index].comp = &c;
   c.handle_ = ComponentHandle(this, index, comp_slots_[index].gen);
   typed_component_added(obj, c);
-  c.run_order_ = next_run_order_++;  // it joins the passes once it can run (runnable_changed)
+  c.run_order_ = next_run_order_++;
+  ++structure_changes_;  // it joins the passes once it can run (runnable_changed)
   if (obj.live_ && obj.active_in_hierarchy_ && !obj.pending_destroy_) {
     c.created_done_ = true;
     guarded(&c, "created", [&] { c.created(); });
@@ -259,6 +261,7 @@ void World::mark_component_dead(Component& c) {
   ++s.gen;
   free_comp_slots_.push_back(c.handle_.index());
   dead_components_.push_back(&c);
+  ++structure_changes_;  // after its handle is gone: what is found from now on leaves it out
   lists_dirty_ = true;
 }
 
@@ -273,6 +276,7 @@ void World::mark_dead(GameObject& obj) {
   Slot& s = slots_[obj.self_.index()];
   ++s.gen;
   dead_objects_.push_back(&obj);
+  ++structure_changes_;
 }
 
 void World::destroy_now(GameObject& obj) {

@@ -112,6 +112,11 @@ class World {
   // object, or the reverse): equal numbers mean the same components are live.
   std::uint64_t live_changes() const { return live_changes_; }
   void count_live_change() { ++live_changes_; }
+  // Grows each time an object or component is made or destroyed, or an object changes parent:
+  // what is found by walking an object's components and ancestors stays the same between two
+  // equal numbers.
+  std::uint64_t structure_changes() const { return structure_changes_; }
+  void count_structure_change() { ++structure_changes_; }
 
   // Keeps a root object (and its children) across scene loads.
   void keep_across_loads(GameObject& obj);
@@ -249,6 +254,7 @@ class World {
   std::vector<Obj> moved_;        // see take_moved
   std::uint64_t moves_ = 0;
   std::uint64_t live_changes_ = 0;
+  std::uint64_t structure_changes_ = 0;
 
   // The components one pass calls: only those that can run, in registration order, so that
   // hidden objects and disabled components cost a pass nothing. One that stops is skipped at

@@ -16,11 +16,25 @@ glm::vec3 abs_scale(const Transform& t) { return glm::abs(t.lossy_scale()); }
 
 }  // namespace
 
-Rigidbody* Collider::attached_rigidbody() const {
-  for (const GameObject* o = &object(); o; o = o->parent())
-    if (Rigidbody* rb = o->get_component<Rigidbody>()) return rb;
-  return nullptr;
+const Collider::Links& Collider::links() const {
+  const std::uint64_t now = world().structure_changes();
+  if (links_.found_at == now) return links_;
+  links_ = {now, nullptr, 0};
+  for (const GameObject* o = &object(); o && !links_.rigidbody; o = o->parent())
+    links_.rigidbody = o->get_component<Rigidbody>();
+  if (links_.rigidbody) {
+    links_.group = PhysicsScene::user_id_of(*links_.rigidbody);
+  } else {
+    for (const GameObject* o = &object(); o; o = o->parent())
+      if (const auto* cc = o->get_component<CharacterController>()) {
+        links_.group = PhysicsScene::user_id_of(*cc);
+        break;
+      }
+  }
+  return links_;
 }
+
+Rigidbody* Collider::attached_rigidbody() const { return links().rigidbody; }
 
 GameObject& Collider::hit_object() const {
   Rigidbody* rb = attached_rigidbody();
@@ -111,13 +125,7 @@ Motion Collider::wanted_motion(const Rigidbody* rb) const {
   return Motion::Dynamic;
 }
 
-std::uint64_t Collider::group() const {
-  if (const Rigidbody* rb = attached_rigidbody()) return PhysicsScene::user_id_of(*rb);
-  for (const GameObject* o = &object(); o; o = o->parent())
-    if (const auto* cc = o->get_component<CharacterController>())
-      return PhysicsScene::user_id_of(*cc);
-  return 0;
-}
+std::uint64_t Collider::group() const { return links().group; }
 
 bool Collider::shape_changed() const {
   return built_trigger_ != is_trigger || built_scale_ != abs_scale(transform()) ||

@@ -131,6 +131,16 @@ class Collider : public Component {
   std::uint64_t built_group_ = 0;
   bool promoted_ = false;      // level geometry that has started to move
   bool build_failed_ = false;  // the fields made no body; retried when they change
+
+  // The Rigidbody and the group found by walking the object and its ancestors, kept until the
+  // world's structure changes (World::structure_changes).
+  struct Links {
+    std::uint64_t found_at = ~std::uint64_t{0};
+    Rigidbody* rigidbody = nullptr;
+    std::uint64_t group = 0;
+  };
+  const Links& links() const;
+  mutable Links links_;
 };
 
 // A Collider field as a member of the derived class, for that class's level-data registration.

@@ -11,12 +11,19 @@ NY_REGISTER_COMPONENT(Rigidbody) {
 }
 
 Collider* Rigidbody::collider() const {
+  const std::uint64_t now = world().structure_changes();
+  if (collider_found_at_ == now) return collider_;
+  collider_found_at_ = now;
+  collider_ = nullptr;
   for (const auto& c : object().components()) {
     auto* col = dynamic_cast<Collider*>(c.get());
     // A destroyed component's handle no longer finds it.
-    if (col && col->is_shape_collider() && world().resolve(col->handle()) == col) return col;
+    if (col && col->is_shape_collider() && world().resolve(col->handle()) == col) {
+      collider_ = col;
+      break;
+    }
   }
-  return nullptr;
+  return collider_;
 }
 
 Collider* Rigidbody::synced_collider() const {

@@ -36,6 +36,9 @@ class Rigidbody : public Component {
  private:
   // The shape collider brought up to date, when it has a body.
   Collider* synced_collider() const;
+  // collider() as last found, and the world's structure then (World::structure_changes).
+  mutable Collider* collider_ = nullptr;
+  mutable std::uint64_t collider_found_at_ = ~std::uint64_t{0};
 };
 
 }  // namespace ny

@@ -190,5 +190,40 @@ TEST_F(BodyScene, AMeshWithARigidbodyStaysKinematicAndSaysSo) {
       1);
 }
 
+TEST_F(BodyScene, WhatAColliderBelongsToFollowsBodiesAddedRemovedAndReparented) {
+  GameObject& cart = object("Cart", {0, 3, 0});
+  GameObject& part = object("Part", {0, 3, 0}, &cart);
+  Collider& shape = box(part, {1, 1, 1});
+  frames(1);
+  EXPECT_EQ(&shape.hit_object(), &part);
+  EXPECT_EQ(shape.attached_rigidbody(), nullptr);
+
+  // A body put on the parent later takes the part along; the part's hits name the cart.
+  auto& rb = cart.add_component<Rigidbody>();
+  rb.is_kinematic = true;
+  EXPECT_EQ(&shape.hit_object(), &cart);
+  EXPECT_EQ(shape.attached_rigidbody(), &rb);
+  frames(1);
+  auto hit = raycast(world, {5, 3, 0}, {-1, 0, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object.get(), &cart);
+
+  // Moved out from under it: on its own again.
+  part.set_parent(nullptr);
+  EXPECT_EQ(&shape.hit_object(), &part);
+  part.set_parent(&cart);
+  EXPECT_EQ(&shape.hit_object(), &cart);
+
+  // The body destroyed (at the end of the frame): nothing is left pointing at it.
+  world.destroy_component(rb);
+  frames(1);
+  EXPECT_EQ(shape.attached_rigidbody(), nullptr);
+  EXPECT_EQ(&shape.hit_object(), &part);
+  frames(1);
+  hit = raycast(world, {5, 3, 0}, {-1, 0, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object.get(), &part);
+}
+
 }  // namespace
 }  // namespace ny
