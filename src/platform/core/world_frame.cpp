@@ -57,23 +57,22 @@ bool World::begin_fixed_step() {
 
 void World::run_physics_step_callbacks() {
   settle_run_list(physics_run_, &Component::physics_at_);
-  // By index: a callback may add components, which join the next pass.
+  // The list keeps its storage during a pass (a callback can only empty places in it, and
+  // what it starts joins the next pass), so the pass reads the places through one pointer.
+  Component* const* const items = physics_run_.items.data();
   const std::size_t n = physics_run_.items.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = physics_run_.items[i];
-    if (c) guarded(c, "physics_step", [c] { c->physics_step(); });
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (Component* c = items[i]) guarded(c, "physics_step", [c] { c->physics_step(); });
 }
 
 void World::end_fixed_step() { time_.delta = frame_delta_; }
 
 void World::run_updates() {
   settle_run_list(update_run_, &Component::update_at_);
+  Component* const* const items = update_run_.items.data();  // see run_physics_step_callbacks
   const std::size_t n = update_run_.items.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = update_run_.items[i];
-    if (c) guarded(c, "update", [c] { c->update(); });
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (Component* c = items[i]) guarded(c, "update", [c] { c->update(); });
 }
 
 void routine_wait(RoutineState* st, std::coroutine_handle<> leaf, WaitKind kind, double amount) {
