@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"info", "warning", "error"}));
   cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG");
   cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
+  bool windowed = false, fullscreen = false;
+  auto* windowed_flag = cli.add_flag("--windowed", windowed, "Open in a window (this run only)");
+  cli.add_flag("--fullscreen", fullscreen, "Open fullscreen (this run only)")
+      ->excludes(windowed_flag);
   cli.add_flag("--check-data", check, "Check all level data and exit");
   cli.add_flag("--bake-navmesh", bake,
                "Build the navigation mesh of every scene that has one and write it into the "
@@ -126,5 +130,6 @@ int main(int argc, char** argv) {
     return app.run_headless();
   }
   opt.headless = false;
-  return ny::run_window(opt, screenshot);
+  return ny::run_window(opt, screenshot,
+                        windowed ? "window" : (fullscreen ? "fullscreen" : std::string()));
 }

@@ -16,6 +16,7 @@
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/debug_view.h"
+#include "platform/app/player_options.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/input/sdl_input_source.h"
@@ -258,11 +259,16 @@ void print_no_window(const std::string& error) {
 
 }  // namespace
 
-int run_window(AppOptions options, const std::string& screenshot) {
+int run_window(AppOptions options, const std::string& screenshot, const std::string& display) {
   WindowOptions wopt;
+  // The player's display options, read before the window opens (the app reads them again).
+  const PlayerOptions player(PlayerOptions::path_for(options.store_path));
+  const std::string mode = display.empty() ? player.choice("display_mode") : display;
+  wopt.fullscreen = mode != "window";
+  wopt.exclusive = mode == "fullscreen";
   // A screenshot is taken of what was drawn, not of what the display refreshes, so it need not
   // wait for vsync.
-  wopt.vsync = screenshot.empty();
+  wopt.vsync = screenshot.empty() && player.toggle("vsync");
   WindowOpenResult opened = Window::open(wopt);
   if (!opened) {
     print_no_window(opened.error);
@@ -311,6 +317,14 @@ int run_window(AppOptions options, const std::string& screenshot) {
     // of the machine.
     app.frame(screenshot.empty() ? static_cast<float>(dt) : options.frame_time);
     events.set_ad_close(painter.draw(events.overlay(), times));
+    // The player's frame-rate cap (0: none): the rest of the frame's share is slept away.
+    const auto* player_options = app.world().services().find<PlayerOptions>();
+    const double cap = player_options ? player_options->number("frame_rate_cap") : 0;
+    if (cap > 0 && screenshot.empty()) {
+      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+      const double left = 1.0 / cap - spent;
+      if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+    }
   }
   bool screenshot_failed = false;
   if (!screenshot.empty()) {

@@ -9,6 +9,8 @@ namespace ny {
 
 // Plays in a window; with a screenshot path, renders options.frames frames (default 30), saves
 // the last one as PNG and exits. Returns the exit code (1 when no display can be opened).
-int run_window(AppOptions options, const std::string& screenshot);
+// `display`: "window", "borderless" or "fullscreen" from the command line; empty takes the
+// player's option.
+int run_window(AppOptions options, const std::string& screenshot, const std::string& display = {});
 
 }  // namespace ny

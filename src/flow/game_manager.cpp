@@ -90,9 +90,18 @@ void GameManager::update() {
   }
   if (Text* label = CameraSens.get())
     label->set_text(format_slider_value(SensSlider->require_component<Slider>().value()));
-  if (!in_menu() && controller().PcControls) {
-    controller().m_MouseLook.x_sensitivity = looksens * kLookScale;
-    controller().m_MouseLook.y_sensitivity = looksens * kLookScale;
+  if (!in_menu()) {
+    // The player's own options: finer sensitivity, inverted pitch, the field of view.
+    const auto* options = world().services().find<PlayerOptions>();
+    FirstPersonController& fpc = controller();
+    if (fpc.PcControls) {
+      const float scale = options ? static_cast<float>(options->number("look_sensitivity")) : 1.f;
+      const bool invert = options && options->toggle("invert_y");
+      fpc.m_MouseLook.x_sensitivity = looksens * kLookScale * scale;
+      fpc.m_MouseLook.y_sensitivity = looksens * kLookScale * scale * (invert ? -1.f : 1.f);
+    }
+    if (options && fpc.m_FovKick.is_set_up())
+      fpc.m_FovKick.set_rest_fov(static_cast<float>(options->number("field_of_view")));
   }
 }
 

@@ -91,10 +91,12 @@ bool App::start() {
   w.services().lend(*store_);
   // The player's options: in $XDG_CONFIG_HOME/nightyard/, or beside a store given on the
   // command line (a test's or a developer's run keeps its own).
-  player_options_ = std::make_unique<PlayerOptions>(
-      options_.store_path.empty() ? PlayerOptions::default_path()
-                                  : (fs::path(store_path).parent_path() / "options.json").string());
+  player_options_ = std::make_unique<PlayerOptions>(PlayerOptions::path_for(options_.store_path));
   w.services().lend(*player_options_);
+  if (const std::string chosen = player_options_->describe_choices(); !chosen.empty())
+    log_info("player options (" + player_options_->path() + "): " + chosen);
+  player_options_->set_on_change([this] { apply_player_options(); });
+  apply_player_options();
 
   // Level data looks its clips up in the sound folder; the device is the window's sound card
   // or, headless, the null device.
@@ -120,6 +122,26 @@ bool App::start() {
     hooks.on_warp = [this](const std::string& name) { return script_warp(name); };
     hooks.on_call = [this](const std::string& p, const std::string& c, const std::string& o) {
       return script_call(p, c, o);
+    };
+    hooks.on_option = [this](const std::string& name, const std::string& value) {
+      std::string why;
+      if (player_options_->set_from_text(name, value, &why)) return true;
+      log_error("option " + name + ": " + why);
+      return false;
+    };
+    hooks.on_bind = [this](const std::string& action, const std::string& control) {
+      const auto c = control_from_name(control);
+      if (!c) {
+        log_error("bind " + action + ": no key or button \"" + control + "\"");
+        return false;
+      }
+      std::string swapped;
+      if (!player_options_->bind(action, *c, &swapped)) {
+        log_error("bind: no action \"" + action + "\"");
+        return false;
+      }
+      if (!swapped.empty()) log_info("bind: " + swapped + " takes the control " + action + " had");
+      return true;
     };
     hooks.on_quit = [] {
       app::quit();
@@ -313,6 +335,14 @@ bool App::script_warp(const std::string& name) {
     return false;
   }
   return warp_object(*player, target->transform().position());
+}
+
+void App::apply_player_options() {
+  const PlayerOptions& o = *player_options_;
+  o.bindings().apply(input_);
+  audio_.set_mix(static_cast<float>(o.number("master_volume")),
+                 static_cast<float>(o.number("music_volume")),
+                 static_cast<float>(o.number("effects_volume")));
 }
 
 }  // namespace ny

@@ -95,6 +95,8 @@ class App {
  private:
   // Every scene's baked navigation mesh that no longer matches its scene.
   std::vector<std::string> check_baked_navigation(const Library& lib);
+  // Puts the player's options where they act: the bindings on the input, the mix on the sound.
+  void apply_player_options();
   bool script_call(const std::string& path, const std::string& component, const std::string& op);
   bool script_warp(const std::string& name);
 

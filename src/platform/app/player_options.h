@@ -4,10 +4,29 @@
 // options.json.bad with one warning, and the defaults are used.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/bindings.h"
 
 namespace ny {
+
+// One of the player's options as the file and the settings panel know it.
+struct OptionInfo {
+  enum class Kind : std::uint8_t { Toggle, Number, Choice };
+  const char* name;   // in the file: "invert_y"
+  const char* group;  // "Look", "Display", "Sound", "Accessibility", "Game"
+  const char* label;  // "Invert Y"
+  Kind kind;
+  double min = 0, max = 0, step = 0;  // numbers: range and the step values are rounded to
+  double number = 0;                  // the default of a number
+  bool toggle = false;                // the default of a toggle
+  std::vector<std::string> choices;   // choices, the first the default
+};
 
 class PlayerOptions {
  public:
@@ -17,6 +36,9 @@ class PlayerOptions {
   explicit PlayerOptions(std::string path);
   // $XDG_CONFIG_HOME/nightyard/options.json, or ~/.config/nightyard/options.json.
   static std::string default_path();
+  // The file for a run: the default one, or beside a store given on the command line (a test's
+  // or a developer's run keeps its own).
+  static std::string path_for(const std::string& store_path);
 
   // The picture quality: "low" (no shadows) or "high" (shadows from the flashlight). A player
   // who never chose gets the default, which the window sets for its graphics ("low" until then).
@@ -30,14 +52,44 @@ class PlayerOptions {
   bool pause_on_focus_loss() const;
   void set_pause_on_focus_loss(bool on);
 
+  // The options besides the quality, with their ranges and defaults.
+  static const std::vector<OptionInfo>& table();
+  static const OptionInfo* info(std::string_view name);
+  // An option's value (its default until the player chose); an unknown name reads as false, 0
+  // or "".
+  bool toggle(std::string_view name) const;
+  double number(std::string_view name) const;
+  std::string choice(std::string_view name) const;
+  // Sets an option from text as a player or a script writes it ("on", "0.7", "borderless"); a
+  // number is brought into range and onto its step. False, with the reason in `why`, for an
+  // unknown name or a value of the wrong kind.
+  bool set_from_text(std::string_view name, std::string_view text, std::string* why = nullptr);
+
+  // The keys and buttons behind the desktop actions.
+  const Bindings& bindings() const { return bindings_; }
+  // As Bindings::bind, kept in the file; `swapped` names an action that took the old control.
+  bool bind(std::string_view action, Control c, std::string* swapped = nullptr);
+  void reset_bindings();
+  // Grows with every change, so that whoever applies the options can tell.
+  std::uint64_t version() const { return version_; }
+  // Called after every change (the program puts the bindings on its input there).
+  void set_on_change(std::function<void()> f) { on_change_ = std::move(f); }
+
   const std::string& path() const { return path_; }
+  // The player's choices away from the defaults, for the log: "invert_y on, action on R"
+  // (empty when there are none).
+  std::string describe_choices() const;
 
  private:
-  bool save() const;
+  bool save();
+  void check_loaded();
 
   std::string path_;
   nlohmann::json values_ = nlohmann::json::object();
   std::string default_quality_ = "low";
+  Bindings bindings_;
+  std::uint64_t version_ = 0;
+  std::function<void()> on_change_;
 };
 
 }  // namespace ny

@@ -10,6 +10,7 @@ namespace ny {
 NY_REGISTER_COMPONENT(AudioSource) {
   c.field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
+      .field("music", &AudioSource::music)
       .field("pitch", &AudioSource::pitch)
       .field("loop", &AudioSource::loop)
       .field("play_on_awake", &AudioSource::play_on_awake)
@@ -68,7 +69,8 @@ void AudioSource::sync() {
   }
   Applied& a = applied_;
   if (!a.valid || a.loop != loop) d.set_looping(voice_, loop);
-  if (!a.valid || a.volume != volume) d.set_gain(voice_, volume);
+  const float gain = volume * system_->group_gain(music);
+  if (!a.valid || a.volume != gain) d.set_gain(voice_, gain);
   if (!a.valid || a.pitch != pitch) d.set_pitch(voice_, pitch);
   if (!a.valid || a.min_distance != min_distance || a.max_distance != max_distance)
     d.set_range(voice_, min_distance, max_distance);
@@ -78,7 +80,7 @@ void AudioSource::sync() {
     if (!spatial) d.set_position(voice_, glm::vec3(0.0f));  // inside the listener's head
   }
   if (spatial) d.set_position(voice_, transform().position());
-  a = Applied{volume, pitch, min_distance, max_distance, loop, spatial, ignore_pause, true};
+  a = Applied{gain, pitch, min_distance, max_distance, loop, spatial, ignore_pause, true};
 }
 
 void AudioSource::play() {
@@ -135,8 +137,9 @@ void AudioSource::set_time(double seconds) {
 void AudioSource::set_volume(float v) {
   volume = clamp_unit(v);
   if (!voice_) return;
-  system_->device().set_gain(voice_, volume);
-  applied_.volume = volume;
+  const float gain = volume * system_->group_gain(music);
+  system_->device().set_gain(voice_, gain);
+  applied_.volume = gain;
 }
 
 void AudioSource::set_clip(ClipPtr c) {

@@ -125,7 +125,7 @@ void AudioSystem::use_device(std::unique_ptr<AudioDevice> device) {
   for (AudioSource* s : sources_) carried.push_back(s->drop_voice());
   release_buffers();
   device_ = device ? std::move(device) : std::make_unique<NullDevice>();
-  device_->set_master_gain(volume_);
+  device_->set_master_gain(volume_ * master_);
   device_->set_listener(pose_.position, pose_.forward, pose_.up);
   device_->set_reverb(reverb_);
   if (paused_) device_->pause_all();
@@ -139,7 +139,15 @@ void AudioSystem::set_reverb(float amount) {
 
 void AudioSystem::set_volume(float v) {
   volume_ = clamp_unit(v);
-  device_->set_master_gain(volume_);
+  device_->set_master_gain(volume_ * master_);
+}
+
+void AudioSystem::set_mix(float master, float music, float effects) {
+  master_ = clamp_unit(master);
+  music_ = clamp_unit(music);
+  effects_ = clamp_unit(effects);
+  device_->set_master_gain(volume_ * master_);
+  // Each source takes its group's gain at its next sync.
 }
 
 void AudioSystem::pause_all() {

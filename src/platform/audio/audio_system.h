@@ -91,6 +91,10 @@ class AudioSystem {
 
   float volume() const { return volume_; }  // the listener's global volume, 0..1
   void set_volume(float v);                 // clamped to 0..1 (NaN: 0)
+  // The player's mix, each 0..1: master times the global volume above, music for the sources
+  // marked as music, effects for every other source.
+  void set_mix(float master, float music, float effects);
+  float group_gain(bool music) const { return music ? music_ : effects_; }
 
   // Holds every sound where it is, for ads: sources and one-shots, except those that ignore the
   // pause. A source paused on its own stays paused when the global pause ends. Not counted: one
@@ -133,6 +137,7 @@ class AudioSystem {
   std::vector<AudioSource*> sources_;         // created and not yet destroyed
   std::vector<AudioListener*> listeners_;
   Pose pose_;
+  float master_ = 1, music_ = 1, effects_ = 1;
   float volume_ = 1;
   float reverb_ = 0;
   bool paused_ = false;

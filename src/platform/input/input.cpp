@@ -164,4 +164,28 @@ void Input::on_focus_lost() {
   }
 }
 
+std::array<Control, kKeyCount> Input::own_keys() {
+  std::array<Control, kKeyCount> a{};
+  for (std::size_t i = 0; i < kKeyCount; ++i) a[i] = {false, static_cast<std::uint8_t>(i)};
+  return a;
+}
+
+std::array<Control, kMouseButtonCount> Input::own_buttons() {
+  std::array<Control, kMouseButtonCount> a{};
+  for (std::size_t i = 0; i < kMouseButtonCount; ++i) a[i] = {true, static_cast<std::uint8_t>(i)};
+  return a;
+}
+
+void Input::set_source(Control logical, Control physical) {
+  if (logical.mouse)
+    button_sources_[logical.code % kMouseButtonCount] = physical;
+  else
+    key_sources_[logical.code % kKeyCount] = physical;
+}
+
+void Input::reset_sources() {
+  key_sources_ = own_keys();
+  button_sources_ = own_buttons();
+}
+
 }  // namespace ny

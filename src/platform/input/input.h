@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input/bindings.h"
 #include "platform/input/key.h"
 
 namespace ny {
@@ -30,13 +31,27 @@ class Input {
   static constexpr const char* kServiceName = "input";
 
   // --- queries -------------------------------------------------------------------------------
-  bool key_down(Key k) const { return keys_[index(k)].went_down; }
-  bool key(Key k) const { return keys_[index(k)].held; }
-  bool key_up(Key k) const { return keys_[index(k)].went_up; }
+  // Keys and buttons as game code names them: each answers through the physical control the
+  // player's bindings put behind it (itself unless rebound; see set_source).
+  bool key_down(Key k) const { return source(k).went_down; }
+  bool key(Key k) const { return source(k).held; }
+  bool key_up(Key k) const { return source(k).went_up; }
 
-  bool mouse_button_down(MouseButton b) const { return buttons_[index(b)].went_down; }
-  bool mouse_button(MouseButton b) const { return buttons_[index(b)].held; }
-  bool mouse_button_up(MouseButton b) const { return buttons_[index(b)].went_up; }
+  bool mouse_button_down(MouseButton b) const { return source(b).went_down; }
+  bool mouse_button(MouseButton b) const { return source(b).held; }
+  bool mouse_button_up(MouseButton b) const { return source(b).went_up; }
+  // The physical keys and buttons themselves: the pointer of the user interface, and a panel
+  // waiting for the key to bind, read these.
+  bool raw_key_down(Key k) const { return keys_[index(k)].went_down; }
+  bool raw_mouse_button_down(MouseButton b) const { return buttons_[index(b)].went_down; }
+  bool raw_mouse_button(MouseButton b) const { return buttons_[index(b)].held; }
+  bool raw_mouse_button_up(MouseButton b) const { return buttons_[index(b)].went_up; }
+
+  // --- bindings ------------------------------------------------------------------------------
+  // From now on `logical` (a key or button game code asks for) answers with the state of
+  // `physical`. reset_sources puts every control back on itself.
+  void set_source(Control logical, Control physical);
+  void reset_sources();
 
   glm::vec2 mouse_position() const { return mouse_position_; }
   glm::vec2 mouse_delta() const { return mouse_delta_; }  // summed over this frame's motion
@@ -94,6 +109,15 @@ class Input {
     return static_cast<std::size_t>(b) % kMouseButtonCount;
   }
   int find_live(int id) const;
+  const Button& state_of(Control c) const {
+    return c.mouse ? buttons_[c.code % kMouseButtonCount] : keys_[c.code % kKeyCount];
+  }
+  const Button& source(Key k) const { return state_of(key_sources_[index(k)]); }
+  const Button& source(MouseButton b) const { return state_of(button_sources_[index(b)]); }
+  static std::array<Control, kKeyCount> own_keys();
+  static std::array<Control, kMouseButtonCount> own_buttons();
+  std::array<Control, kKeyCount> key_sources_ = own_keys();
+  std::array<Control, kMouseButtonCount> button_sources_ = own_buttons();
 
   std::array<Button, kKeyCount> keys_{};
   std::array<Button, kMouseButtonCount> buttons_{};

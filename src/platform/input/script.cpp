@@ -297,6 +297,14 @@ bool parse_command(std::string_view line, ScriptCommand& cmd, Fault& fault) {
     cmd.operation = args[2];
     return true;
   }
+  if (command == "option" || command == "bind") {
+    cmd.op = command == "option" ? ScriptOp::Option : ScriptOp::Bind;
+    if (!expect_count(command, args, 2, command == "option" ? "NAME VALUE" : "ACTION KEY", fault))
+      return false;
+    cmd.path = args[0];
+    cmd.operation = args[1];
+    return true;
+  }
   if (command == "quit") {
     cmd.op = ScriptOp::Quit;
     return expect_count(command, args, 0, "", fault);

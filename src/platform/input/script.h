@@ -38,6 +38,8 @@ enum class ScriptOp : std::uint8_t {
   TouchUp,
   Warp,
   Call,
+  Option,
+  Bind,
   Quit,
 };
 
@@ -52,7 +54,7 @@ struct ScriptCommand {
   glm::vec2 vec{0.0f};                     // MouseMove delta; TouchDown/TouchMove position
   int touch_id = 0;                        // TouchDown, TouchMove, TouchUp
   std::string name;                        // Tap, Warp
-  std::string path, component, operation;  // Call
+  std::string path, component, operation;  // Call; Option and Bind use path and operation
 };
 
 struct Script {

@@ -139,6 +139,15 @@ void ScriptPlayer::run(const ScriptCommand& cmd, Input& input) {
         fail(cmd, "nothing handles call here");
       }
       break;
+    case ScriptOp::Option:
+    case ScriptOp::Bind: {
+      const auto& hook = cmd.op == ScriptOp::Option ? hooks_.on_option : hooks_.on_bind;
+      if (hook)
+        call_hook(cmd, [&hook, &cmd] { return hook(cmd.path, cmd.operation); });
+      else
+        fail(cmd, "nothing handles options here");
+      break;
+    }
     case ScriptOp::Quit:
       quit_called_ = true;
       if (hooks_.on_quit) call_hook(cmd, [this] { return hooks_.on_quit(); });

@@ -24,6 +24,9 @@ struct ScriptHooks {
                      const std::string& operation)>
       on_call;
   std::function<bool()> on_quit;
+  // "option NAME VALUE" and "bind ACTION CONTROL": the player's options and key bindings.
+  std::function<bool(const std::string& name, const std::string& value)> on_option;
+  std::function<bool(const std::string& action, const std::string& control)> on_bind;
 };
 
 class ScriptPlayer {

@@ -16,6 +16,7 @@ struct WindowOptions {
   int width = 1280;  // window size in screen coordinates
   int height = 720;
   bool fullscreen = false;  // desktop fullscreen: the desktop's own resolution, no mode change
+  bool exclusive = false;   // with fullscreen: the display's mode is changed to the window's
   bool vsync = true;
   bool resizable = true;
 };

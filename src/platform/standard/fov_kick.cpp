@@ -31,6 +31,12 @@ void FovKick::setup(FovAccess access) {
 
 float FovKick::current_fov() const { return rest_fov_ + curve.evaluate(progress_) * kick_degrees; }
 
+void FovKick::set_rest_fov(float degrees) {
+  if (!std::isfinite(degrees) || degrees == rest_fov_) return;
+  rest_fov_ = degrees;
+  apply();
+}
+
 void FovKick::apply() const {
   if (is_set_up()) access_.set(current_fov());
 }

@@ -51,6 +51,9 @@ class FovKick {
   bool step(bool up, float dt);
 
   float rest_fov() const { return rest_fov_; }
+  // A new resting field of view (the player's option): the view moves to it at once, the kick
+  // on top of it as before.
+  void set_rest_fov(float degrees);
   float progress() const { return progress_; }  // 0 at rest, 1 at the top
   float current_fov() const;
 

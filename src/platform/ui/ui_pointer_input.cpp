@@ -184,11 +184,11 @@ void UiSystem::process_input(World& world, const Input& input, glm::vec2 screen_
   const glm::vec2 mouse = input.mouse_position();
   // The mouse's left button: an up is taken before a down, since a release and a new press
   // may both fall in one frame.
-  if (input.mouse_button_up(MouseButton::Left)) pointer_up(world, kMousePointerId, mouse);
-  if (input.mouse_button_down(MouseButton::Left))
+  if (input.raw_mouse_button_up(MouseButton::Left)) pointer_up(world, kMousePointerId, mouse);
+  if (input.raw_mouse_button_down(MouseButton::Left))
     pointer_down(world, kMousePointerId, mouse);
   else if (pointer_is_down(kMousePointerId)) {
-    if (input.mouse_button(MouseButton::Left))
+    if (input.raw_mouse_button(MouseButton::Left))
       pointer_move(world, kMousePointerId, mouse);
     else
       pointer_up(world, kMousePointerId, mouse, true);  // released unseen (focus loss)
@@ -226,8 +226,8 @@ void UiSystem::process_input(World& world, const Input& input, glm::vec2 screen_
     return;
   }
   const double now = world.time().unscaled_time;
-  const bool pressed = input.mouse_button_down(MouseButton::Left) ||
-                       input.mouse_button_up(MouseButton::Left) || !input.touches().empty();
+  const bool pressed = input.raw_mouse_button_down(MouseButton::Left) ||
+                       input.raw_mouse_button_up(MouseButton::Left) || !input.touches().empty();
   if (!hover_checked_.valid || pressed || mouse != hover_checked_.mouse ||
       world.live_changes() != hover_checked_.live_changes ||
       now - hover_checked_.at >= kHoverRecheckSeconds) {

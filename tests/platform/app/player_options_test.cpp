@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +61,98 @@ TEST(PlayerOptions, ABrokenFileIsSetAsideWithOneWarningAndTheDefaultsAreUsed) {
     EXPECT_EQ(log.count(LogLevel::Warning, "options: "), 1);
     EXPECT_EQ(fs::exists(f.file() + ".bad"), c.set_aside);
   }
+}
+
+TEST(PlayerOptions, EveryOptionAndBindingSurvivesARestartAndAStoreWipe) {
+  Folder f;
+  // A value away from each default, and what it reads as afterwards.
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* reads;
+  };
+  const Case cases[] = {
+      {"look_sensitivity", "2.34", "2.3"},   // onto its 0.1 step
+      {"invert_y", "on", "true"},
+      {"field_of_view", "140", "110"},        // into its range
+      {"gamepad_look_sensitivity", "0.01", "0.1"},
+      {"stick_dead_zone", "0.3", "0.3"},
+      {"display_mode", "borderless", "borderless"},
+      {"vsync", "off", "false"},
+      {"frame_rate_cap", "144", "144"},
+      {"brightness", "1.5", "1.5"},
+      {"master_volume", "0.5", "0.5"},
+      {"music_volume", "0", "0"},
+      {"effects_volume", "0.75", "0.75"},
+      {"captions", "on", "true"},
+      {"colour_names", "on", "true"},
+      {"sprint_toggle", "on", "true"},
+      {"reduced_head_bob", "on", "true"},
+      {"pause_on_focus_loss", "off", "false"},
+  };
+  auto read = [](const PlayerOptions& o, const OptionInfo& info) -> std::string {
+    switch (info.kind) {
+      case OptionInfo::Kind::Toggle:
+        return o.toggle(info.name) ? "true" : "false";
+      case OptionInfo::Kind::Number: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", o.number(info.name));
+        return text;
+      }
+      case OptionInfo::Kind::Choice:
+        return o.choice(info.name);
+    }
+    return {};
+  };
+  {
+    PlayerOptions o(f.file());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string why;
+      EXPECT_TRUE(o.set_from_text(c.name, c.text, &why)) << why;
+    }
+    std::string swapped;
+    EXPECT_TRUE(o.bind("action", Control::of(Key::R), &swapped));
+    EXPECT_TRUE(swapped.empty());
+  }
+  EXPECT_EQ(PlayerOptions::table().size(), std::size(cases)) << "a case for every option";
+  // The run's store is wiped by the menu; the options live in their own file beside it.
+  fs::remove(f.dir / "store.sqlite");
+  LogCapture log;
+  PlayerOptions again(f.file());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(again, *PlayerOptions::info(c.name)), c.reads);
+  }
+  EXPECT_EQ(again.bindings().bound("action"), Control::of(Key::R));
+  EXPECT_EQ(log.count(LogLevel::Warning, ""), 0);
+}
+
+TEST(PlayerOptions, WrongValuesAreRefusedAndBadOnesInTheFileFallBackToTheirDefaults) {
+  Folder f;
+  PlayerOptions o(f.file());
+  std::string why;
+  EXPECT_FALSE(o.set_from_text("invert_y", "maybe", &why));
+  EXPECT_NE(why.find("on or off"), std::string::npos);
+  EXPECT_FALSE(o.set_from_text("field_of_view", "wide", &why));
+  EXPECT_FALSE(o.set_from_text("field_of_view", "nan", &why));
+  EXPECT_FALSE(o.set_from_text("display_mode", "tiny", &why));
+  EXPECT_FALSE(o.set_from_text("no_such_option", "1", &why));
+  EXPECT_EQ(o.number("field_of_view"), 60);
+
+  std::ofstream(f.file()) << R"({"invert_y": "yes", "field_of_view": 500, "brightness": 1.2,
+                                 "bindings": {"fire": "NoSuchKey", "jump": "J", "action": "G"}})";
+  LogCapture log;
+  PlayerOptions read(f.file());
+  EXPECT_FALSE(read.toggle("invert_y"));
+  EXPECT_EQ(read.number("field_of_view"), 60);
+  EXPECT_EQ(read.number("brightness"), 1.2);
+  EXPECT_EQ(read.bindings().bound("fire"), Control::of(MouseButton::Left));
+  EXPECT_EQ(read.bindings().bound("action"), Control::of(Key::G));
+  EXPECT_EQ(log.count(LogLevel::Warning, "\"invert_y\""), 1);
+  EXPECT_EQ(log.count(LogLevel::Warning, "\"field_of_view\""), 1);
+  EXPECT_EQ(log.count(LogLevel::Warning, "NoSuchKey"), 1);
+  EXPECT_EQ(log.count(LogLevel::Warning, "\"jump\""), 1);
 }
 
 }  // namespace

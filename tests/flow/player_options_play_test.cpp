@@ -1,0 +1,58 @@
+// The player's options as a night plays them: invert Y turns the mouse's pitch the other way,
+// the field of view reaches the camera, and a rebound action answers to its new key only.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "flow/night_app.h"
+#include "player/first_person_controller.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+
+using namespace ny;
+using namespace ny::flow_test;
+
+namespace {
+
+// A night whose options file (beside its store) holds `options`.
+std::function<void(const std::string&)> with_options(const nlohmann::json& options) {
+  return [options](const std::string& store) {
+    std::ofstream(std::filesystem::path(store).parent_path() / "options.json") << options.dump();
+  };
+}
+
+// How far the camera's view turns up (degrees) when the mouse moves down by `dy`.
+float pitch_up_after(NightApp& s, float dy) {
+  Transform& cam = s.object("Player/FirstPersonCharacter").transform();
+  const float before = cam.forward().y;
+  for (int i = 0; i < 5; ++i) s.move_mouse(0, dy);
+  return glm::degrees(std::asin(std::clamp(cam.forward().y, -1.f, 1.f)) -
+                      std::asin(std::clamp(before, -1.f, 1.f)));
+}
+
+}  // namespace
+
+TEST(PlayerOptionsInPlay, InvertYTurnsTheMousePitchTheOtherWayAndTheFieldOfViewReachesTheCamera) {
+  NightApp plain;
+  NightApp inverted(with_options({{"invert_y", true}, {"field_of_view", 95}}));
+  const float plain_turn = pitch_up_after(plain, 8);
+  const float inverted_turn = pitch_up_after(inverted, 8);
+  EXPECT_GT(std::abs(plain_turn), 1.0f);
+  EXPECT_NEAR(inverted_turn, -plain_turn, 0.2f);
+
+  auto fov = [](NightApp& s) {
+    return s.object("Player/FirstPersonCharacter").require_component<Camera>().field_of_view;
+  };
+  EXPECT_NEAR(fov(plain), 60.f, 0.01f);
+  EXPECT_NEAR(fov(inverted), 95.f, 0.01f);
+}
+
+TEST(PlayerOptionsInPlay, AReboundActionAnswersToItsNewKeyAndNotToItsOldOne) {
+  NightApp s(with_options({{"bindings", {{"flashlight", "G"}}}}));
+  Light& lamp = s.object("Player/FirstPersonCharacter").require_component<Light>();
+  ASSERT_TRUE(lamp.enabled());
+  s.app.press(Key::F);
+  EXPECT_TRUE(lamp.enabled()) << "F no longer switches it";
+  s.app.press(Key::G);
+  EXPECT_FALSE(lamp.enabled());
+}
