@@ -555,20 +555,37 @@ json day_announce() {
                          kGrey)})}}})}};
 }
 
-// The picture quality in a settings panel: the button and the option behind it.
+// The picture quality in a settings panel, the button and the option behind it; beside it the
+// way to every other option, on a page of its own over the whole screen.
 void add_quality(json& ui) {
   json* settings = find_named(ui, "Settings");
   if (!settings) return;
   replace_named(
       (*settings)["children"],
-      menu_button("QualityButton", {0, 100}, "QUALITY",
-                  binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {300, 48}));
+      menu_button("QualityButton", {-155, 100}, "QUALITY",
+                  binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {290, 48}));
   replace_named(
       (*settings)["children"],
       {{"name", "Quality"},
        {"components", json::array({centred({0, 100}, {1, 1}),
                                    {{"class", "QualityOption"},
                                     {"Label", "Canvas/Settings/QualityButton/Label"}}})}});
+  replace_named(
+      (*settings)["children"],
+      menu_button("OptionsButton", {155, 100}, "MORE OPTIONS",
+                  binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {290, 48}));
+  replace_named((*settings)["children"],
+                {{"name", "Options"},
+                 {"components", json::array({centred({0, 100}, {1, 1}),
+                                             {{"class", "OptionsPanel"},
+                                              {"Page", "Canvas/OptionsPage"}}})}});
+  // Last of the canvas, so that it is drawn over everything else; its rows are made when it
+  // first opens, from the options the program knows.
+  replace_named(ui, {{"name", "OptionsPage"},
+                     {"active", false},
+                     {"components", json::array({fill_rect(),
+                                                 {{"class", "Image"},
+                                                  {"color", rgba(0.03f, 0.035f, 0.05f, 0.97f)}}})}});
 }
 
 void write_scene(const std::string& path) {

@@ -1,0 +1,270 @@
+#include "flow/options_panel.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/app/player_options.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/level/registry.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+
+namespace ny {
+
+NY_REGISTER_COMPONENT(OptionsPanel) {
+  c.field("Page", &OptionsPanel::Page);
+  c.op("Open", &OptionsPanel::Open).op("Close", &OptionsPanel::Close);
+  c.op("ResetControls", &OptionsPanel::ResetControls);
+}
+
+namespace {
+
+constexpr glm::vec4 kPaper{0.93f, 0.91f, 0.86f, 1};
+constexpr glm::vec4 kAmber{0.96f, 0.66f, 0.22f, 1};
+constexpr glm::vec4 kGrey{0.66f, 0.68f, 0.72f, 1};
+constexpr glm::vec4 kButton{0.16f, 0.18f, 0.22f, 1};
+constexpr float kRow = 27;     // canvas units between rows
+constexpr float kColumn = 560;  // a column's width
+constexpr const char* kBind = "bind:";
+float column_x(int col) { return col == 0 ? 70.f : 70.f + kColumn + 40.f; }
+
+std::string number_text(double v, double step) {
+  char s[32];
+  std::snprintf(s, sizeof s, step >= 1 ? "%.0f" : (step >= 0.1 ? "%.1f" : "%.2f"), v);
+  return s;
+}
+
+}  // namespace
+
+void OptionsPanel::Open() {
+  GameObject* page = Page.get();
+  if (!page) return;
+  if (!built_) build();
+  page->set_active(true);
+  show_values();
+}
+
+void OptionsPanel::Close() {
+  waiting_for_.clear();
+  if (GameObject* page = Page.get()) page->set_active(false);
+}
+
+void OptionsPanel::ResetControls() {
+  service<PlayerOptions>().reset_bindings();
+  waiting_for_.clear();
+  if (Text* m = message_.get()) m->set_text("Every action is back on its own key.");
+  show_values();
+}
+
+GameObject& OptionsPanel::node(GameObject& parent, const std::string& name, float x, float y,
+                               float w, float h) {
+  GameObject& o = world().create_object(name, &parent);
+  auto& rt = o.add_component<RectTransform>();
+  rt.anchor_min = rt.anchor_max = {0, 0};
+  rt.pivot = {0, 0};
+  rt.anchored_position = {x, y};
+  rt.size_delta = {w, h};
+  return o;
+}
+
+Text& OptionsPanel::label(GameObject& parent, const std::string& name, const std::string& text,
+                          float x, float y, float w, float h, float size, TextAlign align) {
+  GameObject& o = node(parent, name, x, y, w, h);
+  Text& t = o.add_component<Text>();
+  t.set_text(text);
+  t.set_font_size(size);
+  t.set_color(kPaper);
+  t.set_alignment(align, TextVAlign::Middle);
+  return t;
+}
+
+void OptionsPanel::button(GameObject& parent, const std::string& name, const std::string& caption,
+                          float x, float y, float w, float h, std::function<void()> click,
+                          Ref<Text>* caption_text) {
+  GameObject& o = node(parent, name, x, y, w, h);
+  Image& img = o.add_component<Image>();
+  img.color = kButton;
+  img.corner_radius = 4;
+  Button& b = o.add_component<Button>();
+  b.highlighted_color = {1.4f, 1.4f, 1.4f, 1};
+  b.add_listener(std::move(click));
+  Text& t = label(o, "Label", caption, 0, 0, w, h, 16, TextAlign::Centre);
+  if (caption_text) *caption_text = Ref<Text>(&t);
+}
+
+void OptionsPanel::build() {
+  built_ = true;
+  GameObject& page = *Page;
+  label(page, "Title", "OPTIONS", 0, 22, 1280, 40, 30, TextAlign::Centre).set_color(kAmber);
+  const float top = 78;
+  float y[2] = {top, top};
+  auto header = [&](int col, const std::string& text) {
+    y[col] += 6;
+    label(page, "Group " + text, text, column_x(col), y[col], kColumn, kRow, 19,
+          TextAlign::Left)
+        .set_color(kAmber);
+    y[col] += kRow;
+  };
+  auto row_label = [&](int col, const std::string& name, const std::string& text) {
+    label(page, "Row " + name, text, 20 + column_x(col), y[col], 330, kRow - 3, 16,
+          TextAlign::Left);
+  };
+  const float value_x = 430;  // within a column
+  // Groups in two columns: look, display and sound on the left; the rest and the keys right.
+  const auto column_of = [](const std::string& group) {
+    return group == "Look" || group == "Display" || group == "Sound" ? 0 : 1;
+  };
+  std::string last_group;
+  for (const OptionInfo& o : PlayerOptions::table()) {
+    const int col = column_of(o.group);
+    if (o.group != last_group) {
+      header(col, o.group);
+      if (std::string(o.group) == "Display") {
+        // The picture quality is an option of its own (low / high).
+        row_label(col, "quality", "Quality");
+        Row r{"quality", {}};
+        button(page, "Value quality", "", column_x(col) + value_x, y[col] + 2, 150,
+               kRow - 5, [this] {
+                 auto& opts = service<PlayerOptions>();
+                 opts.set_quality(opts.quality() == "high" ? "low" : "high");
+                 show_values();
+               },
+               &r.value);
+        rows_.push_back(std::move(r));
+        y[col] += kRow;
+      }
+      last_group = o.group;
+    }
+    row_label(col, o.name, o.label);
+    const float x = column_x(col) + value_x;
+    Row r{o.name, {}};
+    const std::string name = o.name;
+    if (o.kind == OptionInfo::Kind::Number) {
+      button(page, "Less " + name, "-", x, y[col] + 2, 30, kRow - 5, [this, name] { step(name, -1); },
+             nullptr);
+      r.value = Ref<Text>(&label(page, "Value " + name, "", x + 30, y[col], 90, kRow - 3, 16,
+                                 TextAlign::Centre));
+      button(page, "More " + name, "+", x + 120, y[col] + 2, 30, kRow - 5,
+             [this, name] { step(name, +1); }, nullptr);
+    } else {
+      button(page, "Value " + name, "", x, y[col] + 2, 150, kRow - 5,
+             [this, name] { step(name, +1); }, &r.value);
+    }
+    rows_.push_back(std::move(r));
+    y[col] += kRow;
+  }
+  header(1, "Controls");
+  for (const BoundAction& a : Bindings::actions()) {
+    row_label(1, std::string(kBind) + a.name, a.label);
+    Row r{std::string(kBind) + a.name, {}};
+    const std::string action = a.name;
+    button(page, std::string("Key ") + a.name, "", column_x(1) + value_x, y[1] + 2, 150,
+           kRow - 5,
+           [this, action] {
+             waiting_for_ = action;
+             if (Text* m = message_.get())
+               m->set_text("Press the key or mouse button for this action (Escape: keep it).");
+             show_values();
+           },
+           &r.value);
+    rows_.push_back(std::move(r));
+    y[1] += kRow;
+  }
+  y[1] += 4;
+  button(page, "ResetControls", "RESET CONTROLS", column_x(1) + value_x - 30, y[1], 180,
+         kRow, [this] { ResetControls(); }, nullptr);
+  message_ = Ref<Text>(&label(page, "Message", "", 0, 628, 1280, 26, 16, TextAlign::Centre));
+  message_->set_color(kGrey);
+  button(page, "OptionsBack", "BACK", 540, 664, 200, 40, [this] { Close(); }, nullptr);
+}
+
+void OptionsPanel::step(const std::string& name, int direction) {
+  auto& opts = service<PlayerOptions>();
+  const OptionInfo* o = PlayerOptions::info(name);
+  if (!o) return;
+  switch (o->kind) {
+    case OptionInfo::Kind::Toggle:
+      opts.set_from_text(name, opts.toggle(name) ? "off" : "on");
+      break;
+    case OptionInfo::Kind::Number: {
+      const double v = opts.number(name) + direction * o->step;
+      opts.set_from_text(name, number_text(std::clamp(v, o->min, o->max), o->step / 10));
+      break;
+    }
+    case OptionInfo::Kind::Choice: {
+      const std::string now = opts.choice(name);
+      std::size_t at = 0;
+      while (at < o->choices.size() && o->choices[at] != now) ++at;
+      opts.set_from_text(name, o->choices[(at + 1) % o->choices.size()]);
+      break;
+    }
+  }
+  show_values();
+}
+
+void OptionsPanel::show_values() {
+  const auto& opts = service<PlayerOptions>();
+  for (Row& r : rows_) {
+    Text* t = r.value.get();
+    if (!t) continue;
+    if (r.name == "quality") {
+      t->set_text(opts.quality() == "high" ? "HIGH" : "LOW");
+    } else if (r.name.starts_with(kBind)) {
+      const std::string action = r.name.substr(std::string(kBind).size());
+      const auto c = opts.bindings().bound(action);
+      t->set_text(waiting_for_ == action ? "..." : (c ? control_name(*c) : "?"));
+    } else if (const OptionInfo* o = PlayerOptions::info(r.name)) {
+      switch (o->kind) {
+        case OptionInfo::Kind::Toggle:
+          t->set_text(opts.toggle(r.name) ? "ON" : "OFF");
+          break;
+        case OptionInfo::Kind::Number:
+          t->set_text(r.name == "frame_rate_cap" && opts.number(r.name) == 0
+                          ? "NONE"
+                          : number_text(opts.number(r.name), o->step));
+          break;
+        case OptionInfo::Kind::Choice: {
+          std::string s = opts.choice(r.name);
+          for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          t->set_text(s);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void OptionsPanel::update() {
+  if (waiting_for_.empty()) return;
+  const Input& in = input();
+  std::optional<Control> chosen;
+  if (in.raw_key_down(Key::Escape)) {
+    waiting_for_.clear();
+    if (Text* m = message_.get()) m->set_text("");
+    show_values();
+    return;
+  }
+  for (std::size_t k = 0; k < kKeyCount && !chosen; ++k)
+    if (in.raw_key_down(static_cast<Key>(k))) chosen = Control::of(static_cast<Key>(k));
+  for (std::size_t b = 0; b < kMouseButtonCount && !chosen; ++b)
+    if (in.raw_mouse_button_down(static_cast<MouseButton>(b)))
+      chosen = Control::of(static_cast<MouseButton>(b));
+  if (!chosen) return;
+  const std::string action = waiting_for_;
+  waiting_for_.clear();
+  std::string swapped;
+  service<PlayerOptions>().bind(action, *chosen, &swapped);
+  if (Text* m = message_.get()) {
+    std::string line = control_name(*chosen) + " is now " + action;
+    if (!swapped.empty()) {
+      const auto moved = service<PlayerOptions>().bindings().bound(swapped);
+      line += "; " + swapped + " had it and moves to " + (moved ? control_name(*moved) : "?");
+    }
+    m->set_text(line);
+  }
+  show_values();
+}
+
+}  // namespace ny

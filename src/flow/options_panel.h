@@ -1,0 +1,48 @@
+// The options page of the settings panels (the menu's and the pause menu's): every option of
+// the player's, grouped (look, display, sound, accessibility, game) with its value and the
+// buttons that change it, and the key behind every desktop action. A click on a key waits for
+// the next key or mouse button (Escape leaves it as it was); a key another action had swaps
+// the two, and the line at the foot of the page says so. Changes are kept at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/ui/text.h"
+
+namespace ny {
+
+class OptionsPanel : public Component {
+  NY_COMPONENT(OptionsPanel)
+ public:
+  Obj Page;  // the full-screen page the rows are built on, shown by Open
+
+  void Open();
+  void Close();
+  void ResetControls();
+
+  void update() override;
+
+ private:
+  struct Row {
+    std::string name;  // an option's name, or "bind:<action>"
+    Ref<Text> value;
+  };
+  void build();
+  void show_values();
+  GameObject& node(GameObject& parent, const std::string& name, float x, float y, float w,
+                   float h);
+  Text& label(GameObject& parent, const std::string& name, const std::string& text, float x,
+              float y, float w, float h, float size, TextAlign align);
+  void button(GameObject& parent, const std::string& name, const std::string& caption, float x,
+              float y, float w, float h, std::function<void()> click, Ref<Text>* caption_text);
+  void step(const std::string& name, int direction);
+
+  std::vector<Row> rows_;
+  Ref<Text> message_;
+  std::string waiting_for_;  // the action whose key is being chosen
+  bool built_ = false;
+};
+
+}  // namespace ny
