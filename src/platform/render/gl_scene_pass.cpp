@@ -86,6 +86,7 @@ uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, end, density
 // The one local light with a shadow map (-1: none): its view-projection and its depths.
 uniform vec4 u_vignette;   // colour, strength
+uniform float u_brightness;  // the player's brightness: scales the light before display
 uniform vec2 u_viewport;   // the pixels drawn into
 uniform int u_shadow_light;
 uniform mat4 u_shadow_matrix;
@@ -163,7 +164,7 @@ void main() {
     float k = u_fog.z * distance;
     fog = 1.0 - exp(-k * k);
   }
-  vec3 display = to_display(mix(light, u_fog_color, fog));
+  vec3 display = to_display(mix(light, u_fog_color, fog) * u_brightness);
   if (u_vignette.a > 0.0) {
     vec2 p = gl_FragCoord.xy / u_viewport * 2.0 - 1.0;
     float r = sqrt(p.x * p.x * 0.8 + p.y * p.y);
@@ -248,7 +249,8 @@ bool GlScenePass::init(std::string& error) {
         at("u_shadow_matrix"),
         at("u_shadow_map"),
         at("u_vignette"),
-        at("u_viewport")};
+        at("u_viewport"),
+        at("u_brightness")};
   program_.use();
   glUniform1i(u_.texture, 0);
   glUniform1i(u_.shadow_map, 1);
@@ -639,6 +641,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   GLint drawn[4] = {0, 0, 1, 1};
   glGetIntegerv(GL_VIEWPORT, drawn);
   glUniform4fv(u_.vignette, 1, glm::value_ptr(frame.vignette));
+  glUniform1f(u_.brightness, std::isfinite(frame.brightness) ? frame.brightness : 1.f);
   glUniform2f(u_.viewport, float(std::max(drawn[2], 1)), float(std::max(drawn[3], 1)));
 
   glEnable(GL_DEPTH_TEST);

@@ -43,7 +43,7 @@ class GlScenePass {
     int item_light_count, item_lights;
     int uv_mode, tile, texture, has_texture;
     int shadow_light, shadow_matrix, shadow_map;
-    int vignette, viewport;
+    int vignette, viewport, brightness;
   };
   struct CustomMesh {
     std::shared_ptr<const MeshData> data;  // kept so the key stays unique

@@ -180,6 +180,7 @@ struct RenderFrame {
   // pass at the scene's own size: a full-screen picture would cost a software renderer a third
   // of its frame.
   glm::vec4 vignette{0.f};
+  float brightness = 1.f;  // the player's option: the scene's light is scaled by it
 
   // Empties the lists but keeps their storage, for refilling every frame.
   void clear_lists() {
