@@ -2,6 +2,7 @@
 
 #include <glm/gtx/norm.hpp>
 
+#include "platform/app/player_options.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/current.h"
@@ -168,7 +169,18 @@ void FirstPersonController::update() {
   }
   bar.require_component<Scrollbar>().set_size(SprintBar * 0.01f);
 
-  if (input().key_down(Key::LeftShift) && !Webbed) Sprint();
+  if (input().key_down(Key::LeftShift)) {
+    // The player's option: a press starts the run and the next one ends it (a stop ends it
+    // too) instead of running while the key is held.
+    const bool toggle = option_on("sprint_toggle");
+    if (toggle) sprint_latched_ = !sprint_latched_;
+    if ((!toggle || sprint_latched_) && !Webbed) Sprint();
+  }
+}
+
+bool FirstPersonController::option_on(const char* name) const {
+  const auto* options = world().services().find<PlayerOptions>();
+  return options && options->toggle(name);
 }
 
 void FirstPersonController::physics_step() {
@@ -219,7 +231,8 @@ void FirstPersonController::GetInput(float& speed) {
     horizontal = stick.Horizontal();
     vertical = stick.Vertical();
   }
-  m_IsWalking = !input().key(Key::LeftShift);
+  if (horizontal == 0 && vertical == 0) sprint_latched_ = false;
+  m_IsWalking = !(option_on("sprint_toggle") ? sprint_latched_ : input().key(Key::LeftShift));
   speed = m_IsWalking ? m_WalkSpeed : m_RunSpeed;
   m_Input = glm::vec2(horizontal, vertical);
   if (glm::length2(m_Input) > 1) m_Input = glm::normalize(m_Input);
@@ -248,8 +261,10 @@ void FirstPersonController::UpdateCameraPosition(float speed) {
   Transform& cam = m_Camera->transform();
   const CharacterController& cc = *m_CharacterController;
   if (glm::length2(cc.velocity()) > 0 && cc.is_grounded()) {
+    // The player's option: a third of the bob, for those it makes unwell.
+    const float bob = option_on("reduced_head_bob") ? 0.33f : 1.f;
     glm::vec3 p = m_HeadBob.rest_position() +
-                  m_HeadBob.do_head_bob(StrideRate(speed), frame_time().fixed_step);
+                  bob * m_HeadBob.do_head_bob(StrideRate(speed), frame_time().fixed_step);
     p.y -= m_JumpBob.offset();
     cam.set_local_position(p);
   } else {

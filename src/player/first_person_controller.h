@@ -69,6 +69,8 @@ class FirstPersonController : public Component {
   bool SprintRecovery = false;
   bool Webbed = false;
   float horizontal = 0;
+  bool sprint_latched_ = false;  // the toggled run (the player's sprint_toggle option)
+  bool option_on(const char* name) const;
   float vertical = 0;
   bool LockRotateView = false;  // true: the per-frame desktop look is skipped
 

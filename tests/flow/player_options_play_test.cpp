@@ -56,3 +56,34 @@ TEST(PlayerOptionsInPlay, AReboundActionAnswersToItsNewKeyAndNotToItsOldOne) {
   s.app.press(Key::G);
   EXPECT_FALSE(lamp.enabled());
 }
+
+TEST(PlayerOptionsInPlay, WithSprintToggleOnePressRunsUntilTheNextPressOrAStop) {
+  NightApp s(with_options({{"sprint_toggle", true}}));
+  auto& fpc = s.on_player<FirstPersonController>();
+  s.app.next_frame_input([](Input& in) { in.on_key(Key::W, true); });
+  s.run_for(0.3);
+  EXPECT_TRUE(fpc.m_IsWalking);
+  s.app.press(Key::LeftShift);  // down and up: the run goes on with the key up
+  s.run_for(0.5);
+  EXPECT_FALSE(fpc.m_IsWalking);
+  s.app.press(Key::LeftShift);
+  s.run_for(0.1);
+  EXPECT_TRUE(fpc.m_IsWalking);
+  // Started again, then the player stops: the run ends with the stop.
+  s.app.press(Key::LeftShift);
+  s.run_for(0.1);
+  EXPECT_FALSE(fpc.m_IsWalking);
+  s.app.next_frame_input([](Input& in) { in.on_key(Key::W, false); });
+  s.run_for(0.8);  // the walk axis eases back to rest
+  s.app.next_frame_input([](Input& in) { in.on_key(Key::W, true); });
+  s.run_for(0.3);
+  EXPECT_TRUE(fpc.m_IsWalking);
+
+  // Without the option the run lasts as long as the key is held.
+  NightApp hold;
+  auto& plain = hold.on_player<FirstPersonController>();
+  hold.app.next_frame_input([](Input& in) { in.on_key(Key::W, true); });
+  hold.app.press(Key::LeftShift);
+  hold.run_for(0.3);
+  EXPECT_TRUE(plain.m_IsWalking);
+}
