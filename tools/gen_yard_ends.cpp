@@ -588,6 +588,21 @@ void add_quality(json& ui) {
                                                   {"color", rgba(0.03f, 0.035f, 0.05f, 0.97f)}}})}});
 }
 
+// The options page goes over everything else on the canvas: it is drawn last.
+void keep_options_page_last(json& objects) {
+  for (auto& o : objects) {
+    if (o["name"] != "Canvas") continue;
+    json& ui = o["children"];
+    for (auto it = ui.begin(); it != ui.end(); ++it)
+      if ((*it)["name"] == "OptionsPage") {
+        json page = *it;
+        ui.erase(it);
+        ui.push_back(std::move(page));
+        break;
+      }
+  }
+}
+
 void write_scene(const std::string& path) {
   json scene = read(path);
   json& objects = scene["objects"];
@@ -609,6 +624,9 @@ void write_scene(const std::string& path) {
         ui.erase(it);
         break;
       }
+    // The colours' names for those who cannot tell them apart (the player's option).
+    replace_named(ui, {{"name", "ColourNames"},
+                       {"components", json::array({fill_rect(), {{"class", "ColourNames"}}})}});
     replace_named(ui, {{"name", "Crosshair"},
                        {"components", json::array({centred({0, 0}, {6, 6}),
                                                    {{"class", "Image"},
@@ -775,6 +793,7 @@ void write_scene(const std::string& path) {
        {"components",
         json::array({{{"class", "BoxCollider"}, {"size", vec({9, 3, 3})}, {"is_trigger", true}},
                      {{"class", "WinCollider"}, {"WinPan", "Canvas/WinPan"}}})}});
+  keep_options_page_last(objects);
   write(path, scene);
 }
 

@@ -6,6 +6,9 @@
 
 #include "flow/night_app.h"
 #include "player/first_person_controller.h"
+#include "puzzle/inventory.h"
+#include "puzzle/key_card.h"
+#include "platform/ui/text.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 
@@ -86,4 +89,38 @@ TEST(PlayerOptionsInPlay, WithSprintToggleOnePressRunsUntilTheNextPressOrAStop) 
   hold.app.press(Key::LeftShift);
   hold.run_for(0.3);
   EXPECT_TRUE(plain.m_IsWalking);
+}
+
+TEST(PlayerOptionsInPlay, ColourNamesNameTheCardInHandAndTheCardOrLampInView) {
+  NightApp s(with_options({{"colour_names", true}}));
+  auto shown = [&](const char* which) {
+    return s.object(std::string("Canvas/ColourNames/") + which).require_component<Text>().text();
+  };
+  auto& inv = s.on_player<Inventory>();
+  inv.KeyInHand = 1;
+  inv.Red = 1;
+  s.frame();
+  EXPECT_EQ(shown("InHand"), "RED CARD");
+
+  // A key card set down 3 m in front of the eye.
+  KeyCard* card = nullptr;
+  s.world().for_each_component<KeyCard>([&](KeyCard& k) {
+    if (!card) card = &k;
+  });
+  ASSERT_NE(card, nullptr);
+  const Transform& eye = s.object("Player/FirstPersonCharacter").transform();
+  card->object().transform().set_position(eye.position() + eye.forward() * 3.0f);
+  s.frame();
+  std::string colour;
+  for (KeyColor c : kKeyColors)
+    if (card->has_color(c)) colour = key_color_name(c);
+  for (char& ch : colour) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(shown("InView"), colour + " CARD");
+
+  // Without the option nothing is named.
+  NightApp plain;
+  plain.on_player<Inventory>().KeyInHand = 1;
+  plain.on_player<Inventory>().Red = 1;
+  plain.frame();
+  EXPECT_EQ(plain.object("Canvas/ColourNames/InHand").require_component<Text>().text(), "");
 }
