@@ -197,6 +197,36 @@ Rgb wood(float u, float v) {
   return {k, k * 0.93f, k * 0.86f};
 }
 
+// The program's icon: rails running off into the night under a yard lamp, and two red eyes
+// between them.
+Rgb icon(float u, float v) {
+  Rgb c{0.03f + 0.05f * (1 - v), 0.035f + 0.06f * (1 - v), 0.07f + 0.10f * (1 - v)};
+  // The lamp's glow, high on the left.
+  const float lamp = std::exp(-(std::pow(u - 0.28f, 2.0f) + std::pow(v - 0.22f, 2.0f)) * 40.0f);
+  c = {c.r + 0.95f * lamp, c.g + 0.62f * lamp, c.b + 0.20f * lamp};
+  // Gravel below the horizon, lit near the lamp.
+  if (v > 0.55f) {
+    const float g = 0.10f + 0.08f * rand01(int(u * 90), int(v * 90), 7);
+    c = {g * 0.9f + 0.25f * lamp, g * 0.85f + 0.15f * lamp, g * 0.75f};
+  }
+  // Two rails meeting at the horizon's middle.
+  if (v > 0.55f) {
+    const float depth = (v - 0.55f) / 0.45f;  // 0 at the horizon, 1 at the bottom
+    for (float side : {-1.0f, 1.0f}) {
+      const float x = 0.5f + side * 0.42f * depth;
+      if (std::abs(u - x) < 0.004f + 0.012f * depth) c = {0.55f, 0.52f, 0.50f};
+    }
+  }
+  // The eyes, low between the rails.
+  for (float ex : {0.455f, 0.545f}) {
+    const float d = std::hypot(u - ex, (v - 0.62f) * 1.4f);
+    const float e = std::clamp(1.0f - d / 0.028f, 0.0f, 1.0f);
+    const float glow = std::exp(-d * d * 900.0f) * 0.5f;
+    c = {std::max(c.r, e + glow), c.g * (1 - e), c.b * (1 - e)};
+  }
+  return c;
+}
+
 bool paint(const std::string& path, const Painter& p) {
   std::vector<std::uint8_t> px(kSize * kSize * 4);
   for (int y = 0; y < kSize; ++y)
@@ -221,8 +251,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Paints the yard's surface textures."};
   std::string dir;
   app.add_option("dir", dir, "The folder to write the PNGs into (data/textures)")->required();
+  std::string icon_path;
+  app.add_option("--icon", icon_path, "Also paint the program's icon into this PNG");
   CLI11_PARSE(app, argc, argv);
   std::filesystem::create_directories(dir);
+  if (!icon_path.empty() && !paint(icon_path, icon)) return 1;
   const std::pair<const char*, Painter> all[] = {
       {"gravel", gravel},         {"ballast", ballast}, {"concrete", concrete}, {"rust", rust},
       {"corrugated", corrugated}, {"planks", planks},   {"grass", grass},       {"wood", wood},

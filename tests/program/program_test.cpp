@@ -199,3 +199,28 @@ TEST(Program, ValuesThatWouldQuietlyDoSomethingElseAreRefusedInOneLine) {
     EXPECT_EQ(r.err.rfind(c.flag, 0), 0u) << r.err;
   }
 }
+
+// Installed with cmake --install, the program finds its data under the prefix from wherever it
+// is started (a desktop menu starts it in the home folder), and the desktop entry and icon are
+// where desktops look.
+TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
+  ProgramDir d;
+  const std::string prefix = (d / "prefix").string();
+  const std::string install = "cmake --install " + quote(NY_BINARY_DIR) + " --prefix " +
+                              quote(prefix) + " >" + quote((d / "install.txt").string()) + " 2>&1";
+  ASSERT_EQ(std::system(install.c_str()), 0) << slurp(d / "install.txt");
+  for (const char* f : {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
+                        "share/applications/nightyard.desktop",
+                        "share/icons/hicolor/256x256/apps/nightyard.png"})
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(prefix) / f)) << f;
+  const std::string desktop = slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
+  EXPECT_NE(desktop.find("Exec=nightyard"), std::string::npos);
+  EXPECT_NE(desktop.find("Icon=nightyard"), std::string::npos);
+
+  const std::string run = "cd / && env -u NIGHTYARD_DATA " + quote(prefix + "/bin/nightyard") +
+                          " --check-data >" + quote((d / "check.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << slurp(d / "check.txt");
+  EXPECT_NE(slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
+            std::string::npos)
+      << slurp(d / "check.txt");
+}
