@@ -57,11 +57,12 @@ void open_controllers() {
 }
 
 // A game controller's right stick looks around: it is turned into mouse motion, the way the mouse
-// look reads a mouse, at up to kStickLookSpeed pixels a second, with a dead zone in the middle.
+// look reads a mouse, at up to kStickLookSpeed pixels a second (times the player's gamepad
+// sensitivity over the mouse's, which the mouse look applies as well), with the player's dead
+// zone in the middle.
 constexpr float kStickLookSpeed = 900.f;
-constexpr float kStickDeadZone = 0.18f;
 
-glm::vec2 right_stick() {
+glm::vec2 right_stick(float dead_zone) {
   glm::vec2 best{0.f};
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     SDL_GameController* c = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
@@ -69,8 +70,8 @@ glm::vec2 right_stick() {
     glm::vec2 v{SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX) / 32767.f,
                 SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY) / 32767.f};
     const float len = glm::length(v);
-    if (len <= kStickDeadZone) continue;
-    v *= std::min(1.f, (len - kStickDeadZone) / (1.f - kStickDeadZone)) / len;
+    if (len <= dead_zone) continue;
+    v *= std::min(1.f, (len - dead_zone) / (1.f - dead_zone)) / len;
     if (glm::length(v) > glm::length(best)) best = v;
   }
   return best;
@@ -95,9 +96,13 @@ class WindowEvents : public EventSource {
   void pump() override {
     for (SDL_Event e; SDL_PollEvent(&e);)
       if (!handle_window_event(e)) source_.handle(e);
-    const glm::vec2 stick = right_stick();
+    const auto& options = app_.options();
+    const glm::vec2 stick = right_stick(static_cast<float>(options.number("stick_dead_zone")));
+    const float speed = kStickLookSpeed *
+                        static_cast<float>(options.number("gamepad_look_sensitivity") /
+                                           options.number("look_sensitivity"));
     if (stick != glm::vec2(0.f)) {
-      const glm::vec2 d = stick * kStickLookSpeed * app_.world().time().unscaled_delta;
+      const glm::vec2 d = stick * speed * app_.world().time().unscaled_delta;
       const glm::vec2 p = app_.input().mouse_position();
       app_.input().on_mouse_motion(p.x, p.y, d.x, d.y);
     }

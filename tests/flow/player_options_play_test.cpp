@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "flow/control_hint.h"
 #include "flow/night_app.h"
 #include "player/first_person_controller.h"
 #include "puzzle/inventory.h"
@@ -123,4 +124,21 @@ TEST(PlayerOptionsInPlay, ColourNamesNameTheCardInHandAndTheCardOrLampInView) {
   plain.on_player<Inventory>().Red = 1;
   plain.frame();
   EXPECT_EQ(plain.object("Canvas/ColourNames/InHand").require_component<Text>().text(), "");
+}
+
+TEST(PlayerOptionsInPlay, TheUseHintNamesTheBoundKeyOrTheGamepadsButton) {
+  NightApp s(with_options({{"bindings", {{"action", "R"}}}}));
+  auto hint = [&] {
+    GameObject* label = nullptr;
+    s.world().for_each_component<ControlHint>([&](ControlHint& h) { label = &h.object(); },
+                                              true);
+    return label ? label->require_component<Text>().text() : std::string("(no hint)");
+  };
+  // Shown as it is when the player reaches a card.
+  s.object("Canvas/Hints/ActionHint").set_active(true);
+  s.frame();
+  EXPECT_EQ(hint(), "R  —  use");
+  s.app.next_frame_input([](Input& in) { in.on_pad(Control::of(Key::E), true); });
+  s.frame();
+  EXPECT_EQ(hint(), "A  —  use");
 }

@@ -83,6 +83,8 @@ const Touch* Input::find_touch(int id) const {
 void Input::begin_frame() {
   for (Button& k : keys_) k.next_frame();
   for (Button& b : buttons_) b.next_frame();
+  for (Button& k : pad_keys_) k.next_frame();
+  for (Button& b : pad_buttons_) b.next_frame();
   mouse_delta_ = glm::vec2(0.0f);
   scroll_ = glm::vec2(0.0f);
 
@@ -110,11 +112,13 @@ void Input::begin_frame() {
 void Input::on_key(Key k, bool down) {
   Button& b = keys_[index(k)];
   down ? b.press() : b.release();
+  pad_in_use_ = false;
 }
 
 void Input::on_mouse_button(MouseButton button, bool down) {
   Button& b = buttons_[index(button)];
   down ? b.press() : b.release();
+  pad_in_use_ = false;
 }
 
 void Input::on_mouse_motion(float x, float y, float dx, float dy) {
@@ -157,6 +161,8 @@ void Input::on_touch(int id, TouchPhase phase, float x, float y) {
 void Input::on_focus_lost() {
   for (Button& k : keys_) k.release();
   for (Button& b : buttons_) b.release();
+  for (Button& k : pad_keys_) k.release();
+  for (Button& b : pad_buttons_) b.release();
   for (std::size_t i = 0; i < touches_.size(); ++i) {
     if (is_end(touches_[i].phase) || extra_[i].pending_end) continue;
     const glm::vec2 at = extra_[i].latest;
@@ -186,6 +192,16 @@ void Input::set_source(Control logical, Control physical) {
 void Input::reset_sources() {
   key_sources_ = own_keys();
   button_sources_ = own_buttons();
+}
+
+void Input::on_pad(Control logical, bool down) {
+  Button& b = logical.mouse ? pad_buttons_[logical.code % kMouseButtonCount]
+                            : pad_keys_[logical.code % kKeyCount];
+  if (down)
+    b.press();
+  else
+    b.release();
+  pad_in_use_ = true;
 }
 
 }  // namespace ny

@@ -33,13 +33,16 @@ class Input {
   // --- queries -------------------------------------------------------------------------------
   // Keys and buttons as game code names them: each answers through the physical control the
   // player's bindings put behind it (itself unless rebound; see set_source).
-  bool key_down(Key k) const { return source(k).went_down; }
-  bool key(Key k) const { return source(k).held; }
-  bool key_up(Key k) const { return source(k).went_up; }
+  // A gamepad's buttons press the same controls directly (see on_pad).
+  bool key_down(Key k) const { return source(k).went_down || pad(k).went_down; }
+  bool key(Key k) const { return source(k).held || pad(k).held; }
+  bool key_up(Key k) const { return source(k).went_up || pad(k).went_up; }
 
-  bool mouse_button_down(MouseButton b) const { return source(b).went_down; }
-  bool mouse_button(MouseButton b) const { return source(b).held; }
-  bool mouse_button_up(MouseButton b) const { return source(b).went_up; }
+  bool mouse_button_down(MouseButton b) const { return source(b).went_down || pad(b).went_down; }
+  bool mouse_button(MouseButton b) const { return source(b).held || pad(b).held; }
+  bool mouse_button_up(MouseButton b) const { return source(b).went_up || pad(b).went_up; }
+  // Whether the player's last input came from a gamepad (hints name its buttons then).
+  bool pad_in_use() const { return pad_in_use_; }
   // The physical keys and buttons themselves: the pointer of the user interface, and a panel
   // waiting for the key to bind, read these.
   bool raw_key_down(Key k) const { return keys_[index(k)].went_down; }
@@ -75,6 +78,9 @@ class Input {
   // tap is never lost.
   void on_key(Key k, bool down);
   void on_mouse_button(MouseButton b, bool down);
+  // A gamepad button pressing or letting go of the control game code asks for (the action's E,
+  // fire's left button): it does not go through the keyboard's bindings.
+  void on_pad(Control logical, bool down);
   // Absolute position and relative motion are both given: with a locked cursor the position
   // stays put while the motion keeps coming.
   void on_mouse_motion(float x, float y, float dx, float dy);
@@ -114,6 +120,11 @@ class Input {
   }
   const Button& source(Key k) const { return state_of(key_sources_[index(k)]); }
   const Button& source(MouseButton b) const { return state_of(button_sources_[index(b)]); }
+  const Button& pad(Key k) const { return pad_keys_[index(k)]; }
+  const Button& pad(MouseButton b) const { return pad_buttons_[index(b)]; }
+  std::array<Button, kKeyCount> pad_keys_{};
+  std::array<Button, kMouseButtonCount> pad_buttons_{};
+  bool pad_in_use_ = false;
   static std::array<Control, kKeyCount> own_keys();
   static std::array<Control, kMouseButtonCount> own_buttons();
   std::array<Control, kKeyCount> key_sources_ = own_keys();

@@ -129,6 +129,36 @@ void SdlInputSource::release_mouse_finger(float x, float y) {
   input_.on_touch(id, TouchPhase::Ended, x, y);
 }
 
+std::optional<Control> pad_control(std::uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return Control::of(Key::E);
+    case SDL_CONTROLLER_BUTTON_X:
+      return Control::of(Key::F);
+    case SDL_CONTROLLER_BUTTON_Y:
+      return Control::of(Key::U);
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return Control::of(Key::LeftShift);
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return Control::of(MouseButton::Left);
+    case SDL_CONTROLLER_BUTTON_START:
+      return Control::of(Key::Escape);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string_view pad_glyph(Control logical) {
+  if (logical == Control::of(Key::E)) return "A";
+  if (logical == Control::of(Key::F)) return "X";
+  if (logical == Control::of(Key::U)) return "Y";
+  if (logical == Control::of(Key::LeftShift)) return "LB";
+  if (logical == Control::of(MouseButton::Left)) return "RT";
+  if (logical == Control::of(Key::Escape)) return "Start";
+  return {};
+}
+
 bool SdlInputSource::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
@@ -195,7 +225,24 @@ bool SdlInputSource::handle(const SDL_Event& event) {
       }
       return true;
     }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      // The gamepad's buttons for the desktop actions: A uses, X the flashlight, Y upgrades the
+      // gun, the left shoulder or stick sprints, the right shoulder fires, Start pauses.
+      const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+      if (const auto c = pad_control(event.cbutton.button)) input_.on_pad(*c, down);
+      return true;
+    }
     case SDL_CONTROLLERAXISMOTION: {
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        // The right trigger fires too, once it is pulled past half way.
+        const bool pulled = event.caxis.value > 16384;
+        if (pulled != trigger_pulled_) {
+          trigger_pulled_ = pulled;
+          input_.on_pad(Control::of(MouseButton::Left), pulled);
+        }
+        return true;
+      }
       if (!axes_) return true;
       if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
         axes_->set_axis_value("Horizontal", stick_value(event.caxis.value));

@@ -1,14 +1,16 @@
 // Turns SDL2 events into Input (and AxisRegistry) feeding calls: keys by physical position
 // (scancode), mouse buttons, motion (also in relative mode), wheel, fingers in window pixels,
-// the left stick of a game controller, and focus loss. It only reads event structures; SDL is
+// a game controller's left stick, buttons and right trigger, and focus loss. It only reads event structures; SDL is
 // set up, polled and its controllers opened by the window layer.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "platform/input/bindings.h"
 #include "platform/input/key.h"
 
 union SDL_Event;
@@ -17,6 +19,11 @@ namespace ny {
 
 class AxisRegistry;
 class Input;
+
+// The control a gamepad button presses (A: the action's E, and so on), or nothing.
+std::optional<Control> pad_control(std::uint8_t sdl_button);
+// The gamepad's name for the button behind a control ("A", "RT"), or empty.
+std::string_view pad_glyph(Control logical);
 
 class SdlInputSource {
  public:
@@ -58,6 +65,7 @@ class SdlInputSource {
   bool mouse_as_touch_ = false;
   float dead_zone_ = 0.2f;
   std::map<FingerKey, int> fingers_;  // live fingers and the small ids Input knows them by
+  bool trigger_pulled_ = false;  // the right trigger past half way (fires)
 };
 
 }  // namespace ny

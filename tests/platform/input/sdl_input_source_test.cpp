@@ -235,5 +235,55 @@ TEST_F(SdlSource, LeftStickFeedsTheMovementAxesWithADeadZone) {
   EXPECT_TRUE(without_axes.handle(axis_event(SDL_CONTROLLER_AXIS_LEFTX, 32767)));
 }
 
+SDL_Event pad_button(Uint32 type, Uint8 button) {
+  SDL_Event e{};
+  e.type = type;
+  e.cbutton.button = button;
+  return e;
+}
+
+TEST_F(SdlSource, GamepadButtonsPressTheActionsControlsWhateverTheKeyboardsBindings) {
+  // The player moved the action to R: the pad's A still uses, and no key E is needed.
+  Bindings b;
+  b.bind("action", Control::of(Key::R));
+  b.apply(in);
+  struct Case {
+    Uint8 button;
+    bool (*pressed)(const Input&);
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_A, [](const Input& i) { return i.key_down(Key::E); }},
+      {SDL_CONTROLLER_BUTTON_X, [](const Input& i) { return i.key_down(Key::F); }},
+      {SDL_CONTROLLER_BUTTON_Y, [](const Input& i) { return i.key_down(Key::U); }},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, [](const Input& i) { return i.key(Key::LeftShift); }},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+       [](const Input& i) { return i.mouse_button_down(MouseButton::Left); }},
+      {SDL_CONTROLLER_BUTTON_START, [](const Input& i) { return i.key_down(Key::Escape); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.button));
+    in.begin_frame();
+    EXPECT_TRUE(source.handle(pad_button(SDL_CONTROLLERBUTTONDOWN, c.button)));
+    EXPECT_TRUE(c.pressed(in));
+    EXPECT_TRUE(in.pad_in_use());
+    in.begin_frame();
+    source.handle(pad_button(SDL_CONTROLLERBUTTONUP, c.button));
+    in.begin_frame();
+    EXPECT_FALSE(c.pressed(in));
+  }
+  // The right trigger fires once pulled past half way.
+  SDL_Event pull{};
+  pull.type = SDL_CONTROLLERAXISMOTION;
+  pull.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+  pull.caxis.value = 30000;
+  in.begin_frame();
+  source.handle(pull);
+  EXPECT_TRUE(in.mouse_button_down(MouseButton::Left));
+  // A key press hands the hints back to the keyboard.
+  source.handle(key_event(SDL_KEYDOWN, SDL_SCANCODE_W));
+  EXPECT_FALSE(in.pad_in_use());
+  EXPECT_EQ(pad_glyph(Control::of(Key::E)), "A");
+}
+
 }  // namespace
 }  // namespace ny
