@@ -624,6 +624,9 @@ void write_scene(const std::string& path) {
         ui.erase(it);
         break;
       }
+    // Captions for the sounds that matter (the player's option; the table is data/captions.json).
+    replace_named(ui, {{"name", "Captions"},
+                       {"components", json::array({fill_rect(), {{"class", "Captions"}}})}});
     // The colours' names for those who cannot tell them apart (the player's option).
     replace_named(ui, {{"name", "ColourNames"},
                        {"components", json::array({fill_rect(), {{"class", "ColourNames"}}})}});

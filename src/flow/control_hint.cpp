@@ -14,6 +14,11 @@ NY_REGISTER_COMPONENT(ControlHint) { c.field("Format", &ControlHint::Format); }
 void ControlHint::update() {
   const auto* options = world().services().find<PlayerOptions>();
   const bool pad = input().pad_in_use();
+  // Written again only when the device in use or the bindings may have changed.
+  const std::uint64_t version = options ? options->version() : 0;
+  if (!shown_.empty() && pad == shown_for_pad_ && version == shown_for_version_) return;
+  shown_for_pad_ = pad;
+  shown_for_version_ = version;
   std::string text = Format;
   for (const BoundAction& a : Bindings::actions()) {
     std::string token = "{";

@@ -4,6 +4,7 @@
 // {pause}, {upgrade} or {flashlight} where a control's name goes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/component.h"
@@ -20,6 +21,8 @@ class ControlHint : public Component {
 
  private:
   std::string shown_;
+  bool shown_for_pad_ = false;
+  std::uint64_t shown_for_version_ = 0;
 };
 
 }  // namespace ny

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "flow/control_hint.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
 #include "flow/night_app.h"
 #include "player/first_person_controller.h"
 #include "puzzle/inventory.h"
@@ -141,4 +143,29 @@ TEST(PlayerOptionsInPlay, TheUseHintNamesTheBoundKeyOrTheGamepadsButton) {
   s.app.next_frame_input([](Input& in) { in.on_pad(Control::of(Key::E), true); });
   s.frame();
   EXPECT_EQ(hint(), "A  —  use");
+}
+
+TEST(PlayerOptionsInPlay, CaptionsNameTheSoundsThatMatterAndTheSideTheyComeFrom) {
+  auto play_horn_on_the_right = [](NightApp& s) {
+    const Transform& eye = s.object("Player/FirstPersonCharacter").transform();
+    GameObject& horn = s.world().create_object("TestHorn");
+    horn.transform().set_position(eye.position() + eye.right() * 8.0f);
+    auto& src = horn.add_component<AudioSource>();
+    src.spatial = true;
+    src.play_one_shot(s.world().service<ClipLibrary>().get("train_horn"));
+    s.frame();
+  };
+  auto caption = [](NightApp& s) {
+    return s.object("Canvas/Captions/Lines").require_component<Text>().text();
+  };
+  const std::string horn = "[Train horn, right]";
+  NightApp on(with_options({{"captions", true}}));
+  play_horn_on_the_right(on);
+  EXPECT_NE(caption(on).find(horn), std::string::npos) << caption(on);
+  on.run_for(3.0);
+  EXPECT_EQ(caption(on).find(horn), std::string::npos) << "a blast is captioned for a few seconds";
+
+  NightApp off;
+  play_horn_on_the_right(off);
+  EXPECT_EQ(caption(off), "");
 }

@@ -126,21 +126,21 @@ void PlayerOptions::check_loaded() {
 bool PlayerOptions::toggle(std::string_view name) const {
   const OptionInfo* o = info(name);
   if (!o) return false;
-  const auto it = values_.find(std::string(name));
+  const auto it = values_.find(name);
   return it != values_.end() && it->is_boolean() ? it->get<bool>() : o->toggle;
 }
 
 double PlayerOptions::number(std::string_view name) const {
   const OptionInfo* o = info(name);
   if (!o) return 0;
-  const auto it = values_.find(std::string(name));
+  const auto it = values_.find(name);
   return it != values_.end() && it->is_number() ? it->get<double>() : o->number;
 }
 
 std::string PlayerOptions::choice(std::string_view name) const {
   const OptionInfo* o = info(name);
   if (!o || o->choices.empty()) return {};
-  const auto it = values_.find(std::string(name));
+  const auto it = values_.find(name);
   return it != values_.end() && it->is_string() ? it->get<std::string>() : o->choices.front();
 }
 

@@ -91,7 +91,10 @@ void AudioSource::play() {
   }
   if (!voice_) return;
   sync();
-  if (clip) system_->device().play(voice_);
+  if (clip) {
+    system_->device().play(voice_);
+    system_->note_started(clip->name(), transform().position(), spatial);
+  }
 }
 
 void AudioSource::stop() {
@@ -112,6 +115,7 @@ void AudioSource::play_one_shot(const ClipPtr& c, float volume_scale) {
   if (!voice_) return;
   sync();
   system_->device().play_one_shot(voice_, system_->buffer_for(c), clamp_unit(volume_scale));
+  system_->note_started(c->name(), transform().position(), spatial);
 }
 
 bool AudioSource::is_playing() const {

@@ -142,6 +142,12 @@ void AudioSystem::set_volume(float v) {
   device_->set_master_gain(volume_ * master_);
 }
 
+void AudioSystem::note_started(const std::string& clip, glm::vec3 at, bool spatial) {
+  constexpr std::size_t kKept = 32;
+  if (started_.size() >= kKept) started_.erase(started_.begin());
+  started_.push_back({++started_serial_, clip, at, spatial});
+}
+
 void AudioSystem::set_mix(float master, float music, float effects) {
   master_ = clamp_unit(master);
   music_ = clamp_unit(music);

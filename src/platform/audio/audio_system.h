@@ -94,6 +94,17 @@ class AudioSystem {
   // The player's mix, each 0..1: master times the global volume above, music for the sources
   // marked as music, effects for every other source.
   void set_mix(float master, float music, float effects);
+
+  // The sounds started lately (played or fired as one-shots), newest last, each with a number
+  // that grows by one per sound: captions read those after the last number they saw.
+  struct Started {
+    std::uint64_t serial;
+    std::string clip;
+    glm::vec3 at;
+    bool spatial;
+  };
+  const std::vector<Started>& started() const { return started_; }
+  void note_started(const std::string& clip, glm::vec3 at, bool spatial);
   float group_gain(bool music) const { return music ? music_ : effects_; }
 
   // Holds every sound where it is, for ads: sources and one-shots, except those that ignore the
@@ -138,6 +149,8 @@ class AudioSystem {
   std::vector<AudioListener*> listeners_;
   Pose pose_;
   float master_ = 1, music_ = 1, effects_ = 1;
+  std::vector<Started> started_;  // the last few
+  std::uint64_t started_serial_ = 0;
   float volume_ = 1;
   float reverb_ = 0;
   bool paused_ = false;
