@@ -175,6 +175,20 @@ void OptionsPanel::build() {
   y[1] += 4;
   button(page, "ResetControls", "RESET CONTROLS", column_x(1) + value_x - 30, y[1], 180,
          kRow, [this] { ResetControls(); }, nullptr);
+  // The brightness test picture: three dark squares on black, as the scene's light would
+  // show them; the middle one should be barely visible.
+  {
+    const float x0 = column_x(0) + 20, y0 = y[0] + 12;
+    GameObject& back = node(page, "BrightnessTest", x0, y0, 150, 46);
+    back.add_component<Image>().color = {0, 0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+      GameObject& sq = node(back, "Square" + std::to_string(i), 10.f + 48.f * float(i), 8, 30, 30);
+      test_squares_[static_cast<std::size_t>(i)] = Ref<Image>(&sq.add_component<Image>());
+    }
+    label(page, "BrightnessTestLabel", "Brightness: the middle square barely visible", x0 + 165,
+          y0, 360, 46, 15, TextAlign::Left)
+        .set_color(kGrey);
+  }
   message_ = Ref<Text>(&label(page, "Message", "", 0, 628, 1280, 26, 16, TextAlign::Centre));
   message_->set_color(kGrey);
   button(page, "OptionsBack", "BACK", 540, 664, 200, 40, [this] { Close(); }, nullptr);
@@ -206,6 +220,15 @@ void OptionsPanel::step(const std::string& name, int direction) {
 
 void OptionsPanel::show_values() {
   const auto& opts = service<PlayerOptions>();
+  // Linear levels of 0.2 %, 0.6 % and 2 %, scaled by the brightness and shown as the scene's
+  // shader shows light (gamma 2.2).
+  const float b = static_cast<float>(opts.number("brightness"));
+  constexpr float kLevels[3] = {0.002f, 0.006f, 0.02f};
+  for (std::size_t i = 0; i < 3; ++i)
+    if (Image* img = test_squares_[i].get()) {
+      const float v = std::pow(std::clamp(kLevels[i] * b, 0.f, 1.f), 1.f / 2.2f);
+      img->color = {v, v, v, 1};
+    }
   for (Row& r : rows_) {
     Text* t = r.value.get();
     if (!t) continue;

@@ -5,10 +5,12 @@
 // the two, and the line at the foot of the page says so. Changes are kept at once.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
 namespace ny {
@@ -41,6 +43,7 @@ class OptionsPanel : public Component {
 
   std::vector<Row> rows_;
   Ref<Text> message_;
+  std::array<Ref<Image>, 3> test_squares_;  // the brightness test picture
   std::string waiting_for_;  // the action whose key is being chosen
   bool built_ = false;
 };
