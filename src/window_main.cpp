@@ -96,6 +96,7 @@ class WindowEvents : public EventSource {
   void pump() override {
     for (SDL_Event e; SDL_PollEvent(&e);)
       if (!handle_window_event(e)) source_.handle(e);
+    apply_display_options();
     const auto& options = app_.options();
     const glm::vec2 stick = right_stick(static_cast<float>(options.number("stick_dead_zone")));
     const float speed = kStickLookSpeed *
@@ -109,6 +110,24 @@ class WindowEvents : public EventSource {
   }
 
  private:
+  // The player's display choices made while playing take effect at once: fullscreen or not
+  // (a change of the display's mode waits for the next start) and vsync.
+  void apply_display_options() {
+    const PlayerOptions& options = app_.options();
+    if (options.version() == display_version_) return;
+    const bool first = display_version_ == ~std::uint64_t{0};
+    display_version_ = options.version();
+    const std::string mode = options.choice("display_mode");
+    const bool vsync = options.toggle("vsync");
+    if (!first && mode != display_mode_) window_.set_fullscreen(mode != "window");
+    if (!first && vsync != vsync_) SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    display_mode_ = mode;
+    vsync_ = vsync;
+  }
+  std::uint64_t display_version_ = ~std::uint64_t{0};
+  std::string display_mode_;
+  bool vsync_ = true;
+
   // True when the event was the window's own and is not passed on to the input.
   bool handle_window_event(const SDL_Event& e) {
     switch (e.type) {
