@@ -189,9 +189,10 @@ void OptionsPanel::build() {
           y0, 360, 46, 15, TextAlign::Left)
         .set_color(kGrey);
   }
-  message_ = Ref<Text>(&label(page, "Message", "", 0, 628, 1280, 26, 16, TextAlign::Centre));
+  // Clear of the ad banner at the foot of the screen.
+  message_ = Ref<Text>(&label(page, "Message", "", 0, 624, 1280, 26, 16, TextAlign::Centre));
   message_->set_color(kGrey);
-  button(page, "OptionsBack", "BACK", 540, 664, 200, 40, [this] { Close(); }, nullptr);
+  button(page, "OptionsBack", "BACK", column_x(0), 652, 200, 40, [this] { Close(); }, nullptr);
 }
 
 void OptionsPanel::step(const std::string& name, int direction) {
