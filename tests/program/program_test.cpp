@@ -224,3 +224,26 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
             std::string::npos)
       << slurp(d / "check.txt");
 }
+
+// One seed, one outcome: the same script played ten times gives the same scene, byte for byte
+// (the trains out, the player walking and sprinting, the ad networks and telemetry running on
+// their own threads meanwhile). CI also holds the release build's dump against the sanitizer
+// build's (.ci/run).
+TEST(Program, TheSameScriptAndSeedGiveTheSameSceneTenTimesOver) {
+  ProgramDir d;
+  const std::string script = std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
+  std::string first;
+  for (int i = 0; i < 10; ++i) {
+    std::filesystem::remove(d / "prefs.sqlite");
+    const auto dump = d / ("dump" + std::to_string(i) + ".json");
+    const RunResult r = d.run("--headless --scene 'GameScene 1' --seed 11 --script " +
+                              quote(script) + " --dump-scene " + quote(dump.string()));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string now = slurp(dump);
+    ASSERT_FALSE(now.empty());
+    if (i == 0)
+      first = now;
+    else
+      EXPECT_TRUE(now == first) << "run " << i + 1 << " differs from the first";
+  }
+}
