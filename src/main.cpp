@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
       [](const CLI::App*, const CLI::Error& e) { return std::string(e.what()) + "\n"; });
   ny::AppOptions opt;
   bool headless = false, version = false, check = false, bake = false;
-  std::string log_level = "info", screenshot;
+  std::string log_level = "info", screenshot, record;
   std::uint64_t seed = 0;
   cli.add_flag("--headless", headless, "Run without window or sound");
   // Values that would quietly do something else (a stopped clock, a run that never ends, a
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
   cli.add_option("--log-level", log_level, "info, warning or error")
       ->check(CLI::IsMember({"info", "warning", "error"}));
   cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG");
+  cli.add_option("--record", record,
+                 "Write the window session's input as a script --script plays back");
   cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
   bool windowed = false, fullscreen = false;
   auto* windowed_flag = cli.add_flag("--windowed", windowed, "Open in a window (this run only)");
@@ -112,6 +114,10 @@ int main(int argc, char** argv) {
   }
   if (*seed_opt) opt.seed = seed;
 
+  if (headless && !record.empty()) {
+    std::fprintf(stderr, "--record records a window session; leave out --headless\n");
+    return 105;
+  }
   if (headless && !screenshot.empty()) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless\n");
     return 2;
@@ -131,5 +137,5 @@ int main(int argc, char** argv) {
   }
   opt.headless = false;
   return ny::run_window(opt, screenshot,
-                        windowed ? "window" : (fullscreen ? "fullscreen" : std::string()));
+                        windowed ? "window" : (fullscreen ? "fullscreen" : std::string()), record);
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <string>
 
 #include "ads/simulated_ad_networks.h"
@@ -19,6 +20,7 @@
 #include "platform/app/player_options.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
+#include "platform/input/script_recorder.h"
 #include "platform/input/sdl_input_source.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
@@ -275,6 +277,19 @@ class WindowPainter {
   bool software_ = false;
 };
 
+// A word as a POSIX shell reads it back: in single quotes.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  q += "'";
+  return q;
+}
+
 void print_no_window(const std::string& error) {
   std::fprintf(stderr,
                "nightyard: cannot open a window: %s; to run without a display, use --headless "
@@ -284,7 +299,8 @@ void print_no_window(const std::string& error) {
 
 }  // namespace
 
-int run_window(AppOptions options, const std::string& screenshot, const std::string& display) {
+int run_window(AppOptions options, const std::string& screenshot, const std::string& display,
+               const std::string& record) {
   WindowOptions wopt;
   // The player's display options, read before the window opens (the app reads them again).
   const PlayerOptions player(PlayerOptions::path_for(options.store_path));
@@ -312,7 +328,20 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
 
   options.headless = false;
   options.sound = true;
+  // A recorded session steps by the fixed frame time, as its playback will, from a seed the
+  // script names.
+  std::unique_ptr<ScriptRecorder> recorder;
+  if (!record.empty()) {
+    if (!options.seed) options.seed = std::random_device{}();
+    const std::string scene = options.scene.empty() ? "Menu" : options.scene;
+    recorder = std::make_unique<ScriptRecorder>(
+        "# Recorded by nightyard --record. Play it back with:\n#   nightyard --headless --scene " +
+        quoted(scene) + " --seed " + std::to_string(*options.seed) +
+        " --script FILE\n");
+  }
+  const bool fixed_steps = !screenshot.empty() || recorder;
   App app(options);
+  if (recorder) app.input().set_recorder(recorder.get());
   SdlInputSource source(app.input(), &app.axes());
   source.set_mouse_as_touch(options.touch);
   const glm::ivec2 size = window.size();
@@ -340,7 +369,7 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
     times.add(dt);
     // A screenshot run steps like a headless one, so the picture does not depend on the speed
     // of the machine.
-    app.frame(screenshot.empty() ? static_cast<float>(dt) : options.frame_time);
+    app.frame(fixed_steps ? options.frame_time : static_cast<float>(dt));
     events.set_ad_close(painter.draw(events.overlay(), times));
     // The player's frame-rate cap (0: none): the rest of the frame's share is slept away.
     const auto* player_options = app.world().services().find<PlayerOptions>();
@@ -359,6 +388,14 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
       screenshot_failed = true;
   }
   app.finish();
+  if (recorder) {
+    app.input().set_recorder(nullptr);
+    std::string why;
+    if (recorder->write(record, why))
+      log_info("input recorded: " + record);
+    else
+      log_error("record: " + why);
+  }
   app.set_event_source(nullptr);
   UiSystem::of(app.world()).set_renderer(nullptr);
   const int code = app.exit_code();

@@ -11,6 +11,8 @@ namespace ny {
 // the last one as PNG and exits. Returns the exit code (1 when no display can be opened).
 // `display`: "window", "borderless" or "fullscreen" from the command line; empty takes the
 // player's option.
-int run_window(AppOptions options, const std::string& screenshot, const std::string& display = {});
+// `record`: a file the session's input is written to as a script (see ScriptRecorder).
+int run_window(AppOptions options, const std::string& screenshot, const std::string& display = {},
+               const std::string& record = {});
 
 }  // namespace ny

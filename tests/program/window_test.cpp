@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/store/pref_store.h"
 #include "program_support.h"
 
 using namespace ny::test;
@@ -118,4 +119,39 @@ TEST(Window, WithoutADisplayTheProgramSaysSoAndExits1) {
   const std::string err = slurp(d / "e");
   EXPECT_NE(err.find("cannot open a window"), std::string::npos) << err;
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+}
+
+// A bug report a player can attach: a window session recorded with --record plays back headless
+// to the same scene, byte for byte.
+TEST(Window, ARecordedSessionPlaysBackToTheSameScene) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  ProgramDir d;
+  // Night 2 (no intro), and other windows' focus left alone (tests share one display).
+  for (const char* store : {"window.sqlite", "replay.sqlite"}) {
+    ny::PrefStore s((d / store).string());
+    s.set_int("Day", 2);
+    s.commit_now();
+  }
+  d.write("options.json", R"({"pause_on_focus_loss": false})");
+  d.write("play.txt",
+          "wait 20f\nhold W\nwait 1s\nmouse_move 300 0\nwait 0.5s\nhold LeftShift\nwait 1s\n"
+          "release LeftShift\nmouse_move -600 40\nwait 0.5s\nrelease W\nmouse_down Left\n"
+          "mouse_up Left\nwait 0.5s\nquit\n");
+  const RunResult window = d.run(
+      "--scene 'GameScene 1' --seed 11 --script " + quote((d / "play.txt").string()) +
+      " --record " + quote((d / "recorded.txt").string()) + " --store " +
+      quote((d / "window.sqlite").string()) + " --dump-scene " +
+      quote((d / "window.json").string()) + " --data " + quote(data_dir()));
+  ASSERT_EQ(window.code, 0) << window.err;
+  const std::string recorded = slurp(d / "recorded.txt");
+  EXPECT_NE(recorded.find("--seed 11"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("hold W"), std::string::npos) << recorded;
+
+  const RunResult replay = d.run(
+      "--headless --scene 'GameScene 1' --seed 11 --script " +
+      quote((d / "recorded.txt").string()) + " --store " + quote((d / "replay.sqlite").string()) +
+      " --dump-scene " + quote((d / "replay.json").string()) + " --data " + quote(data_dir()));
+  ASSERT_EQ(replay.code, 0) << replay.err;
+  EXPECT_TRUE(slurp(d / "window.json") == slurp(d / "replay.json"))
+      << "the playback ends elsewhere than the session";
 }

@@ -81,6 +81,7 @@ const Touch* Input::find_touch(int id) const {
 }
 
 void Input::begin_frame() {
+  if (recorder_) recorder_->frame_started();
   for (Button& k : keys_) k.next_frame();
   for (Button& b : buttons_) b.next_frame();
   for (Button& k : pad_keys_) k.next_frame();
@@ -113,22 +114,26 @@ void Input::on_key(Key k, bool down) {
   Button& b = keys_[index(k)];
   down ? b.press() : b.release();
   pad_in_use_ = false;
+  if (recorder_) recorder_->key(k, down);
 }
 
 void Input::on_mouse_button(MouseButton button, bool down) {
   Button& b = buttons_[index(button)];
   down ? b.press() : b.release();
   pad_in_use_ = false;
+  if (recorder_) recorder_->mouse_button(button, down);
 }
 
 void Input::on_mouse_motion(float x, float y, float dx, float dy) {
   mouse_position_ = glm::vec2(x, y);
   mouse_delta_ += glm::vec2(dx, dy);
+  if (recorder_) recorder_->mouse_motion({x, y}, {dx, dy});
 }
 
 void Input::on_scroll(float dx, float dy) { scroll_ += glm::vec2(dx, dy); }
 
 void Input::on_touch(int id, TouchPhase phase, float x, float y) {
+  if (recorder_) recorder_->touch(id, phase, {x, y});
   const glm::vec2 pos(x, y);
   const int found = find_live(id);
   if (found < 0) {
@@ -159,6 +164,13 @@ void Input::on_touch(int id, TouchPhase phase, float x, float y) {
 }
 
 void Input::on_focus_lost() {
+  // Written down as ordinary releases, so that a recorded session lets go where this one did.
+  if (recorder_) {
+    for (std::size_t i = 0; i < kKeyCount; ++i)
+      if (keys_[i].held) recorder_->key(static_cast<Key>(i), false);
+    for (std::size_t i = 0; i < kMouseButtonCount; ++i)
+      if (buttons_[i].held) recorder_->mouse_button(static_cast<MouseButton>(i), false);
+  }
   for (Button& k : keys_) k.release();
   for (Button& b : buttons_) b.release();
   for (Button& k : pad_keys_) k.release();

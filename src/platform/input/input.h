@@ -26,6 +26,17 @@ struct Touch {
   TouchPhase phase = TouchPhase::Canceled;
 };
 
+// Told of every input Input is fed, in order, with the frames between (a session's recorder).
+class InputRecorder {
+ public:
+  virtual ~InputRecorder() = default;
+  virtual void frame_started() = 0;
+  virtual void key(Key k, bool down) = 0;
+  virtual void mouse_button(MouseButton b, bool down) = 0;
+  virtual void mouse_motion(glm::vec2 at, glm::vec2 delta) = 0;
+  virtual void touch(int id, TouchPhase phase, glm::vec2 at) = 0;
+};
+
 class Input {
  public:
   static constexpr const char* kServiceName = "input";
@@ -55,6 +66,8 @@ class Input {
   // `physical`. reset_sources puts every control back on itself.
   void set_source(Control logical, Control physical);
   void reset_sources();
+  // Every input fed from now on is also told to `r` (null: none).
+  void set_recorder(InputRecorder* r) { recorder_ = r; }
 
   glm::vec2 mouse_position() const { return mouse_position_; }
   glm::vec2 mouse_delta() const { return mouse_delta_; }  // summed over this frame's motion
@@ -125,6 +138,7 @@ class Input {
   std::array<Button, kKeyCount> pad_keys_{};
   std::array<Button, kMouseButtonCount> pad_buttons_{};
   bool pad_in_use_ = false;
+  InputRecorder* recorder_ = nullptr;
   static std::array<Control, kKeyCount> own_keys();
   static std::array<Control, kMouseButtonCount> own_buttons();
   std::array<Control, kKeyCount> key_sources_ = own_keys();

@@ -253,6 +253,12 @@ bool parse_command(std::string_view line, ScriptCommand& cmd, Fault& fault) {
     cmd.key = *key;
     return true;
   }
+  if (command == "mouse_at") {
+    cmd.op = ScriptOp::MouseAt;
+    return expect_count(command, args, 2, "X Y", fault) &&
+           parse_float_arg(command, args[0], cmd.vec.x, fault) &&
+           parse_float_arg(command, args[1], cmd.vec.y, fault);
+  }
   if (command == "mouse_move") {
     cmd.op = ScriptOp::MouseMove;
     return expect_count(command, args, 2, "DX DY", fault) &&

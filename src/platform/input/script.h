@@ -30,6 +30,7 @@ enum class ScriptOp : std::uint8_t {
   Hold,
   Release,
   MouseMove,
+  MouseAt,
   MouseDown,
   MouseUp,
   Tap,

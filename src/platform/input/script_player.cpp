@@ -82,6 +82,9 @@ void ScriptPlayer::run(const ScriptCommand& cmd, Input& input) {
       input.on_mouse_motion(to.x, to.y, cmd.vec.x, cmd.vec.y);
       break;
     }
+    case ScriptOp::MouseAt:
+      input.on_mouse_motion(cmd.vec.x, cmd.vec.y, 0, 0);  // the pointer put there, no motion
+      break;
     case ScriptOp::MouseDown:
       input.on_mouse_button(cmd.button, true);
       break;
