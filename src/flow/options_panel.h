@@ -25,6 +25,9 @@ class OptionsPanel : public Component {
   void ResetControls();
 
   void update() override;
+  // The settings panel it belongs to was closed (Escape in the pause menu, say): the page goes
+  // with it rather than stay over the game.
+  void on_disable() override { Close(); }
 
  private:
   struct Row {

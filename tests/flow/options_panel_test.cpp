@@ -70,3 +70,17 @@ TEST(OptionsPage, ItsRowsChangeTheOptionsAndAKeyIsChosenByPressingIt) {
   app.frame();
   EXPECT_FALSE(app.world().find_path("Canvas/OptionsPage")->active_self());
 }
+
+TEST(OptionsPage, ClosingTheSettingsPanelUnderItClosesThePageToo) {
+  ScratchDir dir;
+  FlowApp app("Menu", dir.store(), kGameData);
+  app.frames(3);
+  ASSERT_TRUE(app.tap("SettingsButton"));
+  app.frame();
+  ASSERT_TRUE(app.tap("OptionsButton"));
+  app.frame();
+  ASSERT_TRUE(app.world().find_path("Canvas/OptionsPage")->active_self());
+  app.world().find_path("Canvas/Settings")->set_active(false);
+  app.frame();
+  EXPECT_FALSE(app.world().find_path("Canvas/OptionsPage")->active_self());
+}
