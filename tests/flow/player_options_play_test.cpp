@@ -9,6 +9,7 @@
 #include "platform/audio/audio_system.h"
 #include "flow/night_app.h"
 #include "player/first_person_controller.h"
+#include "puzzle/color_lamp.h"
 #include "puzzle/inventory.h"
 #include "puzzle/key_card.h"
 #include "platform/ui/text.h"
@@ -119,6 +120,20 @@ TEST(PlayerOptionsInPlay, ColourNamesNameTheCardInHandAndTheCardOrLampInView) {
     if (card->has_color(c)) colour = key_color_name(c);
   for (char& ch : colour) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(shown("InView"), colour + " CARD");
+
+  // A key lamp set down nearer still, in the same line: it is the one named.
+  ColorLamp* lamp = nullptr;
+  s.world().for_each_component<ColorLamp>([&](ColorLamp& l) {
+    if (!lamp && !l.doorLamp) lamp = &l;
+  });
+  ASSERT_NE(lamp, nullptr);
+  lamp->object().transform().set_position(eye.position() + eye.forward() * 2.0f);
+  s.frame();
+  std::string lamp_colour;
+  for (KeyColor c : kKeyColors)
+    if (lamp->has_color(c)) lamp_colour = key_color_name(c);
+  for (char& ch : lamp_colour) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(shown("InView"), lamp_colour + " LAMP");
 
   // Without the option nothing is named.
   NightApp plain;
