@@ -72,7 +72,8 @@ void Captions::update() {
     for (const AudioSystem::Started& s : audio->started()) {
       if (s.serial <= seen_) continue;
       seen_ = s.serial;
-      const auto it = table_.find(s.clip);
+      if (!s.clip) continue;
+      const auto it = table_.find(s.clip->name());
       if (it != table_.end()) recent_.push_back({line_for(it->second, s.at, s.spatial), now + Seconds});
     }
   }

@@ -18,7 +18,12 @@ void QualityOption::Toggle() {
   show();
 }
 
+void QualityOption::update() {
+  if (service<PlayerOptions>().version() != shown_version_) show();
+}
+
 void QualityOption::show() {
+  shown_version_ = service<PlayerOptions>().version();
   Text* label = Label.get();
   if (!label) return;
   label->set_text(service<PlayerOptions>().quality() == "high" ? "QUALITY: HIGH" : "QUALITY: LOW");

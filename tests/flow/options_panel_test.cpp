@@ -84,3 +84,22 @@ TEST(OptionsPage, ClosingTheSettingsPanelUnderItClosesThePageToo) {
   app.frame();
   EXPECT_FALSE(app.world().find_path("Canvas/OptionsPage")->active_self());
 }
+
+TEST(OptionsPage, AQualityChosenOnThePageShowsOnTheSettingsPanelsButton) {
+  ScratchDir dir;
+  FlowApp app("Menu", dir.store(), kGameData);
+  app.frames(3);
+  ASSERT_TRUE(app.tap("SettingsButton"));
+  app.frame();
+  const std::string before = shown(app, "Canvas/Settings/QualityButton/Label");
+  ASSERT_TRUE(app.tap("OptionsButton"));
+  app.frame();
+  ASSERT_TRUE(app.tap("Value quality"));
+  app.frame();
+  ASSERT_TRUE(app.tap("OptionsBack"));
+  app.frame();
+  const std::string after = shown(app, "Canvas/Settings/QualityButton/Label");
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, app.world().service<PlayerOptions>().quality() == "high" ? "QUALITY: HIGH"
+                                                                             : "QUALITY: LOW");
+}

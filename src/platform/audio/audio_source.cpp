@@ -93,7 +93,7 @@ void AudioSource::play() {
   sync();
   if (clip) {
     system_->device().play(voice_);
-    system_->note_started(clip->name(), transform().position(), spatial);
+    system_->note_started(clip, transform().position(), spatial);
   }
 }
 
@@ -115,7 +115,7 @@ void AudioSource::play_one_shot(const ClipPtr& c, float volume_scale) {
   if (!voice_) return;
   sync();
   system_->device().play_one_shot(voice_, system_->buffer_for(c), clamp_unit(volume_scale));
-  system_->note_started(c->name(), transform().position(), spatial);
+  system_->note_started(c, transform().position(), spatial);
 }
 
 bool AudioSource::is_playing() const {

@@ -142,10 +142,16 @@ void AudioSystem::set_volume(float v) {
   device_->set_master_gain(volume_ * master_);
 }
 
-void AudioSystem::note_started(const std::string& clip, glm::vec3 at, bool spatial) {
+void AudioSystem::note_started(const ClipPtr& clip, glm::vec3 at, bool spatial) {
+  // The last few, oldest overwritten: a footstep costs no allocation once the list is full.
   constexpr std::size_t kKept = 32;
-  if (started_.size() >= kKept) started_.erase(started_.begin());
-  started_.push_back({++started_serial_, clip, at, spatial});
+  Started s{++started_serial_, clip, at, spatial};
+  if (started_.size() < kKept) {
+    started_.push_back(std::move(s));
+  } else {
+    std::rotate(started_.begin(), started_.begin() + 1, started_.end());
+    started_.back() = std::move(s);
+  }
 }
 
 void AudioSystem::set_mix(float master, float music, float effects) {

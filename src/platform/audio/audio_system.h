@@ -99,12 +99,12 @@ class AudioSystem {
   // that grows by one per sound: captions read those after the last number they saw.
   struct Started {
     std::uint64_t serial;
-    std::string clip;
+    ClipPtr clip;
     glm::vec3 at;
     bool spatial;
   };
   const std::vector<Started>& started() const { return started_; }
-  void note_started(const std::string& clip, glm::vec3 at, bool spatial);
+  void note_started(const ClipPtr& clip, glm::vec3 at, bool spatial);
   float group_gain(bool music) const { return music ? music_ : effects_; }
 
   // Holds every sound where it is, for ads: sources and one-shots, except those that ignore the

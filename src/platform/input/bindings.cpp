@@ -1,7 +1,6 @@
 #include "platform/input/bindings.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/input/input.h"
 
@@ -10,13 +9,6 @@ namespace ny {
 namespace {
 
 constexpr std::string_view kMousePrefix = "Mouse";
-
-bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -30,7 +22,7 @@ std::string control_name(Control c) {
 }
 
 std::optional<Control> control_from_name(std::string_view name) {
-  if (name.size() > kMousePrefix.size() && same_text(name.substr(0, kMousePrefix.size()), kMousePrefix))
+  if (name.size() > kMousePrefix.size() && equals_ignoring_case(name.substr(0, kMousePrefix.size()), kMousePrefix))
     if (auto b = mouse_button_from_name(name.substr(kMousePrefix.size()))) return Control::of(*b);
   if (auto k = key_from_name(name)) return Control::of(*k);
   return std::nullopt;

@@ -22,13 +22,6 @@ constexpr std::array<std::string_view, kMouseButtonCount> kButtonNames = {"Left"
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -54,6 +47,14 @@ std::optional<MouseButton> mouse_button_from_name(std::string_view name) {
     if (equals_ignoring_case(name, kButtonNames[i])) return static_cast<MouseButton>(i);
   }
   return std::nullopt;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace ny

@@ -36,4 +36,7 @@ std::string_view mouse_button_name(MouseButton button);
 // Inverse of mouse_button_name, ignoring case (scripts write LEFT).
 std::optional<MouseButton> mouse_button_from_name(std::string_view name);
 
+// Two names the same but for the case of their ASCII letters, as the lookups above compare.
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+
 }  // namespace ny
