@@ -65,6 +65,7 @@ std::string Captions::line_for(const std::string& caption, glm::vec3 at, bool sp
 void Captions::update() {
   const auto* options = world().services().find<PlayerOptions>();
   const auto* audio = world().services().find<AudioSystem>();
+  const bool on = options && options->toggle("captions");
   const double now = frame_time().unscaled_time;
   std::erase_if(recent_, [now](const Shown& s) { return s.until <= now; });
   std::vector<std::string> lines;
@@ -72,12 +73,12 @@ void Captions::update() {
     for (const AudioSystem::Started& s : audio->started()) {
       if (s.serial <= seen_) continue;
       seen_ = s.serial;
-      if (!s.clip) continue;
+      if (!on || !s.clip) continue;  // switched off: nothing is written down
       const auto it = table_.find(s.clip->name());
       if (it != table_.end()) recent_.push_back({line_for(it->second, s.at, s.spatial), now + Seconds});
     }
   }
-  if (options && options->toggle("captions")) {
+  if (on) {
     const Camera* cam = Camera::main(world());
     world().for_each_component<AudioSource>([&](const AudioSource& src) {
       if (!src.loop || !src.clip || !src.is_playing() || src.volume <= 0) return;
