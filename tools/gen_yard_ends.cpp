@@ -562,8 +562,8 @@ void add_quality(json& ui) {
   if (!settings) return;
   replace_named(
       (*settings)["children"],
-      menu_button("QualityButton", {-155, 100}, "QUALITY",
-                  binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {290, 48}));
+      menu_button("QualityButton", {-140, 100}, "QUALITY",
+                  binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {260, 44}));
   replace_named(
       (*settings)["children"],
       {{"name", "Quality"},
@@ -572,8 +572,8 @@ void add_quality(json& ui) {
                                     {"Label", "Canvas/Settings/QualityButton/Label"}}})}});
   replace_named(
       (*settings)["children"],
-      menu_button("OptionsButton", {155, 100}, "MORE OPTIONS",
-                  binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {290, 48}));
+      menu_button("OptionsButton", {140, 100}, "MORE OPTIONS",
+                  binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {260, 44}));
   replace_named((*settings)["children"],
                 {{"name", "Options"},
                  {"components", json::array({centred({0, 100}, {1, 1}),
