@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "ads/simulated_ad_networks.h"
+#include "bot/bot.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
@@ -85,6 +86,15 @@ int main(int argc, char** argv) {
   cli.add_option("--record", record,
                  "Write the window session's input as a script --script plays back");
   cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
+  bool bot = false;
+  int nights = 0;
+  std::string report;
+  cli.add_flag("--bot", bot, "Let the bot play (headless or in the window)");
+  cli.add_option("--nights", nights,
+                 "With --bot: stop after N nights, starting new runs as they end (default: one "
+                 "run)")
+      ->check(CLI::Range(1, 1000000));
+  cli.add_option("--report", report, "With --bot: write the bot's report here as JSON");
   bool windowed = false, fullscreen = false;
   auto* windowed_flag = cli.add_flag("--windowed", windowed, "Open in a window (this run only)");
   cli.add_flag("--fullscreen", fullscreen, "Open fullscreen (this run only)")
@@ -122,6 +132,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window; leave out --headless\n");
     return 2;
   }
+  if (!bot && (nights > 0 || !report.empty())) {
+    std::fprintf(stderr, "--nights and --report go with --bot\n");
+    return 105;
+  }
+  if (bot && !opt.script.empty()) {
+    std::fprintf(stderr, "--bot plays by itself; leave out --script\n");
+    return 105;
+  }
+  if (bot && opt.touch) {
+    std::fprintf(stderr, "the bot plays with keyboard and mouse; leave out --touch\n");
+    return 105;
+  }
+  ny::bot::BotOptions bot_options;
+  bot_options.nights = nights;
+  bot_options.seed = opt.seed.value_or(0);
+  if (const char* trace = std::getenv("NIGHTYARD_BOT_TRACE")) bot_options.trace = *trace == '1';
   // The on-screen touch controls instead of keyboard and mouse, in every scene.
   if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});
   if (headless) {
@@ -133,9 +159,15 @@ int main(int argc, char** argv) {
     ny::App app(opt);
     if (!app.start()) return 1;
     ny::SimulatedAdNetworks ads(app.settings(), app.world());
-    return app.run_headless();
+    if (!bot) return app.run_headless();
+    ny::bot::Bot player(app, bot_options);
+    app.set_event_source(&player);
+    const int code = app.run_headless();
+    app.set_event_source(nullptr);
+    return ny::bot::finish_bot_run(player, report, code);
   }
   opt.headless = false;
   return ny::run_window(opt, screenshot,
-                        windowed ? "window" : (fullscreen ? "fullscreen" : std::string()), record);
+                        windowed ? "window" : (fullscreen ? "fullscreen" : std::string()), record,
+                        bot ? &bot_options : nullptr, report);
 }

@@ -300,7 +300,8 @@ void print_no_window(const std::string& error) {
 }  // namespace
 
 int run_window(AppOptions options, const std::string& screenshot, const std::string& display,
-               const std::string& record) {
+               const std::string& record, const bot::BotOptions* bot_options,
+               const std::string& report) {
   WindowOptions wopt;
   // The player's display options, read before the window opens (the app reads them again).
   const PlayerOptions player(PlayerOptions::path_for(options.store_path));
@@ -353,7 +354,9 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
     SDL_ShowCursor(visible && lock != CursorLock::Locked ? SDL_ENABLE : SDL_DISABLE);
   });
   WindowEvents events(app, window, source);
-  app.set_event_source(&events);
+  std::unique_ptr<bot::Bot> bot;
+  if (bot_options) bot = std::make_unique<bot::Bot>(app, *bot_options, &events);
+  app.set_event_source(bot ? static_cast<EventSource*>(bot.get()) : &events);
   UiSystem::of(app.world()).set_renderer(renderer.get());
   if (!app.start()) return 1;
   SimulatedAdNetworks ads(app.settings(), app.world());
@@ -398,7 +401,8 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
   }
   app.set_event_source(nullptr);
   UiSystem::of(app.world()).set_renderer(nullptr);
-  const int code = app.exit_code();
+  int code = app.exit_code();
+  if (bot) code = bot::finish_bot_run(*bot, report, code);
   return screenshot_failed && code == 0 ? 1 : code;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bot/bot.h"
 #include "platform/app/app.h"
 
 namespace ny {
@@ -12,7 +13,9 @@ namespace ny {
 // `display`: "window", "borderless" or "fullscreen" from the command line; empty takes the
 // player's option.
 // `record`: a file the session's input is written to as a script (see ScriptRecorder).
+// `bot`: the bot plays (the window's own input still counts), its report written to `report`.
 int run_window(AppOptions options, const std::string& screenshot, const std::string& display = {},
-               const std::string& record = {});
+               const std::string& record = {}, const bot::BotOptions* bot = nullptr,
+               const std::string& report = {});
 
 }  // namespace ny

@@ -1,0 +1,872 @@
+#include "bot/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "ads/simulated_ad_networks.h"
+#include "flow/day_switcher.h"
+#include "flow/game_manager.h"
+#include "platform/app/app.h"
+#include "platform/app/app_info.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/transform.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/physics_queries.h"
+#include "platform/railway/locomotive.h"
+#include "platform/railway/track_piece.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "player/first_person_controller.h"
+#include "puzzle/doors.h"
+#include "puzzle/inventory.h"
+#include "puzzle/key_card.h"
+#include "puzzle/lock.h"
+#include "pursuers/enemy_vision.h"
+#include "pursuers/gun.h"
+#include "pursuers/lose_player.h"
+#include "pursuers/stalker.h"
+
+namespace ny::bot {
+
+namespace {
+
+constexpr float kPi = glm::pi<float>();
+// The look's mouse unit is a tenth of a pixel (degrees per unit = the look's sensitivity).
+constexpr float kDegreesPerPixelPerSensitivity = 0.1f;
+// A hand on a mouse turns at most this fast.
+constexpr float kMaxTurnDegreesPerSecond = 540.f;
+constexpr float kEyeHeight = 1.72f;
+// A train's eyes sit this far ahead of its locomotive's centre, this high, and see this far
+// either side of its heading (its outermost rays, with a margin).
+constexpr float kTrainEyeAhead = 5.2f;
+constexpr float kTrainEyeHeight = 1.3f;
+constexpr float kTrainFanDegrees = 68.f;
+// The monster is run from within this distance and shot at within the second.
+constexpr float kFleeDistance = 30.f;
+constexpr float kFightDistance = 9.f;
+// Cards to bring to the lock before the gate opens.
+constexpr int kCards = 8;
+
+float yaw_of(glm::vec3 forward) { return std::atan2(-forward.x, -forward.z); }  // radians, left +
+
+float wrap_pi(float a) {
+  while (a > kPi) a -= 2 * kPi;
+  while (a < -kPi) a += 2 * kPi;
+  return a;
+}
+
+glm::vec3 flat(glm::vec3 v) { return {v.x, 0.f, v.z}; }
+
+float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::length(flat(a - b)); }
+
+float path_length(const std::vector<glm::vec3>& corners) {
+  float l = 0;
+  for (std::size_t i = 1; i < corners.size(); ++i) l += glm::distance(corners[i - 1], corners[i]);
+  return l;
+}
+
+// The active UI object at `path` whose canvas is shown, or null.
+GameObject* shown(World& w, std::string_view path) {
+  GameObject* o = w.find_path(path);
+  return o && o->active_in_hierarchy() ? o : nullptr;
+}
+
+}  // namespace
+
+// What the bot knows and wants, kept between frames.
+struct Bot::Mind {
+  App& app;
+  BotOptions options;
+  BotReport report;
+  Random random;
+
+  // Frame timing (wall clock, between pumps).
+  std::chrono::steady_clock::time_point last_pump{};
+  bool timing = false;
+  std::vector<float> frame_ms;
+
+  // Input held down by the bot, and what to let go of at the next frame.
+  bool w_held = false, shift_held = false, strafe_held = false;
+  Key strafe_key = Key::A;
+  std::vector<Key> release_keys;
+  bool release_mouse = false;
+
+  // Where it is in the run.
+  std::string scene;
+  long scene_frames = 0;       // frames since the scene changed
+  double wait_until = 0;       // unscaled time before which the bot does nothing on screen
+  bool night_open = false;     // a night is being played and is not yet recorded
+  NightRecord night;
+  int lock_count_at_start = 0;
+  int last_lock_count = 0;
+  double last_delivery_time = 0;
+  bool caught_counted = false;
+  bool run_over = true;        // the next night played begins a run
+  double run_seconds = 0;      // game seconds of the run in play, over its nights
+  bool monster_was_out = false;
+  bool ended = false;
+  bool quit_asked = false;
+
+  // The plan.
+  enum class Mode { Goal, Hide, Flee, Fight };
+  Mode mode = Mode::Goal;
+  glm::vec3 destination{0.f};
+  std::vector<glm::vec3> path;
+  std::size_t next_corner = 0;
+  double replan_at = 0;
+  double mode_until = 0;
+  double safe_since = -1;
+  glm::vec3 progress_at{0.f};
+  double progress_time = 0;
+  double unstick_until = 0;
+  double next_shot = 0;
+  double next_use = 0;
+  double next_trace = 0;
+
+  explicit Mind(App& a, BotOptions o) : app(a), options(o), random(o.seed ^ 0x9e3779b97f4a7c15ull) {
+    report.seed = o.seed;
+  }
+
+  World& world() { return app.world(); }
+  Input& input() { return app.input(); }
+  double now() const { return app.world().time().unscaled_time; }
+  double game_now() const { return app.world().time().time; }
+
+  // ---- input ----
+  void hold(Key k, bool& held, bool want) {
+    if (held == want) return;
+    input().on_key(k, want);
+    held = want;
+  }
+  void let_go_of_everything() {
+    hold(Key::W, w_held, false);
+    hold(Key::LeftShift, shift_held, false);
+    hold(strafe_key, strafe_held, false);
+  }
+  void press(Key k) {
+    input().on_key(k, true);
+    release_keys.push_back(k);
+  }
+  void click_at(glm::vec2 at) {
+    input().on_mouse_motion(at.x, at.y, 0, 0);
+    input().on_mouse_button(MouseButton::Left, true);
+    release_mouse = true;
+  }
+  void fire() {
+    input().on_mouse_button(MouseButton::Left, true);
+    release_mouse = true;
+  }
+  void turn(float yaw_error_deg, float pitch_error_deg, float dt, float gain = 0.6f) {
+    const auto* fpc = player_controller();
+    if (!fpc) return;
+    const float xs = fpc->m_MouseLook.x_sensitivity * kDegreesPerPixelPerSensitivity;
+    const float ys = fpc->m_MouseLook.y_sensitivity * kDegreesPerPixelPerSensitivity;
+    const float step = kMaxTurnDegreesPerSecond * std::max(dt, 1e-3f);
+    const float yaw = std::clamp(yaw_error_deg * gain, -step, step);
+    const float pitch = std::clamp(pitch_error_deg * gain, -step, step);
+    const float dx = std::abs(xs) > 1e-4f ? -yaw / xs : 0.f;  // a positive yaw error is to the left
+    const float dy = std::abs(ys) > 1e-4f ? -pitch / ys : 0.f;
+    if (std::abs(dx) < 0.05f && std::abs(dy) < 0.05f) return;
+    const glm::vec2 at = input().mouse_position() + glm::vec2(dx, dy);
+    input().on_mouse_motion(at.x, at.y, dx, dy);
+  }
+  bool click_button(std::string_view where) {
+    GameObject* o = shown(world(), where);
+    if (!o) return false;
+    auto* rt = o->get_component<RectTransform>();
+    if (!rt) return false;
+    const UiRect r = rt->screen_rect();
+    click_at({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    return true;
+  }
+
+  // ---- what the bot reads ----
+  GameObject* player() { return world().find_by_tag("Player"); }
+  const FirstPersonController* player_controller() {
+    GameObject* p = player();
+    return p ? p->get_component<FirstPersonController>() : nullptr;
+  }
+  Lock* lock() {
+    GameObject* o = world().find_by_name("Lock");
+    return o ? o->get_component<Lock>() : nullptr;
+  }
+  int night_number() {
+    GameObject* m = world().find_by_tag("GameManager");
+    const auto* d = m ? m->get_component<DaySwitcher>() : nullptr;
+    return d ? d->Day : 0;
+  }
+  GameObject* monster() {
+    GameObject* m = world().find_by_tag("Enemy");
+    return m && m->active_in_hierarchy() ? m : nullptr;
+  }
+  glm::vec3 eye() {
+    GameObject* p = player();
+    return p ? p->transform().position() + glm::vec3(0, kEyeHeight - 0.92f, 0) : glm::vec3(0);
+  }
+
+  // Where a train's eyes are now and `ahead` seconds from now, following its rails.
+  struct TrainEyes {
+    glm::vec3 at;
+    glm::vec3 heading;
+    float range;
+  };
+  void train_eyes(float ahead, std::vector<TrainEyes>& out) {
+    world().for_each_component<EnemyVision>([&](EnemyVision& v) {
+      if (v.ThisIsSpider || !v.Look || !v.enabled() || !v.object().active_in_hierarchy()) return;
+      auto* loco = v.object().get_component<Locomotive>();
+      const Transform& t = v.object().transform();
+      glm::vec3 at = t.position(), dir = flat(t.forward());
+      if (loco && ahead > 0) {
+        TrackPiece* piece = loco->piece();
+        float s = loco->position_on_piece() + std::max(loco->speed(), 4.f) * ahead;
+        for (int guard = 0; piece && guard < 8 && s > piece->length(); ++guard) {
+          s -= piece->length();
+          piece = piece->next_piece();
+        }
+        if (piece) piece->place_at(s, at, dir);
+        dir = flat(dir);
+      }
+      if (glm::length(dir) < 1e-4f) return;
+      dir = glm::normalize(dir);
+      out.push_back({at + dir * kTrainEyeAhead + glm::vec3(0, kTrainEyeHeight, 0), dir, v.Range});
+    });
+  }
+  // Whether eyes at `e` would see a player standing at `p`.
+  bool seen_from(const TrainEyes& e, glm::vec3 p) {
+    glm::vec3 target = glm::vec3(p.x, e.at.y, p.z);
+    glm::vec3 d = target - e.at;
+    const float dist = glm::length(d);
+    if (dist > e.range + 3.f || dist < 1e-3f) return false;
+    d /= dist;
+    if (glm::degrees(std::acos(std::clamp(glm::dot(d, e.heading), -1.f, 1.f))) > kTrainFanDegrees)
+      return false;
+    const auto hit = raycast(world(), e.at, d, dist, kDefaultQueryMask);
+    if (!hit) return true;
+    return hit->object && hit->object->compare_tag("Player");
+  }
+  int exposure(glm::vec3 p, const std::vector<std::vector<TrainEyes>>& when) {
+    int n = 0;
+    for (const auto& eyes : when)
+      for (const auto& e : eyes)
+        if (seen_from(e, p)) ++n;
+    return n;
+  }
+
+  // ---- the run's bookkeeping ----
+  void open_night() {
+    night = NightRecord{};
+    night.night = night_number();
+    night_open = true;
+    caught_counted = false;
+    Lock* l = lock();
+    lock_count_at_start = last_lock_count = l ? l->KeyCards : 0;
+    last_delivery_time = game_now();
+    mode = Mode::Goal;
+    path.clear();
+    report.night_reached = std::max(report.night_reached, night.night);
+    monster_was_out = false;
+    if (run_over) {
+      ++report.runs;
+      run_over = false;
+      run_seconds = 0;
+    }
+  }
+  void close_night(const std::string& outcome) {
+    if (!night_open) return;
+    night_open = false;
+    night.outcome = outcome;
+    report.nights.push_back(night);
+    report.game_seconds += night.seconds;
+    run_seconds += night.seconds;
+    log_info("bot: night " + std::to_string(night.night) + " " + outcome + " after " +
+             std::to_string(static_cast<int>(night.seconds)) + " s, " +
+             std::to_string(night.cards_delivered) + " card(s) delivered");
+    let_go_of_everything();
+  }
+  int nights_ended() const { return static_cast<int>(report.nights.size()); }
+  bool wants_more() const {
+    return options.nights > 0 ? nights_ended() < options.nights : false;
+  }
+  void finish(const std::string& outcome) {
+    report.outcome = outcome;
+    ended = true;
+    if (!quit_asked) {
+      quit_asked = true;
+      log_info("bot: " + outcome + "; " + std::to_string(report.cards_delivered) +
+               " card(s) delivered over " + std::to_string(nights_ended()) + " night(s)");
+      app::quit();
+    }
+  }
+  // A run ended with `outcome`; play on if more nights are wanted.
+  void run_ended(const std::string& outcome) {
+    report.outcome = outcome;
+    run_over = true;
+    if (!wants_more()) finish(outcome);
+  }
+
+  void step(float dt);
+  void step_menu();
+  void step_game(float dt);
+  void play(float dt);
+  void plan_goal();
+  bool choose_hiding_place(const std::vector<std::vector<TrainEyes>>& when);
+  bool choose_flight(glm::vec3 from_monster);
+  void follow_path(float dt, bool sprint);
+  void set_path_to(glm::vec3 to);
+};
+
+void Bot::Mind::step(float dt) {
+  for (Key k : release_keys) input().on_key(k, false);
+  release_keys.clear();
+  if (release_mouse) {
+    input().on_mouse_button(MouseButton::Left, false);
+    release_mouse = false;
+  }
+  if (ended) {
+    let_go_of_everything();
+    return;
+  }
+  const std::string& s = world().scene_name();
+  if (s != scene) {
+    scene = s;
+    scene_frames = 0;
+    let_go_of_everything();
+    wait_until = now() + 0.5;
+  }
+  ++scene_frames;
+  if (scene == "Menu")
+    step_menu();
+  else if (world().find_by_tag("Player"))
+    step_game(dt);
+}
+
+void Bot::Mind::step_menu() {
+  if (now() < wait_until) return;
+  if (click_button("Canvas/MenuScreen/Start")) wait_until = now() + 1.0;
+}
+
+void Bot::Mind::step_game(float dt) {
+  World& w = world();
+  // What is on screen first: panels with one way on.
+  if (auto* ads = w.services().find<SimulatedAdNetworks>(); ads && ads->screen().overlay) {
+    let_go_of_everything();
+    return;  // a full-screen ad closes by itself
+  }
+  GameObject* p = player();
+  auto* lose = p->get_component<LosePlayer>();
+  if (night_open && !lose->Catched) night.seconds += w.time().delta;
+
+  if (now() < wait_until) return;
+  for (std::string_view path_name : {"AdsController/Canvas/PanelPause/Box/Continue",
+                                     "AdsController/Canvas/PanelAdsNotLoaded/Box/Close"}) {
+    if (click_button(path_name)) {
+      wait_until = now() + 0.5;
+      return;
+    }
+  }
+  if (shown(w, "Canvas/LoseScreen")) {
+    if (night_open) {
+      close_night("lost");
+      ++report.catches;
+      run_ended("lost");
+      if (ended) return;
+      wait_until = now() + 1.0;
+      return;
+    }
+    if (click_button("Canvas/LoseScreen/TryAgain")) wait_until = now() + 2.0;
+    return;
+  }
+  if (shown(w, "Canvas/WinPan")) {
+    if (night_open) {
+      close_night("escaped");
+      ++report.escapes;
+      if (report.escapes == 1) report.seconds_to_escape = run_seconds;
+      run_ended("escaped");
+      if (ended) return;
+      wait_until = now() + 6.0;  // the cursor comes back after 5 s
+      return;
+    }
+    if (click_button("Canvas/WinPan/PlayAgain")) wait_until = now() + 2.0;
+    return;
+  }
+  if (lose->Catched) {
+    if (!caught_counted && night_open) {
+      caught_counted = true;
+      if (night.night < DaySwitcher::kLastNight) {
+        ++report.catches;
+        close_night("caught");
+      }
+    }
+    let_go_of_everything();
+    return;
+  }
+  if (shown(w, "Canvas/Pause")) {
+    click_button("Canvas/Pause/Resume");
+    wait_until = now() + 0.5;
+    return;
+  }
+  // The first night's flight over the yard: a click offers the skip, then skip it.
+  if (shown(w, "Canvas/SkipButton")) {
+    let_go_of_everything();
+    if (!click_button("Canvas/SkipButton")) click_at(app.screen_size() * 0.5f);
+    wait_until = now() + 0.3;
+    return;
+  }
+  const auto* fpc = p->get_component<FirstPersonController>();
+  if (!fpc || !fpc->enabled() || !p->active_in_hierarchy()) {
+    // The intro's flight (the player is hidden) or a panel of the game's own: a click, as a
+    // player would, brings the skip button.
+    if (scene_frames > 30 && static_cast<long>(now() * 2) % 2 == 0 && !release_mouse)
+      click_at(app.screen_size() * 0.5f);
+    let_go_of_everything();
+    return;
+  }
+  if (!night_open) open_night();
+  if (auto* cursor = &app.cursor(); cursor->lock() != CursorLock::Locked) {
+    // The game takes the mouse back with a click.
+    fire();
+    return;
+  }
+  if (game_now() - last_delivery_time > options.stuck_after) {
+    close_night("stuck");
+    finish("stuck");
+    return;
+  }
+  play(dt);
+}
+
+void Bot::Mind::set_path_to(glm::vec3 to) {
+  NavMesh* nav = NavMesh::find(world());
+  destination = to;
+  path.clear();
+  next_corner = 0;
+  GameObject* p = player();
+  if (!nav || !p) return;
+  const glm::vec3 from = p->transform().position();
+  NavPathResult r = nav->find_path(from, to);
+  if (r.status == NavPathResult::Status::None || r.corners.empty()) {
+    path = {from, to};
+  } else if (r.status == NavPathResult::Status::Partial && flat_distance(r.corners.back(), to) > 1.2f) {
+    // Behind a closed door (into a shed, out of one, through the gate): the way that goes up
+    // to a door, through it and on.
+    auto reaches = [&](const NavPathResult& q, glm::vec3 goal) {
+      return q.status != NavPathResult::Status::None && !q.corners.empty() &&
+             flat_distance(q.corners.back(), goal) < 1.2f;
+    };
+    float best = 1e9f;
+    world().for_each_component<Doors>([&](Doors& d) {
+      const Transform& dt = d.object().transform();
+      const glm::vec3 at = dt.position();
+      glm::vec3 across = flat(dt.forward());
+      if (glm::length(across) < 1e-3f) return;
+      across = glm::normalize(across) * 1.6f;
+      for (float side : {1.f, -1.f}) {
+        const glm::vec3 near_side = at + across * side, far_side = at - across * side;
+        NavPathResult up = nav->find_path(from, near_side);
+        if (!reaches(up, near_side)) continue;
+        NavPathResult on = nav->find_path(far_side, to);
+        if (!reaches(on, to) && flat_distance(far_side, to) > 6.f) continue;
+        const float len = path_length(up.corners) + path_length(on.corners) + 3.2f;
+        if (len >= best) continue;
+        best = len;
+        path = std::move(up.corners);
+        path.push_back(at);
+        for (const glm::vec3& c : on.corners) path.push_back(c);
+        if (flat_distance(path.back(), to) > 0.3f) path.push_back(to);
+      }
+    });
+    if (path.empty()) {
+      path = std::move(r.corners);
+      path.push_back(to);
+    }
+  } else {
+    path = std::move(r.corners);
+    // A goal off the mesh (a card on its stand): the last stretch straight on.
+    if (flat_distance(path.back(), to) > 0.3f) path.push_back(to);
+  }
+  next_corner = path.size() > 1 ? 1 : 0;
+  replan_at = game_now() + 1.0;
+}
+
+void Bot::Mind::plan_goal() {
+  World& w = world();
+  GameObject* p = player();
+  const glm::vec3 me = p->transform().position();
+  auto* inv = p->get_component<Inventory>();
+  Lock* l = lock();
+  if (inv && inv->KeyInHand == 1 && l) {
+    set_path_to(l->object().transform().position());
+    return;
+  }
+  if (l && l->KeyCards >= kCards) {
+    // Out through the gate to the road beyond it.
+    if (GameObject* exit = w.find_by_name("Exit")) set_path_to(exit->transform().position());
+    return;
+  }
+  // The nearest card still out, by the walk to it.
+  NavMesh* nav = NavMesh::find(w);
+  float best = 1e9f;
+  std::optional<glm::vec3> goal;
+  w.for_each_component<KeyCard>([&](KeyCard& card) {
+    if (!card.object().active_in_hierarchy()) return;
+    const glm::vec3 c = card.object().transform().position();
+    float len = glm::distance(me, c);
+    if (nav) {
+      NavPathResult r = nav->find_path(me, c);
+      if (r.status != NavPathResult::Status::None) len = path_length(r.corners) + flat_distance(r.corners.back(), c);
+    }
+    if (len < best) {
+      best = len;
+      goal = c;
+    }
+  });
+  if (goal) set_path_to(*goal);
+}
+
+bool Bot::Mind::choose_hiding_place(const std::vector<std::vector<TrainEyes>>& when) {
+  NavMesh* nav = NavMesh::find(world());
+  GameObject* p = player();
+  if (!nav || !p) return false;
+  const glm::vec3 me = p->transform().position();
+  float best = 1e9f;
+  std::optional<glm::vec3> place;
+  for (float r : {3.f, 6.f, 10.f, 15.f}) {
+    for (int i = 0; i < 16; ++i) {
+      const float a = static_cast<float>(i) * kPi / 8.f;
+      const auto q = nav->nearest_point(me + glm::vec3(std::cos(a), 0, std::sin(a)) * r);
+      if (!q) continue;
+      NavPathResult route = nav->find_path(me, *q);
+      if (route.status != NavPathResult::Status::Complete) continue;
+      const float len = path_length(route.corners);
+      const float score = static_cast<float>(exposure(*q, when)) * 100.f + len;
+      if (score < best) {
+        best = score;
+        place = *q;
+      }
+    }
+    if (best < 100.f) break;  // an unseen place this near is enough
+  }
+  if (!place) return false;
+  set_path_to(*place);
+  return true;
+}
+
+bool Bot::Mind::choose_flight(glm::vec3 monster_at) {
+  NavMesh* nav = NavMesh::find(world());
+  GameObject* p = player();
+  if (!nav || !p) return false;
+  const glm::vec3 me = p->transform().position();
+  glm::vec3 away = flat(me - monster_at);
+  away = glm::length(away) > 1e-3f ? glm::normalize(away) : glm::vec3(1, 0, 0);
+  float best = -1e9f;
+  std::optional<glm::vec3> place;
+  for (int i = -6; i <= 6; ++i) {
+    const float a = static_cast<float>(i) * kPi / 12.f;
+    const glm::vec3 dir{away.x * std::cos(a) - away.z * std::sin(a), 0,
+                        away.x * std::sin(a) + away.z * std::cos(a)};
+    const auto q = nav->nearest_point(me + dir * 14.f, {4, 4, 4});
+    if (!q) continue;
+    NavPathResult route = nav->find_path(me, *q);
+    if (route.status != NavPathResult::Status::Complete || route.corners.size() < 2) continue;
+    // The way must lead away: its first stretch must not close on the monster.
+    const glm::vec3 first = route.corners[1];
+    if (flat_distance(first, monster_at) < flat_distance(me, monster_at) - 0.5f &&
+        flat_distance(me, first) > 1.f)
+      continue;
+    const float score = flat_distance(*q, monster_at) - 0.5f * path_length(route.corners);
+    if (score > best) {
+      best = score;
+      place = *q;
+    }
+  }
+  if (!place) return false;
+  set_path_to(*place);
+  return true;
+}
+
+void Bot::Mind::follow_path(float dt, bool sprint) {
+  GameObject* p = player();
+  const glm::vec3 me = p->transform().position();
+  while (next_corner + 1 < path.size() && flat_distance(me, path[next_corner]) < 0.7f) ++next_corner;
+  if (path.empty() || (next_corner + 1 >= path.size() && flat_distance(me, path.back()) < 0.5f)) {
+    hold(Key::W, w_held, false);
+    hold(Key::LeftShift, shift_held, false);
+    return;
+  }
+  const glm::vec3 target = path[std::min(next_corner, path.size() - 1)];
+  const glm::vec3 to = flat(target - me);
+  const float want = yaw_of(to);
+  const float have = yaw_of(flat(p->transform().forward()));
+  const float err = glm::degrees(wrap_pi(want - have));
+  // Keep the view level as one walks.
+  float pitch_err = 0;
+  if (GameObject* cam = p->find_child("FirstPersonCharacter")) {
+    const glm::vec3 f = cam->transform().forward();
+    pitch_err = -glm::degrees(std::asin(std::clamp(f.y, -1.f, 1.f))) - 4.f;
+  }
+  turn(err, pitch_err, dt);
+  const bool facing = std::abs(err) < 45.f;
+  hold(Key::W, w_held, facing);
+  const auto* fpc = player_controller();
+  const bool can_sprint = fpc && fpc->SprintBar > (shift_held ? 5.f : 30.f);
+  hold(Key::LeftShift, shift_held, facing && sprint && can_sprint);
+
+  // Not getting anywhere while walking: side-step for a moment, then plan again.
+  if (game_now() < unstick_until) return;
+  hold(strafe_key, strafe_held, false);
+  if (flat_distance(me, progress_at) > 1.0f) {
+    progress_at = me;
+    progress_time = game_now();
+  } else if (w_held && game_now() - progress_time > 1.5) {
+    strafe_key = random.bits() % 2 ? Key::A : Key::D;
+    hold(strafe_key, strafe_held, true);
+    unstick_until = game_now() + 0.6;
+    progress_time = game_now();
+    replan_at = game_now() + 0.7;
+  }
+}
+
+void Bot::Mind::play(float dt) {
+  World& w = world();
+  GameObject* p = player();
+  const glm::vec3 me = p->transform().position();
+  const double t = game_now();
+  if (options.trace && t >= next_trace) {
+    next_trace = t + 1.0;
+    static const char* const kModes[] = {"goal", "hide", "flee", "fight"};
+    char line[200];
+    std::snprintf(line, sizeof line, "bot trace t=%.0f at (%.1f, %.1f) %s to (%.1f, %.1f) corner %zu/%zu",
+                  t, me.x, me.z, kModes[static_cast<int>(mode)], destination.x, destination.z,
+                  next_corner, path.size());
+    log_info(line);
+  }
+
+  // Deliveries since the night began.
+  if (Lock* l = lock(); l && l->KeyCards != last_lock_count) {
+    const int gained = l->KeyCards - last_lock_count;
+    if (gained > 0) {
+      night.cards_delivered += gained;
+      report.cards_delivered += gained;
+    }
+    last_lock_count = l->KeyCards;
+    last_delivery_time = t;
+    replan_at = 0;
+  }
+
+  // The monster near: run, or shoot when it is too close to outrun.
+  GameObject* m = monster();
+  if (m && !monster_was_out) {
+    ++night.sightings;
+    ++report.sightings;
+  }
+  monster_was_out = m != nullptr;
+  auto* stalker = m ? m->get_component<Stalker>() : nullptr;
+  const auto* gun = p->get_component<Gun>();
+  if (m && stalker && !stalker->Stuned) {
+    const glm::vec3 at = m->transform().position();
+    const float d = flat_distance(me, at);
+    if (d < kFightDistance && gun && gun->Bullets > 0) {
+      mode = Mode::Fight;
+      hold(Key::W, w_held, false);
+      hold(Key::LeftShift, shift_held, false);
+      const glm::vec3 aim = at + glm::vec3(0, 1.0f, 0) - eye();
+      const float have = yaw_of(flat(p->transform().forward()));
+      const float err = glm::degrees(wrap_pi(yaw_of(flat(aim)) - have));
+      float pitch_err = 0;
+      GameObject* cam = p->find_child("FirstPersonCharacter");
+      if (cam) {
+        const float want_pitch = glm::degrees(std::atan2(aim.y, glm::length(flat(aim))));
+        const float have_pitch =
+            glm::degrees(std::asin(std::clamp(cam->transform().forward().y, -1.f, 1.f)));
+        pitch_err = want_pitch - have_pitch;
+      }
+      turn(err, pitch_err, dt, 0.9f);
+      // Fire when the crosshair is on it.
+      if (cam && t >= next_shot) {
+        const auto hit = raycast(w, cam->transform().position(), cam->transform().forward(), 20.f);
+        if (hit && hit->object && hit->object->compare_tag("Enemy")) {
+          fire();
+          ++night.shots;
+          ++report.shots;
+          next_shot = t + 0.55;
+        }
+      }
+      return;
+    }
+    if (d < kFleeDistance) {
+      if (mode != Mode::Flee || t >= replan_at || next_corner >= path.size()) {
+        mode = Mode::Flee;
+        if (!choose_flight(at)) set_path_to(me + flat(me - at));
+        replan_at = t + 0.5;
+      }
+      follow_path(dt, true);
+      return;
+    }
+  }
+
+  // A train's eyes on this spot now or soon: get out of their way.
+  std::vector<std::vector<TrainEyes>> when(4);
+  train_eyes(0.f, when[0]);
+  train_eyes(1.f, when[1]);
+  train_eyes(2.f, when[2]);
+  train_eyes(3.5f, when[3]);
+  const bool exposed = exposure(me, when) > 0;
+  if (exposed) {
+    safe_since = -1;
+    if (mode != Mode::Hide || t >= replan_at) {
+      mode = Mode::Hide;
+      if (!choose_hiding_place(when)) set_path_to(me);
+      replan_at = t + 0.4;
+    }
+    follow_path(dt, true);
+    return;
+  }
+  if (mode == Mode::Hide) {
+    // Stay in cover until the trains have gone by: the way on may lead back into their sight.
+    if (safe_since < 0) safe_since = t;
+    hold(Key::W, w_held, false);
+    hold(Key::LeftShift, shift_held, false);
+    if (t - safe_since < 1.0) return;
+    mode = Mode::Goal;
+    replan_at = 0;
+  }
+  if (mode != Mode::Goal) {
+    mode = Mode::Goal;
+    replan_at = 0;
+  }
+
+  if (t >= replan_at || path.empty()) plan_goal();
+  // The way ahead leads into a train's sight: wait where we are.
+  if (!path.empty()) {
+    const glm::vec3 ahead = path[std::min(next_corner, path.size() - 1)];
+    glm::vec3 step = flat(ahead - me);
+    if (glm::length(step) > 1e-3f) step = glm::normalize(step) * std::min(3.f, glm::length(step));
+    if (exposure(me + step, when) > 0) {
+      hold(Key::W, w_held, false);
+      hold(Key::LeftShift, shift_held, false);
+      return;
+    }
+  }
+  // Use what is within reach: the card, the lock, a door on the way.
+  if (shown(w, "Canvas/Hints/ActionHint") && t >= next_use) {
+    press(Key::E);
+    next_use = t + 0.4;
+    replan_at = t + 0.2;
+  }
+  const auto* fpc = player_controller();
+  const float left = path.empty() ? 0.f : flat_distance(me, path.back());
+  // Sprint across open ground when the bar is full, keeping a reserve for a chase.
+  const bool sprint = fpc && fpc->SprintBar > 90.f && left > 25.f;
+  follow_path(dt, sprint);
+}
+
+Bot::Bot(App& app, BotOptions options, EventSource* inner)
+    : app_(app), inner_(inner), mind_(std::make_unique<Mind>(app, options)) {}
+
+Bot::~Bot() = default;
+
+void Bot::pump() {
+  if (inner_) inner_->pump();
+  Mind& m = *mind_;
+  const auto now = std::chrono::steady_clock::now();
+  if (m.timing)
+    m.frame_ms.push_back(
+        static_cast<float>(std::chrono::duration<double, std::milli>(now - m.last_pump).count()));
+  m.last_pump = now;
+  m.timing = true;
+  m.step(app_.world().time().unscaled_delta);
+}
+
+bool Bot::done() const { return mind_->ended; }
+
+BotReport Bot::report() const {
+  const Mind& m = *mind_;
+  BotReport r = m.report;
+  if (m.night_open) {
+    NightRecord n = m.night;
+    n.outcome = "unfinished";
+    r.nights.push_back(n);
+    r.game_seconds += n.seconds;
+  }
+  r.frames = static_cast<long>(m.frame_ms.size());
+  if (!m.frame_ms.empty()) {
+    std::vector<float> sorted = m.frame_ms;
+    std::sort(sorted.begin(), sorted.end());
+    r.frame_ms_median = sorted[sorted.size() / 2];
+    r.frame_ms_p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    r.frame_ms_max = sorted.back();
+  }
+  return r;
+}
+
+std::string report_json(const BotReport& r) {
+  nlohmann::ordered_json j;
+  j["seed"] = r.seed;
+  j["outcome"] = r.outcome;
+  j["runs"] = r.runs;
+  j["escapes"] = r.escapes;
+  j["night_reached"] = r.night_reached;
+  j["game_seconds"] = r.game_seconds;
+  j["seconds_to_escape"] = r.seconds_to_escape;
+  j["cards_delivered"] = r.cards_delivered;
+  j["shots"] = r.shots;
+  j["catches"] = r.catches;
+  j["sightings"] = r.sightings;
+  auto& nights = j["nights"] = nlohmann::ordered_json::array();
+  for (const NightRecord& n : r.nights) {
+    nlohmann::ordered_json o;
+    o["night"] = n.night;
+    o["outcome"] = n.outcome;
+    o["seconds"] = n.seconds;
+    o["cards_delivered"] = n.cards_delivered;
+    o["shots"] = n.shots;
+    o["sightings"] = n.sightings;
+    nights.push_back(std::move(o));
+  }
+  j["frames"] = r.frames;
+  j["frame_ms"] = {{"median", r.frame_ms_median}, {"p95", r.frame_ms_p95}, {"max", r.frame_ms_max}};
+  return j.dump(2) + "\n";
+}
+
+bool write_report(const BotReport& report, const std::string& path, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  out << report_json(report);
+  out.flush();
+  if (!out) {
+    error = "writing " + path + " failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ny::bot
+
+namespace ny::bot {
+
+int finish_bot_run(const Bot& bot, const std::string& report_path, int code) {
+  const BotReport r = bot.report();
+  if (!bot.done()) log_info("bot: stopped before the end (" + r.outcome + ")");
+  if (report_path.empty()) return code;
+  std::string error;
+  if (!write_report(r, report_path, error)) {
+    log_error("bot report: " + error);
+    return code == 0 ? 6 : code;
+  }
+  log_info("bot report written: " + report_path);
+  return code;
+}
+
+}  // namespace ny::bot
