@@ -36,8 +36,15 @@ void Web::show_overlay(bool on) {
   if (GameObject* screen = WebScreen.get()) screen->require_component<Image>().set_enabled(on);
 }
 
+// A web shown while the player was hidden (the first night's flight over the yard) found no
+// player when it first ran: the body that walks into it is the player.
+void Web::take_player(Component& other) {
+  if (!Player.get()) Player = body_of(other).handle();
+}
+
 void Web::trigger_enter(Component& other) {
   if (!body_tagged(other, "Player")) return;
+  take_player(other);
   m_Animator->set_trigger("Webbed");
   show_overlay(true);
   controller().Webbed = true;
@@ -47,6 +54,7 @@ void Web::trigger_enter(Component& other) {
 
 void Web::trigger_stay(Component& other) {
   if (!body_tagged(other, "Player")) return;
+  take_player(other);
   FirstPersonController& fpc = controller();
   fpc.m_WalkSpeed = SlowSpeed;
   fpc.m_RunSpeed = SlowSpeed;

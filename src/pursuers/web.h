@@ -32,6 +32,7 @@ class Web : public Component {
  private:
   Routine WebDestroy();
   FirstPersonController& controller();
+  void take_player(Component& other);
   void show_overlay(bool on);
 
   Ref<Animator> m_Animator;

@@ -85,6 +85,27 @@ TEST(Web, HoldsThePlayerCoversTheScreenTurnsBothTrainsAndBreaksAfterSlowTime) {
   EXPECT_FALSE(overlay.enabled());
 }
 
+// On the first night the player is hidden while the flight over the yard plays; a web shown
+// then (its randomiser's roll) must still hold the player who walks into it later.
+TEST(Web, AWebShownWhileThePlayerWasHiddenHoldsThePlayerLater) {
+  PursuerRig r(web_yard(3));
+  r.player().set_active(false);
+  r.frames(3);
+  r.player().set_active(true);
+  r.frames(1);
+  r.rig.log.clear();
+  r.put_player({0, 0, 10});
+  r.frames(3);
+  auto& fpc = r.player().require_component<FirstPersonController>();
+  EXPECT_TRUE(fpc.Webbed);
+  EXPECT_FLOAT_EQ(fpc.m_WalkSpeed, 0.5f);
+  EXPECT_EQ(r.rig.log.count(LogLevel::Error, ""), 0);
+  r.put_player({0, 0, 16});
+  r.run_for(3.1);
+  EXPECT_FALSE(fpc.Webbed) << "broken after its time, as any web";
+  EXPECT_FLOAT_EQ(fpc.m_WalkSpeed, 3.5f);
+}
+
 TEST(Web, WithEveryTrainOutAsAMonsterAWebChangesNothingOnTheRailway) {
   PursuerRig r(web_yard());
   r.frames(2);
