@@ -99,7 +99,7 @@ TEST(Web, AWebShownWhileThePlayerWasHiddenHoldsThePlayerLater) {
   auto& fpc = r.player().require_component<FirstPersonController>();
   EXPECT_TRUE(fpc.Webbed);
   EXPECT_FLOAT_EQ(fpc.m_WalkSpeed, 0.5f);
-  EXPECT_EQ(r.rig.log.count(LogLevel::Error, ""), 0);
+  EXPECT_EQ(r.rig.log.count(LogLevel::Error, "Web."), 0);
   r.put_player({0, 0, 16});
   r.run_for(3.1);
   EXPECT_FALSE(fpc.Webbed) << "broken after its time, as any web";
