@@ -8,6 +8,7 @@
 #include <glm/gtc/constants.hpp>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <unistd.h>
 
 #include "ads/simulated_ad_networks.h"
 #include "flow/day_switcher.h"
@@ -64,6 +65,15 @@ float wrap_pi(float a) {
   return a;
 }
 
+// This process's resident memory in kB, 0 where /proc cannot say.
+long resident_kb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? resident * (page / 1024) : 0;
+}
+
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.f, v.z}; }
 
 float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::length(flat(a - b)); }
@@ -92,7 +102,12 @@ struct Bot::Mind {
   // Frame timing (wall clock, between pumps).
   std::chrono::steady_clock::time_point last_pump{};
   bool timing = false;
-  std::vector<float> frame_ms;
+  // Frame times in 10 us buckets up to 50 ms (the last holds the longer ones): a long run's
+  // figures without a list that grows with it.
+  static constexpr std::size_t kBuckets = 5001;
+  std::vector<long> frame_buckets = std::vector<long>(kBuckets, 0);
+  long frames_timed = 0;
+  double frame_ms_max = 0;
 
   // Input held down by the bot, and what to let go of at the next frame.
   bool w_held = false, shift_held = false, strafe_held = false;
@@ -289,7 +304,8 @@ struct Bot::Mind {
     run_seconds += night.seconds;
     log_info("bot: night " + std::to_string(night.night) + " " + outcome + " after " +
              std::to_string(static_cast<int>(night.seconds)) + " s, " +
-             std::to_string(night.cards_delivered) + " card(s) delivered");
+             std::to_string(night.cards_delivered) + " card(s) delivered" +
+             (options.trace ? ", resident " + std::to_string(resident_kb()) + " kB" : std::string()));
     let_go_of_everything();
   }
   int nights_ended() const { return static_cast<int>(report.nights.size()); }
@@ -778,11 +794,16 @@ void Bot::pump() {
   if (inner_) inner_->pump();
   Mind& m = *mind_;
   const auto now = std::chrono::steady_clock::now();
-  if (m.timing)
-    m.frame_ms.push_back(
-        static_cast<float>(std::chrono::duration<double, std::milli>(now - m.last_pump).count()));
+  if (m.timing) {
+    const double ms = std::chrono::duration<double, std::milli>(now - m.last_pump).count();
+    ++m.frame_buckets[std::min(Mind::kBuckets - 1, static_cast<std::size_t>(ms * 100.0))];
+    ++m.frames_timed;
+    m.frame_ms_max = std::max(m.frame_ms_max, ms);
+  }
   m.last_pump = now;
   m.timing = true;
+  if (m.report.rss_kb_after_first_minute == 0 && app_.world().time().unscaled_time >= 60.0)
+    m.report.rss_kb_after_first_minute = resident_kb();
   m.step(app_.world().time().unscaled_delta);
 }
 
@@ -797,13 +818,22 @@ BotReport Bot::report() const {
     r.nights.push_back(n);
     r.game_seconds += n.seconds;
   }
-  r.frames = static_cast<long>(m.frame_ms.size());
-  if (!m.frame_ms.empty()) {
-    std::vector<float> sorted = m.frame_ms;
-    std::sort(sorted.begin(), sorted.end());
-    r.frame_ms_median = sorted[sorted.size() / 2];
-    r.frame_ms_p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
-    r.frame_ms_max = sorted.back();
+  r.rss_kb_end = resident_kb();
+  r.frames = m.frames_timed;
+  // The middle of the bucket where the share is reached.
+  auto share = [&](double q) {
+    const long goal = static_cast<long>(q * static_cast<double>(m.frames_timed));
+    long seen = 0;
+    for (std::size_t i = 0; i < Mind::kBuckets; ++i) {
+      seen += m.frame_buckets[i];
+      if (seen > goal) return (static_cast<double>(i) + 0.5) / 100.0;
+    }
+    return m.frame_ms_max;
+  };
+  if (m.frames_timed > 0) {
+    r.frame_ms_median = share(0.5);
+    r.frame_ms_p95 = share(0.95);
+    r.frame_ms_max = m.frame_ms_max;
   }
   return r;
 }
@@ -832,6 +862,8 @@ std::string report_json(const BotReport& r) {
     o["sightings"] = n.sightings;
     nights.push_back(std::move(o));
   }
+  j["rss_kb_after_first_minute"] = r.rss_kb_after_first_minute;
+  j["rss_kb_end"] = r.rss_kb_end;
   j["frames"] = r.frames;
   j["frame_ms"] = {{"median", r.frame_ms_median}, {"p95", r.frame_ms_p95}, {"max", r.frame_ms_max}};
   return j.dump(2) + "\n";

@@ -57,6 +57,10 @@ struct BotReport {
   int catches = 0;
   int sightings = 0;
   std::vector<NightRecord> nights;
+  // Resident memory (kB) one simulated minute in and at the end (0 where it cannot be read):
+  // a long run that keeps its memory shows the two close together.
+  long rss_kb_after_first_minute = 0;
+  long rss_kb_end = 0;
   long frames = 0;
   double frame_ms_median = 0;
   double frame_ms_p95 = 0;

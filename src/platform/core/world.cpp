@@ -1,5 +1,9 @@
 #include "platform/core/world.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <string>
 
@@ -485,6 +489,11 @@ bool World::load_scene_now(std::string name, const SceneBuilder& build) {
   log_info("scene loaded: " + scene_name_);
   auto listeners = scene_loaded_listeners_;  // a listener may add another
   for (auto& l : listeners) guarded("scene loaded", [&] { l(scene_name_); });
+#if defined(__GLIBC__)
+  // The old scene's memory goes back to the system: a long session that loads night after night
+  // then holds what one scene needs, not the most two loads ever needed side by side.
+  malloc_trim(0);
+#endif
   return ok;
 }
 
