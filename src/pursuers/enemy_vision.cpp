@@ -60,7 +60,7 @@ void EnemyVision::SpottedPlayer() {
   }
   const glm::vec3 at = transform().position();
   const glm::quat turn = transform().rotation();
-  if (GameObject* monster = world().spawn(*Spider, at, turn))
+  if (GameObject* monster = world().spawn(*Spider, monster_place(at), turn))
     monster->require_component<Stalker>().Train = Train;
   world().spawn(*BackPoint, at, turn);
   if (GameObject* vfx = world().spawn(*TransformVFX, at, turn)) {
@@ -69,6 +69,39 @@ void EnemyVision::SpottedPlayer() {
   }
   Look = false;
   object().set_active(false);
+}
+
+// Whether a monster standing at `p` would be inside something solid other than this train
+// (which hides as the monster comes): another train's car on the same rails.
+bool EnemyVision::blocked_for_monster(glm::vec3 p) {
+  for (const Ref<Collider>& c : overlap_sphere(world(), p + glm::vec3(0, 1.0f, 0), 0.8f)) {
+    const Collider* collider = c.get();
+    if (!collider) continue;
+    bool own = false;
+    for (const GameObject* o = &collider->hit_object(); o && !own; o = o->parent())
+      own = o == &object();
+    if (!own) return true;
+  }
+  return false;
+}
+
+// Where the train was, unless another train's car stands there: pushed out of it, the monster
+// would go through the ground and fall for the rest of the night. Then beside the rails, on
+// the player's side first.
+glm::vec3 EnemyVision::monster_place(glm::vec3 at) {
+  if (!blocked_for_monster(at)) return at;
+  glm::vec3 side = glm::cross(glm::vec3(0, 1, 0), transform().rotation() * glm::vec3(0, 0, -1));
+  side.y = 0;
+  if (glm::length(side) < 1e-4f) return at;
+  side = glm::normalize(side);
+  if (GameObject* p = Player.get(); p && glm::dot(p->transform().position() - at, side) < 0)
+    side = -side;
+  for (float sign : {1.f, -1.f})
+    for (float away : {2.6f, 3.6f, 4.6f}) {
+      const glm::vec3 q = at + side * (sign * away);
+      if (!blocked_for_monster(q)) return q;
+    }
+  return at;
 }
 
 Routine EnemyVision::LookDelay() {

@@ -4,6 +4,7 @@
 // monster back into the chase. PlayerZone tells the gun whether the player is near.
 #pragma once
 
+#include <glm/vec3.hpp>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -38,6 +39,10 @@ class EnemyVision : public Component {
 
   void first_run() override;
   void update() override;
+
+ private:
+  bool blocked_for_monster(glm::vec3 p);
+  glm::vec3 monster_place(glm::vec3 at);
 };
 
 }  // namespace ny

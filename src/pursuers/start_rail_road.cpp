@@ -16,6 +16,9 @@ void StartRailRoad::first_run() {
 
 void StartRailRoad::trigger_leave(Component& other) {
   if (!body_tagged(other, "Player")) return;
+  // A player hidden where they stand (the first night's flight over the yard) has not left:
+  // they come back inside when shown again, and the trains wait for a real step out.
+  if (!body_of(other).active_in_hierarchy()) return;
   Trains->set_active(true);
 }
 

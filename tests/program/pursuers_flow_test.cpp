@@ -57,6 +57,23 @@ TEST(PursuersFlow, LeavingTheStartReleasesTheTrainsAndASightingSendsTheMonster) 
               0.01);
 }
 
+// The first night opens on the flight over the yard with the player hidden in the start area:
+// hiding them is not leaving it, so the trains stay away through the flight and after its skip
+// until the player walks out.
+TEST(PursuersFlow, TheTrainsWaitThroughTheFirstNightsFlightUntilThePlayerLeavesTheStart) {
+  ProgramDir d;
+  const std::string from_menu = "wait 10f\ntap Start\nwait 3s\n";
+  Played flight = play_game(d, from_menu + "quit\n", "--seed 3");
+  ASSERT_EQ(flight.dump["scene"], "GameScene 1");
+  EXPECT_FALSE((*flight.find("Player"))["active"].get<bool>()) << "the flight is playing";
+  EXPECT_FALSE((*flight.find("Trains"))["active"].get<bool>());
+  Played skipped = play_game(d, from_menu + kSkipIntro + "wait 3s\nquit\n", "--seed 3");
+  EXPECT_TRUE((*skipped.find("Player"))["active"].get<bool>());
+  EXPECT_FALSE((*skipped.find("Trains"))["active"].get<bool>());
+  Played out = play_game(d, from_menu + kSkipIntro + kLeaveStart + "quit\n", "--seed 3");
+  EXPECT_TRUE((*out.find("Trains"))["active"].get<bool>());
+}
+
 TEST(PursuersFlow, WalkingIntoAWebTurnsBothTrainsIntoMonsters) {
   ProgramDir d;
   Played r = play(d, kLeaveStart + "wait 1s\nwarp WebWestShed\nwait 1s\nquit\n");
