@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <nlohmann/json.hpp>
@@ -84,11 +86,6 @@ float path_length(const std::vector<glm::vec3>& corners) {
   return l;
 }
 
-// The active UI object at `path` whose canvas is shown, or null.
-GameObject* shown(World& w, std::string_view path) {
-  GameObject* o = w.find_path(path);
-  return o && o->active_in_hierarchy() ? o : nullptr;
-}
 
 }  // namespace
 
@@ -110,8 +107,7 @@ struct Bot::Mind {
   double frame_ms_max = 0;
 
   // Input held down by the bot, and what to let go of at the next frame.
-  bool w_held = false, shift_held = false, strafe_held = false;
-  Key strafe_key = Key::A;
+  bool w_held = false, shift_held = false;
   std::vector<Key> release_keys;
   bool release_mouse = false;
 
@@ -142,7 +138,6 @@ struct Bot::Mind {
   double safe_since = -1;
   glm::vec3 progress_at{0.f};
   double progress_time = 0;
-  double unstick_until = 0;
   double next_shot = 0;
   double next_use = 0;
   double next_trace = 0;
@@ -152,6 +147,33 @@ struct Bot::Mind {
   }
 
   World& world() { return app.world(); }
+
+  // What the bot looks up by name, found once per scene load.
+  struct Seen {
+    std::uint32_t scene_id = 0;
+    Obj player, camera, lock, manager, exit;
+    std::map<std::string, Obj, std::less<>> paths;
+  } seen;
+  void look_around() {
+    World& w = world();
+    if (seen.scene_id == w.scene_id() && (seen.player.get() || !w.find_by_tag("Player"))) return;
+    seen = Seen{};
+    seen.scene_id = w.scene_id();
+    GameObject* p = w.find_by_tag("Player");
+    seen.player = handle_of(p);
+    seen.camera = handle_of(p ? p->find_child("FirstPersonCharacter") : nullptr);
+    seen.lock = handle_of(w.find_by_name("Lock"));
+    seen.manager = handle_of(w.find_by_tag("GameManager"));
+    seen.exit = handle_of(w.find_by_name("Exit"));
+  }
+  // The object at `path` if it is shown (its whole chain active), else null.
+  GameObject* shown(std::string_view where) {
+    auto it = seen.paths.find(where);
+    if (it == seen.paths.end())
+      it = seen.paths.emplace(std::string(where), handle_of(world().find_path(where))).first;
+    GameObject* o = it->second.get();
+    return o && o->active_in_hierarchy() ? o : nullptr;
+  }
   Input& input() { return app.input(); }
   double now() const { return app.world().time().unscaled_time; }
   double game_now() const { return app.world().time().time; }
@@ -165,7 +187,6 @@ struct Bot::Mind {
   void let_go_of_everything() {
     hold(Key::W, w_held, false);
     hold(Key::LeftShift, shift_held, false);
-    hold(strafe_key, strafe_held, false);
   }
   void press(Key k) {
     input().on_key(k, true);
@@ -195,7 +216,7 @@ struct Bot::Mind {
     input().on_mouse_motion(at.x, at.y, dx, dy);
   }
   bool click_button(std::string_view where) {
-    GameObject* o = shown(world(), where);
+    GameObject* o = shown(where);
     if (!o) return false;
     auto* rt = o->get_component<RectTransform>();
     if (!rt) return false;
@@ -205,23 +226,30 @@ struct Bot::Mind {
   }
 
   // ---- what the bot reads ----
-  GameObject* player() { return world().find_by_tag("Player"); }
+  GameObject* player() {
+    GameObject* p = seen.player.get();
+    return p && p->active_in_hierarchy() ? p : nullptr;
+  }
   const FirstPersonController* player_controller() {
     GameObject* p = player();
     return p ? p->get_component<FirstPersonController>() : nullptr;
   }
   Lock* lock() {
-    GameObject* o = world().find_by_name("Lock");
+    GameObject* o = seen.lock.get();
     return o ? o->get_component<Lock>() : nullptr;
   }
   int night_number() {
-    GameObject* m = world().find_by_tag("GameManager");
+    GameObject* m = seen.manager.get();
     const auto* d = m ? m->get_component<DaySwitcher>() : nullptr;
     return d ? d->Day : 0;
   }
   GameObject* monster() {
-    GameObject* m = world().find_by_tag("Enemy");
-    return m && m->active_in_hierarchy() ? m : nullptr;
+    GameObject* found = nullptr;
+    world().for_each_component<Stalker>([&](Stalker& s) {
+      if (!found && s.object().active_in_hierarchy() && !s.object().pending_destroy())
+        found = &s.object();
+    });
+    return found;
   }
   glm::vec3 eye() {
     GameObject* p = player();
@@ -337,6 +365,7 @@ struct Bot::Mind {
   bool choose_hiding_place(const std::vector<std::vector<TrainEyes>>& when);
   bool choose_flight(glm::vec3 from_monster);
   void follow_path(float dt, bool sprint);
+  void take_detour(glm::vec3 wanted);
   void set_path_to(glm::vec3 to);
 };
 
@@ -361,7 +390,7 @@ void Bot::Mind::step(float dt) {
   ++scene_frames;
   if (scene == "Menu")
     step_menu();
-  else if (world().find_by_tag("Player"))
+  else if (look_around(); seen.player.get())
     step_game(dt);
 }
 
@@ -377,7 +406,7 @@ void Bot::Mind::step_game(float dt) {
     let_go_of_everything();
     return;  // a full-screen ad closes by itself
   }
-  GameObject* p = player();
+  GameObject* p = seen.player.get();  // hidden while the first night's flight plays
   auto* lose = p->get_component<LosePlayer>();
   if (night_open && !lose->Catched) night.seconds += w.time().delta;
 
@@ -389,7 +418,7 @@ void Bot::Mind::step_game(float dt) {
       return;
     }
   }
-  if (shown(w, "Canvas/LoseScreen")) {
+  if (shown("Canvas/LoseScreen")) {
     if (night_open) {
       close_night("lost");
       ++report.catches;
@@ -401,7 +430,7 @@ void Bot::Mind::step_game(float dt) {
     if (click_button("Canvas/LoseScreen/TryAgain")) wait_until = now() + 2.0;
     return;
   }
-  if (shown(w, "Canvas/WinPan")) {
+  if (shown("Canvas/WinPan")) {
     if (night_open) {
       close_night("escaped");
       ++report.escapes;
@@ -425,13 +454,13 @@ void Bot::Mind::step_game(float dt) {
     let_go_of_everything();
     return;
   }
-  if (shown(w, "Canvas/Pause")) {
+  if (shown("Canvas/Pause")) {
     click_button("Canvas/Pause/Resume");
     wait_until = now() + 0.5;
     return;
   }
   // The first night's flight over the yard: a click offers the skip, then skip it.
-  if (shown(w, "Canvas/SkipButton")) {
+  if (shown("Canvas/SkipButton")) {
     let_go_of_everything();
     if (!click_button("Canvas/SkipButton")) click_at(app.screen_size() * 0.5f);
     wait_until = now() + 0.3;
@@ -525,7 +554,7 @@ void Bot::Mind::plan_goal() {
   }
   if (l && l->KeyCards >= kCards) {
     // Out through the gate to the road beyond it.
-    if (GameObject* exit = w.find_by_name("Exit")) set_path_to(exit->transform().position());
+    if (GameObject* exit = seen.exit.get()) set_path_to(exit->transform().position());
     return;
   }
   // The nearest card still out, by the walk to it.
@@ -625,7 +654,7 @@ void Bot::Mind::follow_path(float dt, bool sprint) {
   const float err = glm::degrees(wrap_pi(want - have));
   // Keep the view level as one walks.
   float pitch_err = 0;
-  if (GameObject* cam = p->find_child("FirstPersonCharacter")) {
+  if (GameObject* cam = seen.camera.get()) {
     const glm::vec3 f = cam->transform().forward();
     pitch_err = -glm::degrees(std::asin(std::clamp(f.y, -1.f, 1.f))) - 4.f;
   }
@@ -636,19 +665,53 @@ void Bot::Mind::follow_path(float dt, bool sprint) {
   const bool can_sprint = fpc && fpc->SprintBar > (shift_held ? 5.f : 30.f);
   hold(Key::LeftShift, shift_held, facing && sprint && can_sprint);
 
-  // Not getting anywhere while walking: side-step for a moment, then plan again.
-  if (game_now() < unstick_until) return;
-  hold(strafe_key, strafe_held, false);
+  // Not getting anywhere while walking (a door leaf, a corner the mesh does not know): step
+  // aside into the freest direction near the way wanted, then plan again from there.
   if (flat_distance(me, progress_at) > 1.0f) {
     progress_at = me;
     progress_time = game_now();
-  } else if (w_held && game_now() - progress_time > 1.5) {
-    strafe_key = random.bits() % 2 ? Key::A : Key::D;
-    hold(strafe_key, strafe_held, true);
-    unstick_until = game_now() + 0.6;
+  } else if (w_held && game_now() - progress_time > 1.2) {
     progress_time = game_now();
-    replan_at = game_now() + 0.7;
+    take_detour(to);
   }
+}
+
+void Bot::Mind::take_detour(glm::vec3 wanted) {
+  GameObject* p = player();
+  const glm::vec3 me = p->transform().position();
+  const float want = glm::length(wanted) > 1e-3f ? yaw_of(wanted) : 0.f;
+  float best = -1e9f;
+  glm::vec3 best_dir{0.f};
+  float best_free = 0;
+  const float jitter = static_cast<float>(random.unit()) * 0.4f;
+  for (int i = 0; i < 16; ++i) {
+    const float a = static_cast<float>(i) * kPi / 8.f + jitter;
+    const glm::vec3 dir{std::cos(a), 0, std::sin(a)};
+    const glm::vec3 side{-dir.z, 0, dir.x};
+    float free = 5.f;
+    for (float up : {-0.55f, 0.3f})
+      for (float across : {-0.3f, 0.3f}) {
+        const auto hit = raycast(world(), me + glm::vec3(0, up, 0) + side * across, dir, 5.f);
+        if (hit && !(hit->object && hit->object->compare_tag("Player")))
+          free = std::min(free, hit->distance);
+      }
+    const float turn_away = std::abs(wrap_pi(yaw_of(dir) - want));  // 0: straight on
+    const float score = free - 1.5f * turn_away;
+    if (free > 1.2f && score > best) {
+      best = score;
+      best_dir = dir;
+      best_free = free;
+    }
+  }
+  if (best_free <= 0) {
+    // Hemmed in all round: back off the way we came.
+    const glm::vec3 back = glm::length(wanted) > 1e-3f ? -glm::normalize(wanted) : glm::vec3(1, 0, 0);
+    path = {me, me + back * 1.5f};
+  } else {
+    path = {me, me + best_dir * std::min(best_free - 0.6f, 3.f)};
+  }
+  next_corner = 1;
+  replan_at = game_now() + 1.2;
 }
 
 void Bot::Mind::play(float dt) {
@@ -656,13 +719,36 @@ void Bot::Mind::play(float dt) {
   GameObject* p = player();
   const glm::vec3 me = p->transform().position();
   const double t = game_now();
+  if (options.trace && monster() && std::getenv("NY_DEBUG_MONSTER")) {
+    GameObject* mo = monster();
+    char l[400];
+    int n = std::snprintf(l, sizeof l, "dbg frame %ld monster (%.2f %.2f %.2f)", w.time().frame,
+                          mo->transform().position().x, mo->transform().position().y,
+                          mo->transform().position().z);
+    w.for_each_component<Locomotive>([&](Locomotive& lo) {
+      const glm::vec3 q = lo.object().transform().position();
+      n += std::snprintf(l + n, sizeof l - static_cast<std::size_t>(n), " | %s %d (%.1f %.1f) v=%.1f",
+                         lo.object().name().c_str(), lo.object().active_in_hierarchy(), q.x, q.z, lo.speed());
+    });
+    log_info(l);
+  }
   if (options.trace && t >= next_trace) {
     next_trace = t + 1.0;
     static const char* const kModes[] = {"goal", "hide", "flee", "fight"};
     char line[200];
-    std::snprintf(line, sizeof line, "bot trace t=%.0f at (%.1f, %.1f) %s to (%.1f, %.1f) corner %zu/%zu",
+    const auto* c = player_controller();
+    std::snprintf(line, sizeof line,
+                  "bot trace t=%.0f at (%.1f, %.1f) %s to (%.1f, %.1f) corner %zu/%zu%s%s%s",
                   t, me.x, me.z, kModes[static_cast<int>(mode)], destination.x, destination.z,
-                  next_corner, path.size());
+                  next_corner, path.size(), w_held ? " walking" : "", shift_held ? " sprinting" : "",
+                  c && c->Webbed ? " webbed" : "");
+    if (GameObject* mo = monster()) {
+      const glm::vec3 mp = mo->transform().position();
+      char more[120];
+      std::snprintf(more, sizeof more, " monster at (%.1f, %.1f, %.1f)%s", mp.x, mp.y, mp.z,
+                    mo->get_component<Stalker>()->Stuned ? " stunned" : "");
+      std::strncat(line, more, sizeof line - std::strlen(line) - 1);
+    }
     log_info(line);
   }
 
@@ -698,7 +784,7 @@ void Bot::Mind::play(float dt) {
       const float have = yaw_of(flat(p->transform().forward()));
       const float err = glm::degrees(wrap_pi(yaw_of(flat(aim)) - have));
       float pitch_err = 0;
-      GameObject* cam = p->find_child("FirstPersonCharacter");
+      GameObject* cam = seen.camera.get();
       if (cam) {
         const float want_pitch = glm::degrees(std::atan2(aim.y, glm::length(flat(aim))));
         const float have_pitch =
@@ -773,7 +859,7 @@ void Bot::Mind::play(float dt) {
     }
   }
   // Use what is within reach: the card, the lock, a door on the way.
-  if (shown(w, "Canvas/Hints/ActionHint") && t >= next_use) {
+  if (shown("Canvas/Hints/ActionHint") && t >= next_use) {
     press(Key::E);
     next_use = t + 0.4;
     replan_at = t + 0.2;
