@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     r.report = nlohmann::json::parse(in, nullptr, false);
   }
 
-  int played = 0, escapes = 0, lost = 0, stuck = 0, failed = 0, nights = 0, catches = 0, shots = 0;
+  int played = 0, escapes = 0, lost = 0, stuck = 0, failed = 0, nights = 0, catches = 0, shots = 0,
+      stuns = 0;
   std::vector<double> escape_times;
   std::map<int, int> escape_night;
   for (const Run& r : runs) {
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     nights += static_cast<int>(j["nights"].size());
     catches += j.value("catches", 0);
     shots += j.value("shots", 0);
+    stuns += j.value("stuns", 0);
     if (list)
       std::printf("seed %ld: %s on night %d, %d card(s), %d catch(es), %d shot(s), %.0f s\n",
                   r.seed, outcome.c_str(), j.value("night_reached", 0),
@@ -165,7 +167,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf("catches per night    %.2f (%d catches over %d nights)\n",
               nights ? static_cast<double>(catches) / nights : 0.0, catches, nights);
-  std::printf("shots per run        %.2f\n", static_cast<double>(shots) / played);
+  std::printf("shots per run        %.2f, the monster stunned %d time(s)\n",
+              static_cast<double>(shots) / played, stuns);
   std::error_code ec;
   fs::remove_all(work, ec);
   return failed ? 1 : 0;

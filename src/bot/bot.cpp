@@ -15,6 +15,7 @@
 #include "ads/simulated_ad_networks.h"
 #include "flow/day_switcher.h"
 #include "flow/game_manager.h"
+#include "flow/volume_controler.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/core/log.h"
@@ -55,7 +56,7 @@ constexpr float kTrainEyeHeight = 1.3f;
 constexpr float kTrainFanDegrees = 68.f;
 // The monster is run from within this distance and shot at within the second.
 constexpr float kFleeDistance = 30.f;
-constexpr float kFightDistance = 9.f;
+constexpr float kFightDistance = 17.f;
 // Cards to bring to the lock before the gate opens.
 constexpr int kCards = 8;
 
@@ -124,6 +125,7 @@ struct Bot::Mind {
   bool run_over = true;        // the next night played begins a run
   double run_seconds = 0;      // game seconds of the run in play, over its nights
   bool monster_was_out = false;
+  bool monster_was_stunned = false;
   bool ended = false;
   bool quit_asked = false;
 
@@ -257,14 +259,25 @@ struct Bot::Mind {
   }
 
   // Where a train's eyes are now and `ahead` seconds from now, following its rails.
+  // The monster's own eyes count too once they open again on its way back to the rails (it
+  // turns as it walks, so they are taken where they look now).
   struct TrainEyes {
     glm::vec3 at;
     glm::vec3 heading;
     float range;
+    float fan = kTrainFanDegrees;
   };
   void train_eyes(float ahead, std::vector<TrainEyes>& out) {
     world().for_each_component<EnemyVision>([&](EnemyVision& v) {
-      if (v.ThisIsSpider || !v.Look || !v.enabled() || !v.object().active_in_hierarchy()) return;
+      if (!v.Look || !v.enabled() || !v.object().active_in_hierarchy()) return;
+      if (v.ThisIsSpider) {
+        const GameObject* eye = v.Rays.empty() ? nullptr : v.Rays.front().get();
+        if (!eye) return;
+        const glm::vec3 f = flat(eye->transform().forward());
+        if (glm::length(f) < 1e-4f) return;
+        out.push_back({eye->transform().position(), glm::normalize(f), v.Range, 45.f});
+        return;
+      }
       auto* loco = v.object().get_component<Locomotive>();
       const Transform& t = v.object().transform();
       glm::vec3 at = t.position(), dir = flat(t.forward());
@@ -290,7 +303,7 @@ struct Bot::Mind {
     const float dist = glm::length(d);
     if (dist > e.range + 3.f || dist < 1e-3f) return false;
     d /= dist;
-    if (glm::degrees(std::acos(std::clamp(glm::dot(d, e.heading), -1.f, 1.f))) > kTrainFanDegrees)
+    if (glm::degrees(std::acos(std::clamp(glm::dot(d, e.heading), -1.f, 1.f))) > e.fan)
       return false;
     const auto hit = raycast(world(), e.at, d, dist, kDefaultQueryMask);
     if (!hit) return true;
@@ -771,12 +784,33 @@ void Bot::Mind::play(float dt) {
     ++report.sightings;
   }
   monster_was_out = m != nullptr;
+  const bool stunned_now = m && m->get_component<Stalker>() && m->get_component<Stalker>()->Stuned;
+  if (stunned_now && !monster_was_stunned) {
+    ++night.stuns;
+    ++report.stuns;
+  }
+  monster_was_stunned = stunned_now;
   auto* stalker = m ? m->get_component<Stalker>() : nullptr;
   const auto* gun = p->get_component<Gun>();
   if (m && stalker && !stalker->Stuned) {
     const glm::vec3 at = m->transform().position();
     const float d = flat_distance(me, at);
-    if (d < kFightDistance && gun && gun->Bullets > 0) {
+    // The chase music says it is hunting; a monster walking back to its rails is only kept
+    // at a distance.
+    const GameObject* music = stalker->ChaseMusic.get();
+    const auto* chase = music ? music->get_component<VolumeControler>() : nullptr;
+    const bool hunting = (chase && !chase->MusicOff) || d < 12.f;
+    const auto* fpc_now = player_controller();
+    const float bar = fpc_now ? fpc_now->SprintBar : 0.f;
+    // Shoot when it cannot be outrun any more: near, or gaining with the sprint spent. Five
+    // hits stun it; from this far there is time for five shots.
+    const bool cornered = d < 10.f || bar < 30.f;
+    // A fight once begun goes on until it is down or the gun is empty: breaking off halfway
+    // wastes the shots.
+    const bool armed = gun && gun->Bullets > 0;
+    const bool fight = armed && (mode == Mode::Fight ? d < kFightDistance + 5.f
+                                                     : hunting && d < kFightDistance && cornered);
+    if (fight) {
       mode = Mode::Fight;
       hold(Key::W, w_held, false);
       hold(Key::LeftShift, shift_held, false);
@@ -797,6 +831,7 @@ void Bot::Mind::play(float dt) {
         const auto hit = raycast(w, cam->transform().position(), cam->transform().forward(), 20.f);
         if (hit && hit->object && hit->object->compare_tag("Enemy")) {
           fire();
+          if (options.trace) log_info("bot: shot at " + std::to_string(d) + " m, its HP " + std::to_string(stalker->HP));
           ++night.shots;
           ++report.shots;
           next_shot = t + 0.55;
@@ -804,13 +839,15 @@ void Bot::Mind::play(float dt) {
       }
       return;
     }
-    if (d < kFleeDistance) {
+    // Not hunting (on its way back) but near: walk away from it until it has gone.
+    const bool too_near = !hunting && d < (mode == Mode::Flee ? 22.f : 18.f);
+    if (too_near || (hunting && d < (mode == Mode::Flee ? kFleeDistance + 6.f : kFleeDistance))) {
       if (mode != Mode::Flee || t >= replan_at || next_corner >= path.size()) {
         mode = Mode::Flee;
         if (!choose_flight(at)) set_path_to(me + flat(me - at));
         replan_at = t + 0.5;
       }
-      follow_path(dt, true);
+      follow_path(dt, hunting);
       return;
     }
   }
@@ -935,6 +972,7 @@ std::string report_json(const BotReport& r) {
   j["seconds_to_escape"] = r.seconds_to_escape;
   j["cards_delivered"] = r.cards_delivered;
   j["shots"] = r.shots;
+  j["stuns"] = r.stuns;
   j["catches"] = r.catches;
   j["sightings"] = r.sightings;
   auto& nights = j["nights"] = nlohmann::ordered_json::array();
@@ -945,6 +983,7 @@ std::string report_json(const BotReport& r) {
     o["seconds"] = n.seconds;
     o["cards_delivered"] = n.cards_delivered;
     o["shots"] = n.shots;
+    o["stuns"] = n.stuns;
     o["sightings"] = n.sightings;
     nights.push_back(std::move(o));
   }

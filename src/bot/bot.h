@@ -41,6 +41,7 @@ struct NightRecord {
   double seconds = 0;         // game seconds from the start of play to its end
   int cards_delivered = 0;    // brought to the lock this night
   int shots = 0;
+  int stuns = 0;              // times the monster was shot down for a while
   int sightings = 0;          // times a train turned into the monster
 };
 
@@ -54,6 +55,7 @@ struct BotReport {
   double seconds_to_escape = 0;  // of the first escape, summed over its nights (0: none)
   int cards_delivered = 0;
   int shots = 0;
+  int stuns = 0;
   int catches = 0;
   int sightings = 0;
   std::vector<NightRecord> nights;
