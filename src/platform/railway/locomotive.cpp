@@ -131,6 +131,17 @@ bool Locomotive::behind(float back, glm::vec3& at, glm::vec3& dir) const {
     p = prev;
     s += passed_[i].length;
   }
+  // Behind the rails it has run (a train that starts near the beginning of its piece): the
+  // piece that leads into this one, as a train coming this way would have taken it.
+  for (int guard = 0; s < 0 && p && guard < 16; ++guard) {
+    const TrackPiece* into = nullptr;
+    world().for_each_component<TrackPiece>([&](TrackPiece& q) {
+      if (!into && &q != p && q.next_piece() == p) into = &q;
+    });
+    if (!into) break;
+    p = into;
+    s += into->length();
+  }
   const bool whole = s >= 0;
   s = std::max(s, 0.0f);
   p->place_at(s, at, dir);

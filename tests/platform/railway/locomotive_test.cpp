@@ -162,6 +162,24 @@ TEST(Locomotive, WagonsKeepTheirCouplingAndTheLocomotivesRouteThroughAJunction) 
   EXPECT_TRUE(wagon_on_siding) << "the wagons follow the locomotive's route";
 }
 
+// A train put down near the start of its piece has its wagons on the rails that lead into it,
+// a coupling apart, not piled up at the piece's start.
+TEST(Locomotive, AtTheStartOfItsPieceItsWagonsStandOnTheRailsLeadingIntoIt) {
+  json scene = railway(0, false);
+  for (auto& o : scene["objects"])
+    if (o["name"] == "Train") o["children"][0]["components"][2]["distance"] = 3;
+  Rail r(scene);
+  r.frames(2);
+  const glm::vec3 l = r.at("Train/Loco"), a = r.at("Train/Wagon1"), b = r.at("Train/Wagon2");
+  EXPECT_NEAR(l.x, -27.0f, 0.1f);
+  EXPECT_NEAR(glm::distance(l, a), 12.0f, 0.8f) << "a chord of the curve behind it";
+  EXPECT_NEAR(glm::distance(a, b), 12.0f, 0.8f);
+  EXPECT_GT(a.z, -20.0f + 1.0f) << "on the West curve, which leads into South";
+  EXPECT_LT(a.x, -30.0f);
+  EXPECT_LT(b.x, a.x) << "further round it";
+  EXPECT_TRUE(r.errors.empty());
+}
+
 TEST(Locomotive, AHiddenTrainKeepsItsPlaceAndGoesOnFromItWhenShown) {
   Rail r(railway(10, false));
   r.frames(30);
