@@ -140,13 +140,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--bot plays by itself; leave out --script\n");
     return 105;
   }
-  if (bot && opt.touch) {
-    std::fprintf(stderr, "the bot plays with keyboard and mouse; leave out --touch\n");
-    return 105;
-  }
   ny::bot::BotOptions bot_options;
   bot_options.nights = nights;
   bot_options.seed = opt.seed.value_or(0);
+  bot_options.touch = opt.touch;
   if (const char* trace = std::getenv("NIGHTYARD_BOT_TRACE")) bot_options.trace = *trace == '1';
   // The on-screen touch controls instead of keyboard and mouse, in every scene.
   if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});

@@ -1,7 +1,7 @@
 // balance: lets the bot play one run on each of many seeds and prints what the level data makes
 // of them: how often it escapes, how long an escape takes, how often it is caught.
 //
-//   build/balance [--seeds 100] [--first 1] [--jobs N] [--nightyard PATH] [--list]
+//   build/balance [--seeds 100] [--first 1] [--jobs N] [--nightyard PATH] [--touch] [--list]
 //
 // Each run is its own nightyard process (`--headless --bot --seed S --report ...`) with a store
 // of its own, several at a time; the figures come from the reports.
@@ -35,7 +35,7 @@ struct Run {
   nlohmann::json report;
 };
 
-pid_t start(const std::string& program, Run& run) {
+pid_t start(const std::string& program, Run& run, bool touch) {
   fs::create_directories(run.dir);
   const std::string seed = std::to_string(run.seed);
   const std::string store = (run.dir / "prefs.sqlite").string();
@@ -44,6 +44,7 @@ pid_t start(const std::string& program, Run& run) {
   std::vector<std::string> args = {program,   "--headless", "--bot",    "--seed",   seed,
                                    "--store", store,        "--report", report,     "--log-level",
                                    "warning"};
+  if (touch) args.push_back("--touch");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -77,12 +78,13 @@ int main(int argc, char** argv) {
   long seeds = 100, first = 1;
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::string program = default_program();
-  bool list = false;
+  bool list = false, touch = false;
   cli.add_option("--seeds", seeds, "How many seeds")->check(CLI::Range(1L, 100000L));
   cli.add_option("--first", first, "The first seed")->check(CLI::NonNegativeNumber);
   cli.add_option("--jobs", jobs, "Runs at a time")->check(CLI::Range(1u, 256u));
   cli.add_option("--nightyard", program, "The game program");
   cli.add_flag("--list", list, "A line per seed");
+  cli.add_flag("--touch", touch, "The bot plays with the on-screen touch controls");
   CLI11_PARSE(cli, argc, argv);
   if (!fs::exists(program)) {
     std::fprintf(stderr, "balance: no game program at %s (--nightyard PATH)\n", program.c_str());
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
   while (finished < runs.size()) {
     while (running.size() < jobs && next < runs.size()) {
       Run& r = runs[next++];
-      r.pid = start(program, r);
+      r.pid = start(program, r, touch);
       if (r.pid < 0) {
         std::fprintf(stderr, "balance: cannot start %s\n", program.c_str());
         ++finished;

@@ -29,7 +29,9 @@
 #include "platform/railway/track_piece.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "player/dinamic_joystick.h"
 #include "player/first_person_controller.h"
+#include "player/for_cam_rotate.h"
 #include "puzzle/doors.h"
 #include "puzzle/inventory.h"
 #include "puzzle/key_card.h"
@@ -126,6 +128,7 @@ struct Bot::Mind {
   double run_seconds = 0;      // game seconds of the run in play, over its nights
   bool monster_was_out = false;
   bool monster_was_stunned = false;
+  double chase_began = -1;
   bool ended = false;
   bool quit_asked = false;
 
@@ -180,42 +183,141 @@ struct Bot::Mind {
   double now() const { return app.world().time().unscaled_time; }
   double game_now() const { return app.world().time().time; }
 
-  // ---- input ----
+  // ---- the bot's hands: the keyboard and mouse, or the on-screen touch controls ----
+  // Touch: one finger on the stick, one on the look panel, one for taps.
+  static constexpr int kStickFinger = 1, kLookFinger = 2, kTapFinger = 3;
+  bool stick_down = false, stick_pushed = false, look_down = false, tap_down = false;
+  glm::vec2 stick_at{0.f}, look_at{0.f}, look_origin{0.f}, tap_at{0.f};
+  double next_sprint_tap = 0;
+
   void hold(Key k, bool& held, bool want) {
     if (held == want) return;
     input().on_key(k, want);
     held = want;
   }
+  void set_walk(bool on) {
+    if (!options.touch) {
+      hold(Key::W, w_held, on);
+      return;
+    }
+    w_held = on;
+    if (on && !stick_down) {
+      // The stick appears where the finger goes down (the left half's lower middle); pushing it
+      // up the screen walks on.
+      const glm::vec2 size = app.screen_size();
+      stick_at = {size.x * 0.22f, size.y * 0.7f};
+      input().on_touch(kStickFinger, TouchPhase::Began, stick_at.x, stick_at.y);
+      stick_down = true;
+      stick_pushed = false;
+    } else if (on && !stick_pushed) {
+      stick_at.y -= 40.f;
+      input().on_touch(kStickFinger, TouchPhase::Moved, stick_at.x, stick_at.y);
+      stick_pushed = true;
+    } else if (on && !stick_shown()) {
+      // The stick is not drawn under the finger (it went down before the controls were up):
+      // lift it and put it down again.
+      input().on_touch(kStickFinger, TouchPhase::Ended, stick_at.x, stick_at.y);
+      stick_down = stick_pushed = false;
+    } else if (!on && stick_down) {
+      input().on_touch(kStickFinger, TouchPhase::Ended, stick_at.x, stick_at.y);
+      stick_down = stick_pushed = false;
+    }
+  }
+  bool stick_shown() {
+    const auto* stick = world().find_component<DinamicJoystick>();
+    const RectTransform* bg = stick ? stick->Background.get() : nullptr;
+    return bg && bg->object().active_in_hierarchy();
+  }
+  void set_sprint(bool on) {
+    if (!options.touch) {
+      hold(Key::LeftShift, shift_held, on);
+      return;
+    }
+    // The SPRINT button starts a run that lasts until the bar is spent or the stick is let go.
+    shift_held = on;
+    const auto* fpc = player_controller();
+    if (on && stick_pushed && fpc && !fpc->run && now() >= next_sprint_tap &&
+        tap_button("Canvas/Controls/SprintButton"))
+      next_sprint_tap = now() + 0.5;
+  }
   void let_go_of_everything() {
-    hold(Key::W, w_held, false);
-    hold(Key::LeftShift, shift_held, false);
+    set_walk(false);
+    set_sprint(false);
+    if (look_down) {
+      input().on_touch(kLookFinger, TouchPhase::Ended, look_at.x, look_at.y);
+      look_down = false;
+    }
   }
   void press(Key k) {
     input().on_key(k, true);
     release_keys.push_back(k);
   }
+  void use() {
+    if (options.touch)
+      tap_button("Canvas/Controls/ActionButton");
+    else
+      press(Key::E);
+  }
   void click_at(glm::vec2 at) {
+    if (options.touch) {
+      if (tap_down) return;
+      input().on_touch(kTapFinger, TouchPhase::Began, at.x, at.y);
+      tap_down = true;
+      tap_at = at;
+      return;
+    }
     input().on_mouse_motion(at.x, at.y, 0, 0);
     input().on_mouse_button(MouseButton::Left, true);
     release_mouse = true;
   }
   void fire() {
+    if (options.touch) {
+      tap_button("Canvas/Controls/FireButton");
+      return;
+    }
     input().on_mouse_button(MouseButton::Left, true);
     release_mouse = true;
   }
-  void turn(float yaw_error_deg, float pitch_error_deg, float dt, float gain = 0.6f) {
+  // Degrees of view per pixel of mouse or finger, across and up.
+  glm::vec2 look_scale() {
     const auto* fpc = player_controller();
-    if (!fpc) return;
-    const float xs = fpc->m_MouseLook.x_sensitivity * kDegreesPerPixelPerSensitivity;
-    const float ys = fpc->m_MouseLook.y_sensitivity * kDegreesPerPixelPerSensitivity;
+    if (!fpc) return glm::vec2(0.f);
+    if (!options.touch)
+      return {fpc->m_MouseLook.x_sensitivity * kDegreesPerPixelPerSensitivity,
+              fpc->m_MouseLook.y_sensitivity * kDegreesPerPixelPerSensitivity};
+    const auto* look = player()->get_component<ForCamRotate>();
+    const float k = look ? look->_mouseSensivity / 100.f : 0.f;
+    return {k, k};
+  }
+  void turn(float yaw_error_deg, float pitch_error_deg, float dt, float gain = 0.6f) {
+    const glm::vec2 k = look_scale();
     const float step = kMaxTurnDegreesPerSecond * std::max(dt, 1e-3f);
     const float yaw = std::clamp(yaw_error_deg * gain, -step, step);
     const float pitch = std::clamp(pitch_error_deg * gain, -step, step);
-    const float dx = std::abs(xs) > 1e-4f ? -yaw / xs : 0.f;  // a positive yaw error is to the left
-    const float dy = std::abs(ys) > 1e-4f ? -pitch / ys : 0.f;
+    const float dx = std::abs(k.x) > 1e-4f ? -yaw / k.x : 0.f;  // a positive yaw error is to the left
+    const float dy = std::abs(k.y) > 1e-4f ? -pitch / k.y : 0.f;
     if (std::abs(dx) < 0.05f && std::abs(dy) < 0.05f) return;
-    const glm::vec2 at = input().mouse_position() + glm::vec2(dx, dy);
-    input().on_mouse_motion(at.x, at.y, dx, dy);
+    if (!options.touch) {
+      const glm::vec2 at = input().mouse_position() + glm::vec2(dx, dy);
+      input().on_mouse_motion(at.x, at.y, dx, dy);
+      return;
+    }
+    // A drag on the look panel; the finger is lifted and put back before it runs off it.
+    if (!look_down) {
+      const glm::vec2 size = app.screen_size();
+      look_origin = look_at = {size.x * 0.72f, size.y * 0.62f};
+      input().on_touch(kLookFinger, TouchPhase::Began, look_at.x, look_at.y);
+      look_down = true;
+      return;
+    }
+    const glm::vec2 to = look_at + glm::vec2(dx, dy);
+    if (glm::length(to - look_origin) > 120.f) {
+      input().on_touch(kLookFinger, TouchPhase::Ended, look_at.x, look_at.y);
+      look_down = false;
+      return;
+    }
+    look_at = to;
+    input().on_touch(kLookFinger, TouchPhase::Moved, look_at.x, look_at.y);
   }
   bool click_button(std::string_view where) {
     GameObject* o = shown(where);
@@ -226,6 +328,7 @@ struct Bot::Mind {
     click_at({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
     return true;
   }
+  bool tap_button(std::string_view where) { return !tap_down && click_button(where); }
 
   // ---- what the bot reads ----
   GameObject* player() {
@@ -389,6 +492,10 @@ void Bot::Mind::step(float dt) {
     input().on_mouse_button(MouseButton::Left, false);
     release_mouse = false;
   }
+  if (tap_down) {
+    input().on_touch(kTapFinger, TouchPhase::Ended, tap_at.x, tap_at.y);
+    tap_down = false;
+  }
   if (ended) {
     let_go_of_everything();
     return;
@@ -489,7 +596,7 @@ void Bot::Mind::step_game(float dt) {
     return;
   }
   if (!night_open) open_night();
-  if (auto* cursor = &app.cursor(); cursor->lock() != CursorLock::Locked) {
+  if (auto* cursor = &app.cursor(); !options.touch && cursor->lock() != CursorLock::Locked) {
     // The game takes the mouse back with a click.
     fire();
     return;
@@ -656,8 +763,8 @@ void Bot::Mind::follow_path(float dt, bool sprint) {
   const glm::vec3 me = p->transform().position();
   while (next_corner + 1 < path.size() && flat_distance(me, path[next_corner]) < 0.7f) ++next_corner;
   if (path.empty() || (next_corner + 1 >= path.size() && flat_distance(me, path.back()) < 0.5f)) {
-    hold(Key::W, w_held, false);
-    hold(Key::LeftShift, shift_held, false);
+    set_walk(false);
+    set_sprint(false);
     return;
   }
   const glm::vec3 target = path[std::min(next_corner, path.size() - 1)];
@@ -672,11 +779,12 @@ void Bot::Mind::follow_path(float dt, bool sprint) {
     pitch_err = -glm::degrees(std::asin(std::clamp(f.y, -1.f, 1.f))) - 4.f;
   }
   turn(err, pitch_err, dt);
-  const bool facing = std::abs(err) < 45.f;
-  hold(Key::W, w_held, facing);
+  // On touch the stick stays pushed while the view turns: lifting it would end the sprint.
+  const bool facing = std::abs(err) < (options.touch ? 110.f : 45.f);
+  set_walk(facing);
   const auto* fpc = player_controller();
   const bool can_sprint = fpc && fpc->SprintBar > (shift_held ? 5.f : 30.f);
-  hold(Key::LeftShift, shift_held, facing && sprint && can_sprint);
+  set_sprint(facing && sprint && can_sprint);
 
   // Not getting anywhere while walking (a door leaf, a corner the mesh does not know): step
   // aside into the freest direction near the way wanted, then plan again from there.
@@ -746,7 +854,7 @@ void Bot::Mind::play(float dt) {
     log_info(l);
   }
   if (options.trace && t >= next_trace) {
-    next_trace = t + 1.0;
+    next_trace = t + (std::getenv("NY_TRACE_FINE") ? 0.1 : 1.0);
     static const char* const kModes[] = {"goal", "hide", "flee", "fight"};
     char line[200];
     const auto* c = player_controller();
@@ -783,6 +891,7 @@ void Bot::Mind::play(float dt) {
     ++night.sightings;
     ++report.sightings;
   }
+  if (!m) chase_began = -1;
   monster_was_out = m != nullptr;
   const bool stunned_now = m && m->get_component<Stalker>() && m->get_component<Stalker>()->Stuned;
   if (stunned_now && !monster_was_stunned) {
@@ -804,7 +913,15 @@ void Bot::Mind::play(float dt) {
     const float bar = fpc_now ? fpc_now->SprintBar : 0.f;
     // Shoot when it cannot be outrun any more: near, or gaining with the sprint spent. Five
     // hits stun it; from this far there is time for five shots.
-    const bool cornered = d < 10.f || bar < 30.f;
+    // How long the chase has left, counted from when its music began (a player learns the
+    // length of a chase), against how soon it would reach us at the pace we can keep.
+    if (hunting && chase_began < 0) chase_began = t;
+    if (!hunting) chase_began = -1;
+    const double left = chase_began < 0 ? 0.0 : stalker->stalkingTime - (t - chase_began);
+    const float my_speed = bar > 10.f ? 6.0f : 3.5f;
+    const float closing = std::max(0.5f, stalker->FastWalkSpeed - my_speed);
+    const bool outlasts = static_cast<double>((d - 1.6f) / closing) > left + 0.5;
+    const bool cornered = d < 8.f || (bar < 30.f && !outlasts);
     // A fight once begun goes on until it is down or the gun is empty: breaking off halfway
     // wastes the shots.
     const bool armed = gun && gun->Bullets > 0;
@@ -812,8 +929,8 @@ void Bot::Mind::play(float dt) {
                                                      : hunting && d < kFightDistance && cornered);
     if (fight) {
       mode = Mode::Fight;
-      hold(Key::W, w_held, false);
-      hold(Key::LeftShift, shift_held, false);
+      set_walk(false);
+      set_sprint(false);
       const glm::vec3 aim = at + glm::vec3(0, 1.0f, 0) - eye();
       const float have = yaw_of(flat(p->transform().forward()));
       const float err = glm::degrees(wrap_pi(yaw_of(flat(aim)) - have));
@@ -872,8 +989,8 @@ void Bot::Mind::play(float dt) {
   if (mode == Mode::Hide) {
     // Stay in cover until the trains have gone by: the way on may lead back into their sight.
     if (safe_since < 0) safe_since = t;
-    hold(Key::W, w_held, false);
-    hold(Key::LeftShift, shift_held, false);
+    set_walk(false);
+    set_sprint(false);
     if (t - safe_since < 1.0) return;
     mode = Mode::Goal;
     replan_at = 0;
@@ -890,14 +1007,15 @@ void Bot::Mind::play(float dt) {
     glm::vec3 step = flat(ahead - me);
     if (glm::length(step) > 1e-3f) step = glm::normalize(step) * std::min(3.f, glm::length(step));
     if (exposure(me + step, when) > 0) {
-      hold(Key::W, w_held, false);
-      hold(Key::LeftShift, shift_held, false);
+      set_walk(false);
+      set_sprint(false);
       return;
     }
   }
   // Use what is within reach: the card, the lock, a door on the way.
-  if (shown("Canvas/Hints/ActionHint") && t >= next_use) {
-    press(Key::E);
+  if (shown(options.touch ? "Canvas/Controls/ActionButton" : "Canvas/Hints/ActionHint") &&
+      t >= next_use) {
+    use();
     next_use = t + 0.4;
     replan_at = t + 0.2;
   }

@@ -29,6 +29,9 @@ struct BotOptions {
   // A night that brings no card to the lock for this long (game seconds) is given up: the bot
   // is stuck, and the report says so.
   double stuck_after = 420;
+  // Play with the on-screen touch controls (the stick, the look panel, the buttons) instead of
+  // the keyboard and mouse; the scenes must show them (the program's --touch).
+  bool touch = false;
   // A line a second of what the bot is doing (NIGHTYARD_BOT_TRACE=1).
   bool trace = false;
 };

@@ -59,6 +59,20 @@ TEST(BotRun, PlaysARunFromTheMenuToItsEscapeAndIsCaughtOnTheWay) {
   EXPECT_NE(r.err.find("bot report written"), std::string::npos);
 }
 
+// On the touch controls the bot walks with the stick, looks with a finger on the look panel and
+// taps the buttons: seed 3 brings all eight cards in and leaves on the first night.
+TEST(BotRun, PlaysWithTheTouchControlsToo) {
+  ProgramDir d;
+  const auto report = d / "r.json";
+  const RunResult r =
+      d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
+  const auto j = nlohmann::json::parse(slurp(report));
+  EXPECT_EQ(j["outcome"], "escaped");
+  EXPECT_EQ(j["cards_delivered"], 8);
+}
+
 // Runs end and new ones begin as a player's would (Play again after an escape, Try again after
 // the last night): an hour of play at 60 frames a second with no error, and memory that stays
 // what it was after the first minute. The sanitizer build plays five minutes and looks for its
@@ -121,7 +135,6 @@ TEST(BotRun, ItsFlagsAreCheckedBeforeAnythingRuns) {
       {"--headless --nights 3", "--nights and --report go with --bot"},
       {"--headless --report r.json", "--nights and --report go with --bot"},
       {"--headless --bot --script x.txt", "--bot plays by itself"},
-      {"--headless --bot --touch", "leave out --touch"},
       {"--headless --bot --nights 0", "--nights"},
   };
   for (const Case& c : cases) {
