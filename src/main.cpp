@@ -145,6 +145,12 @@ int main(int argc, char** argv) {
   bot_options.seed = opt.seed.value_or(0);
   bot_options.touch = opt.touch;
   if (const char* trace = std::getenv("NIGHTYARD_BOT_TRACE")) bot_options.trace = *trace == '1';
+  // How long a night may go without a card delivered before the bot gives it up (seconds).
+  if (const char* give_up = std::getenv("NIGHTYARD_BOT_GIVE_UP")) {
+    char* end = nullptr;
+    const double s = std::strtod(give_up, &end);
+    if (end != give_up && *end == '\0' && std::isfinite(s) && s > 0) bot_options.stuck_after = s;
+  }
   // The on-screen touch controls instead of keyboard and mouse, in every scene.
   if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});
   if (headless) {

@@ -637,6 +637,9 @@ void write_scene(const std::string& path) {
                                                     {"corner_radius", 3},
                                                     {"raycast_target", false}}})}});
     replace_named(ui, bullet_counter());
+    // The carried card's mark sits under the bullets (both at the top right), not over them.
+    if (json* mark = find_named(ui, "KeyMark"))
+      (*mark)["components"][0]["anchored_position"] = {-24, 78};
     if (json* controls = find_named(ui, "Controls")) {
       replace_named((*controls)["children"],
                     touch_button("FireButton", {1, 1}, {-40, -170}, {110, 110},
@@ -647,7 +650,7 @@ void write_scene(const std::string& path) {
                                  rgba(0.9f, 0.85f, 0.5f, 0.35f), "LIGHT",
                                  binding("Player", "Flashlight", "Toggle")));
       replace_named((*controls)["children"],
-                    touch_button("UpgradeButton", {1, 0}, {-24, 84}, {170, 54},
+                    touch_button("UpgradeButton", {1, 0}, {-24, 164}, {170, 54},
                                  rgba(0.3f, 0.5f, 0.75f, 0.45f), "UPGRADE GUN",
                                  binding("Player", "GunEquip", "Upgrade")));
     }

@@ -131,6 +131,7 @@ struct Bot::Mind {
   double chase_began = -1;
   bool ended = false;
   bool quit_asked = false;
+  bool leaving = false;  // giving a stuck run up, back to the menu
 
   // The plan.
   enum class Mode { Goal, Hide, Flee, Fight };
@@ -475,6 +476,7 @@ struct Bot::Mind {
 
   void step(float dt);
   void step_menu();
+  bool ads_in_the_way();
   void step_game(float dt);
   void play(float dt);
   void plan_goal();
@@ -503,6 +505,7 @@ void Bot::Mind::step(float dt) {
   const std::string& s = world().scene_name();
   if (s != scene) {
     scene = s;
+    leaving = false;
     scene_frames = 0;
     let_go_of_everything();
     wait_until = now() + 0.5;
@@ -514,30 +517,39 @@ void Bot::Mind::step(float dt) {
     step_game(dt);
 }
 
+// A full-screen ad closes by itself; the panels the ads leave have one way on.
+bool Bot::Mind::ads_in_the_way() {
+  if (auto* ads = world().services().find<SimulatedAdNetworks>(); ads && ads->screen().overlay) {
+    let_go_of_everything();
+    return true;
+  }
+  if (now() < wait_until) return true;
+  for (std::string_view path_name : {"AdsController/Canvas/PanelPause/Box/Continue",
+                                     "AdsController/Canvas/PanelAdsNotLoaded/Box/Close"}) {
+    if (click_button(path_name)) {
+      wait_until = now() + 0.5;
+      return true;
+    }
+  }
+  return false;
+}
+
 void Bot::Mind::step_menu() {
-  if (now() < wait_until) return;
+  if (ads_in_the_way()) return;
   if (click_button("Canvas/MenuScreen/Start")) wait_until = now() + 1.0;
 }
 
 void Bot::Mind::step_game(float dt) {
   World& w = world();
-  // What is on screen first: panels with one way on.
-  if (auto* ads = w.services().find<SimulatedAdNetworks>(); ads && ads->screen().overlay) {
-    let_go_of_everything();
-    return;  // a full-screen ad closes by itself
-  }
   GameObject* p = seen.player.get();  // hidden while the first night's flight plays
   auto* lose = p->get_component<LosePlayer>();
-  if (night_open && !lose->Catched) night.seconds += w.time().delta;
-
-  if (now() < wait_until) return;
-  for (std::string_view path_name : {"AdsController/Canvas/PanelPause/Box/Continue",
-                                     "AdsController/Canvas/PanelAdsNotLoaded/Box/Close"}) {
-    if (click_button(path_name)) {
-      wait_until = now() + 0.5;
-      return;
-    }
-  }
+  const bool ad_on_screen = [&] {
+    auto* ads = w.services().find<SimulatedAdNetworks>();
+    return ads && ads->screen().overlay;
+  }();
+  if (night_open && !lose->Catched && !ad_on_screen) night.seconds += w.time().delta;
+  // What is on screen first: the ads and their panels.
+  if (ads_in_the_way()) return;
   if (shown("Canvas/LoseScreen")) {
     if (night_open) {
       close_night("lost");
@@ -574,6 +586,11 @@ void Bot::Mind::step_game(float dt) {
     let_go_of_everything();
     return;
   }
+  if (leaving) {
+    if (!click_button("Canvas/Pause/ToMenu")) press(Key::Escape);
+    wait_until = now() + 0.5;
+    return;
+  }
   if (shown("Canvas/Pause")) {
     click_button("Canvas/Pause/Resume");
     wait_until = now() + 0.5;
@@ -603,7 +620,9 @@ void Bot::Mind::step_game(float dt) {
   }
   if (game_now() - last_delivery_time > options.stuck_after) {
     close_night("stuck");
-    finish("stuck");
+    run_ended("stuck");
+    // More nights to play: give this run up through the pause menu, as a player would.
+    if (!ended) leaving = true;
     return;
   }
   play(dt);

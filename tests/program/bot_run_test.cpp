@@ -127,6 +127,24 @@ TEST(BotRun, TheSameSeedPlaysTheSameNightTenTimesOver) {
   }
 }
 
+// A night that brings no card for too long is given up as a player would give it up: the pause
+// menu's way back to the menu, and a new run from its start button.
+TEST(BotRun, AStuckNightIsGivenUpThroughThePauseMenuAndANewRunBegins) {
+  ProgramDir d;
+  const auto report = d / "r.json";
+  const std::string cmd = "NIGHTYARD_BOT_GIVE_UP=6 " + quote(NY_PROGRAM) +
+                          " --headless --bot --seed 4 --nights 2 --store " +
+                          quote((d / "stuck.sqlite").string()) + " --report " +
+                          quote(report.string()) + " 2>" + quote((d / "err.txt").string());
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(d / "err.txt");
+  const auto j = nlohmann::json::parse(slurp(report));
+  ASSERT_EQ(j["nights"].size(), 2u);
+  EXPECT_EQ(j["nights"][0]["outcome"], "stuck");
+  EXPECT_EQ(j["nights"][1]["outcome"], "stuck");
+  EXPECT_EQ(j["runs"], 2) << "the second night began a new run";
+  EXPECT_NE(slurp(d / "err.txt").find("[info] scene loaded: Menu"), std::string::npos);
+}
+
 TEST(BotRun, ItsFlagsAreCheckedBeforeAnythingRuns) {
   ProgramDir d;
   struct Case {

@@ -16,8 +16,13 @@ struct NetworkWorker::State {
   mutable std::mutex mutex;
   std::condition_variable wake;
   mutable std::condition_variable idle;
+  struct Task {
+    std::function<void()> run;
+    // Driven clock: the first epoch the task may run in (see `epoch`).
+    std::uint64_t ready = 0;
+  };
   // Keyed by due time, then by posting order.
-  std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> tasks;
+  std::map<std::pair<Clock::time_point, std::uint64_t>, Task> tasks;
   std::uint64_t next_seq = 0;
   double time_scale = 1.0;
   bool stopping = false;
@@ -25,8 +30,19 @@ struct NetworkWorker::State {
   std::thread::id worker;
   ClockKind clock = ClockKind::Wall;
   Clock::time_point driven_now{};  // the driven clock's reading
+  // Driven clock: tasks run only while the frame waits for them (in advance() and settle()),
+  // never beside it. A task posted from another thread waits for the next of those; one its
+  // own thread posts may run in the same. So what the tasks raise reaches the game in the same
+  // order and the same frame however busy the machine is.
+  std::uint64_t epoch = 0;
 
   Clock::time_point now() const { return clock == ClockKind::Driven ? driven_now : Clock::now(); }
+  // The first task may run now.
+  bool front_runnable() const {
+    if (tasks.empty()) return false;
+    const auto& [key, task] = *tasks.begin();
+    return key.first <= now() && (clock != ClockKind::Driven || task.ready <= epoch);
+  }
 
   Clock::duration scaled(double seconds) const {
     const double wall = seconds > 0.0 ? seconds * time_scale : 0.0;
@@ -55,15 +71,14 @@ void NetworkWorker::run_loop(const std::shared_ptr<State>& state) {
       state->wake.wait(lock);
       continue;
     }
-    const auto due = state->tasks.begin()->first.first;
-    if (due > state->now()) {
+    if (!state->front_runnable()) {
       if (state->clock == ClockKind::Driven)
-        state->wake.wait(lock);  // advance() or a new task wakes it
+        state->wake.wait(lock);  // advance(), settle() or a new task wakes it
       else
-        state->wake.wait_until(lock, due);
+        state->wake.wait_until(lock, state->tasks.begin()->first.first);
       continue;
     }
-    std::function<void()> task = std::move(state->tasks.begin()->second);
+    std::function<void()> task = std::move(state->tasks.begin()->second.run);
     state->tasks.erase(state->tasks.begin());
     state->running = true;
     lock.unlock();
@@ -87,7 +102,10 @@ void NetworkWorker::post_after(double seconds, std::function<void()> task) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return;
   const auto due = state_->now() + state_->scaled(seconds);
-  state_->tasks.emplace(std::make_pair(due, state_->next_seq++), std::move(task));
+  const bool own = std::this_thread::get_id() == state_->worker;
+  const std::uint64_t ready =
+      state_->clock == ClockKind::Driven && !own ? state_->epoch + 1 : state_->epoch;
+  state_->tasks.emplace(std::make_pair(due, state_->next_seq++), State::Task{std::move(task), ready});
   state_->wake.notify_one();
 }
 
@@ -136,19 +154,22 @@ void NetworkWorker::advance(double wall_seconds) {
   if (state_->clock != ClockKind::Driven) return;
   state_->driven_now +=
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall_seconds));
+  ++state_->epoch;
   // The thread is woken only when the clock reaches its first task: a frame that brings nothing
   // due costs no switch to it and back.
-  if (!state_->tasks.empty() && state_->tasks.begin()->first.first <= state_->driven_now)
-    state_->wake.notify_all();
+  if (state_->front_runnable()) state_->wake.notify_all();
 }
 
 void NetworkWorker::settle() const {
   if (on_worker_thread()) return;
   std::unique_lock lock(state_->mutex);
+  if (state_->clock == ClockKind::Driven) {
+    ++state_->epoch;  // what was posted since the last wait may run now
+    if (state_->front_runnable()) state_->wake.notify_all();
+  }
   state_->idle.wait(lock, [this] {
     if (state_->stopping) return !state_->running;
-    const bool due = !state_->tasks.empty() && state_->tasks.begin()->first.first <= state_->now();
-    return !state_->running && !due;
+    return !state_->running && !state_->front_runnable();
   });
 }
 
@@ -160,7 +181,7 @@ std::thread::id NetworkWorker::thread_id() const {
 }
 
 void NetworkWorker::stop() {
-  std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> dropped;
+  std::map<std::pair<Clock::time_point, std::uint64_t>, State::Task> dropped;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;

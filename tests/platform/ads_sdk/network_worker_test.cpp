@@ -163,6 +163,42 @@ TEST(NetworkWorker, DrivenClockRunsWhatItHasReachedAndNothingMore) {
   EXPECT_EQ(w.clock(), NetworkWorker::ClockKind::Driven);
 }
 
+// On the driven clock a task the game posts waits for the frame to wait for the worker (its
+// advance or settle): it never runs beside the frame. Three networks' events then reach the
+// game in the order the frame settles them, not in the order their threads happen to run, and a
+// seed plays the same night on a busy machine as on an idle one.
+TEST(NetworkWorker, OnTheDrivenClockTheGamesTasksRunOnlyWhileTheFrameWaits) {
+  NetworkWorker a("a", 1.0, NetworkWorker::ClockKind::Driven);
+  NetworkWorker b("b", 1.0, NetworkWorker::ClockKind::Driven);
+  std::mutex m;
+  std::vector<std::string> ran;
+  auto note = [&](std::string what) {
+    std::lock_guard lock(m);
+    ran.push_back(std::move(what));
+  };
+  auto seen = [&] {
+    std::lock_guard lock(m);
+    return ran;
+  };
+  // Posted in the opposite order to the settling, each with a follow-up its own thread posts.
+  b.post([&] {
+    note("b");
+    b.post([&] { note("b then"); });
+  });
+  a.post([&] {
+    note("a");
+    a.post([&] { note("a then"); });
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(seen().empty()) << "nothing ran beside the frame";
+  a.advance(0.016);
+  a.settle();
+  EXPECT_EQ(seen(), (std::vector<std::string>{"a", "a then"}));
+  b.advance(0.016);
+  b.settle();
+  EXPECT_EQ(seen(), (std::vector<std::string>{"a", "a then", "b", "b then"}));
+}
+
 TEST(NetworkWorker, AdvanceDoesNothingOnTheWallClockAndSettleEndsWithTheWorker) {
   NetworkWorker w("test", 1.0);
   std::atomic<bool> ran{false};
