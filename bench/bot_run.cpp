@@ -20,7 +20,7 @@ namespace {
 using namespace ny;
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kSeed = 9;
+constexpr std::uint64_t kSeed = 13;
 constexpr float kFrame = 1.0f / 60.0f;
 long g_bot_frames = 0;       // frames of the bot's night, which the idle night plays too
 double g_bot_seconds = 0;    // game seconds the bot's night lasted

@@ -1,7 +1,7 @@
 // gen_models: builds the yard's rolling stock and fittings as binary glTF files in data/models
 // from the engine's own shapes, each part a named node with its own material, and the surface
 // textures of data/textures laid on in metres: the locomotive, the box car, the tank car, the
-// flat car with containers, the lamp post. An artist can replace any of them with a file of the
+// flat car with containers, the lamp post, the player's five guns. An artist can replace any of them with a file of the
 // same name. Run it by hand after changing a model, and commit the files:
 //
 //   gen_models data
@@ -325,6 +325,147 @@ std::vector<Part> lamp_post() {
   return p;
 }
 
+// ---- the player's five guns, in metres, pointing down -Z, the muzzle where the level data's
+// muzzle point expects it (each gun's node is shifted so). Small parts are what make them read
+// as guns at arm's length: sights, trigger guards, slide serrations, screws.
+
+const Look kGunBlack{{0.07f, 0.07f, 0.08f}, {}, "", 1.f, 0.35f};
+const Look kGunSteel{{0.42f, 0.44f, 0.47f}, {}, "", 1.f, 0.25f};
+const Look kGunWorn{{0.22f, 0.22f, 0.24f}, {}, "rust", 0.4f, 0.45f};
+const Look kGunWood{{0.42f, 0.22f, 0.1f}, {}, "wood", 0.25f, 0.5f};
+const Look kGunRubber{{0.05f, 0.05f, 0.05f}, {}, "hide", 0.15f, 0.9f};
+const Look kGunBrass{{0.7f, 0.52f, 0.2f}, {}, "", 1.f, 0.2f};
+const Look kSightDot{{0.6f, 0.55f, 0.2f}, {0.5f, 0.45f, 0.1f}, "", 1.f, 0.3f};
+
+Part box(std::string name, glm::vec3 at, glm::vec3 size, const Look& look, glm::vec3 turn = {}) {
+  return {std::move(name), ny::MeshKind::Box, at, size, turn, look};
+}
+// A round part along the gun's length.
+Part tube(std::string name, glm::vec3 at, float radius, float length, const Look& look) {
+  return {std::move(name), ny::MeshKind::Cylinder, at, {radius * 2, length, radius * 2},
+          {90, 0, 0},      look};
+}
+
+// A trigger and the guard round it, below a frame whose underside is at `y`, centred at `z`.
+void trigger_group(std::vector<Part>& p, float y, float z, const Look& look) {
+  p.push_back(box("Trigger", {0, y - 0.012f, z}, {0.006f, 0.022f, 0.008f}, kGunSteel, {-15, 0, 0}));
+  p.push_back(box("GuardFront", {0, y - 0.016f, z - 0.022f}, {0.01f, 0.032f, 0.005f}, look));
+  p.push_back(box("GuardBottom", {0, y - 0.031f, z + 0.002f}, {0.01f, 0.005f, 0.05f}, look));
+}
+
+std::vector<Part> pistol() {
+  std::vector<Part> p;
+  p.push_back(box("Slide", {0, 0.035f, -0.06f}, {0.032f, 0.034f, 0.19f}, kGunBlack));
+  for (int i = 0; i < 6; ++i)  // the slide's grip serrations at the back
+    p.push_back(box("Serration" + std::to_string(i), {0, 0.036f, 0.006f + 0.005f * float(i)},
+                    {0.0335f, 0.028f, 0.0018f}, kGunSteel));
+  p.push_back(box("EjectionPort", {0.0163f, 0.04f, -0.06f}, {0.002f, 0.012f, 0.035f}, kGunSteel));
+  p.push_back(box("Frame", {0, 0.008f, -0.05f}, {0.03f, 0.022f, 0.16f}, kGunWorn));
+  p.push_back(box("Rail", {0, -0.006f, -0.11f}, {0.022f, 0.008f, 0.05f}, kGunBlack));
+  p.push_back(tube("Muzzle", {0, 0.037f, -0.152f}, 0.0065f, 0.006f, kGunSteel));
+  p.push_back(box("FrontSight", {0, 0.056f, -0.145f}, {0.004f, 0.008f, 0.006f}, kGunBlack));
+  p.push_back(box("RearSight", {0, 0.056f, 0.015f}, {0.02f, 0.008f, 0.006f}, kGunBlack));
+  p.push_back(box("SightDot", {0, 0.058f, -0.1482f}, {0.0025f, 0.0025f, 0.001f}, kSightDot));
+  p.push_back(box("Grip", {0, -0.05f, 0.02f}, {0.03f, 0.1f, 0.048f}, kGunRubber, {-14, 0, 0}));
+  for (int side : {-1, 1})
+    p.push_back(box(std::string("GripPanel") + (side < 0 ? "L" : "R"),
+                    {0.0155f * float(side), -0.05f, 0.02f}, {0.002f, 0.08f, 0.036f}, kGunWorn,
+                    {-14, 0, 0}));
+  p.push_back(box("MagazineBase", {0, -0.102f, 0.033f}, {0.032f, 0.008f, 0.05f}, kGunBlack,
+                  {-14, 0, 0}));
+  p.push_back(box("Hammer", {0, 0.03f, 0.037f}, {0.008f, 0.014f, 0.01f}, kGunSteel, {20, 0, 0}));
+  trigger_group(p, -0.003f, -0.02f, kGunBlack);
+  return p;
+}
+
+std::vector<Part> revolver() {
+  std::vector<Part> p;
+  p.push_back(tube("Barrel", {0, 0.045f, -0.17f}, 0.011f, 0.24f, kGunSteel));
+  p.push_back(box("BarrelRib", {0, 0.058f, -0.17f}, {0.008f, 0.006f, 0.24f}, kGunSteel));
+  p.push_back(box("EjectorRod", {0, 0.03f, -0.11f}, {0.009f, 0.01f, 0.12f}, kGunSteel));
+  p.push_back(tube("Drum", {0, 0.03f, -0.03f}, 0.029f, 0.06f, kGunSteel));
+  for (int i = 0; i < 6; ++i) {  // the cylinder's flutes
+    const float a = glm::radians(30.f + 60.f * float(i));
+    p.push_back(box("Flute" + std::to_string(i),
+                    {0.028f * std::cos(a), 0.03f + 0.028f * std::sin(a), -0.03f},
+                    {0.006f, 0.006f, 0.045f}, kGunBlack, {0, 0, glm::degrees(a)}));
+  }
+  p.push_back(box("Frame", {0, 0.022f, 0.01f}, {0.028f, 0.06f, 0.07f}, kGunBlack));
+  p.push_back(box("TopStrap", {0, 0.058f, -0.02f}, {0.02f, 0.01f, 0.1f}, kGunBlack));
+  p.push_back(box("Hammer", {0, 0.055f, 0.045f}, {0.008f, 0.02f, 0.012f}, kGunSteel, {30, 0, 0}));
+  p.push_back(box("Grip", {0, -0.055f, 0.05f}, {0.032f, 0.11f, 0.045f}, kGunWood, {-20, 0, 0}));
+  p.push_back(box("GripCap", {0, -0.108f, 0.07f}, {0.034f, 0.008f, 0.046f}, kGunSteel,
+                  {-20, 0, 0}));
+  p.push_back(box("Sight", {0, 0.066f, -0.28f}, {0.004f, 0.012f, 0.01f}, kGunSteel));
+  trigger_group(p, -0.008f, 0.018f, kGunSteel);
+  return p;
+}
+
+std::vector<Part> submachine_gun() {
+  std::vector<Part> p;
+  p.push_back(box("Receiver", {0, 0.03f, -0.08f}, {0.05f, 0.06f, 0.3f}, kGunBlack));
+  for (int i = 0; i < 8; ++i)  // the cooling holes of the barrel shroud
+    p.push_back(tube("Vent" + std::to_string(i), {0.0255f, 0.035f, -0.2f + 0.014f * float(i)},
+                     0.004f, 0.002f, kGunSteel));
+  p.push_back(tube("Barrel", {0, 0.04f, -0.29f}, 0.011f, 0.14f, kGunSteel));
+  p.push_back(tube("Compensator", {0, 0.04f, -0.365f}, 0.014f, 0.02f, kGunBlack));
+  p.push_back(box("TopRail", {0, 0.064f, -0.08f}, {0.024f, 0.008f, 0.22f}, kGunWorn));
+  p.push_back(box("ChargingHandle", {0.03f, 0.045f, -0.02f}, {0.012f, 0.01f, 0.02f}, kGunSteel));
+  p.push_back(box("FrontSight", {0, 0.078f, -0.2f}, {0.006f, 0.02f, 0.008f}, kGunBlack));
+  p.push_back(box("RearSight", {0, 0.078f, 0.04f}, {0.02f, 0.02f, 0.01f}, kGunBlack));
+  p.push_back(box("Magazine", {0, -0.07f, -0.12f}, {0.028f, 0.15f, 0.04f}, kGunWorn, {8, 0, 0}));
+  p.push_back(box("Grip", {0, -0.05f, 0.04f}, {0.032f, 0.1f, 0.042f}, kGunRubber, {-12, 0, 0}));
+  p.push_back(box("Stock", {0, 0.02f, 0.14f}, {0.028f, 0.045f, 0.16f}, kGunBlack));
+  p.push_back(box("ButtPad", {0, 0.005f, 0.225f}, {0.034f, 0.08f, 0.012f}, kGunRubber));
+  trigger_group(p, 0.0f, 0.0f, kGunBlack);
+  return p;
+}
+
+std::vector<Part> shotgun() {
+  std::vector<Part> p;
+  for (float x : {-0.014f, 0.014f})
+    p.push_back(tube(x < 0 ? "BarrelL" : "BarrelR", {x, 0.05f, -0.3f}, 0.013f, 0.55f, kGunWorn));
+  p.push_back(box("Rib", {0, 0.066f, -0.3f}, {0.008f, 0.004f, 0.55f}, kGunSteel));
+  p.push_back(box("Bead", {0, 0.07f, -0.57f}, {0.004f, 0.004f, 0.004f}, kGunBrass));
+  p.push_back(box("Receiver", {0, 0.03f, 0.0f}, {0.056f, 0.07f, 0.12f}, kGunSteel));
+  for (int side : {-1, 1})  // engraved side plates
+    p.push_back(box(std::string("SidePlate") + (side < 0 ? "L" : "R"),
+                    {0.0285f * float(side), 0.03f, 0.0f}, {0.002f, 0.05f, 0.09f}, kGunWorn));
+  p.push_back(box("Lever", {0, 0.07f, 0.045f}, {0.012f, 0.008f, 0.035f}, kGunSteel, {-10, 0, 0}));
+  p.push_back(box("Forend", {0, 0.025f, -0.22f}, {0.05f, 0.035f, 0.16f}, kGunWood));
+  p.push_back(box("Stock", {0, -0.01f, 0.18f}, {0.046f, 0.085f, 0.26f}, kGunWood, {-8, 0, 0}));
+  p.push_back(box("ButtPlate", {0, -0.03f, 0.31f}, {0.048f, 0.1f, 0.012f}, kGunRubber, {-8, 0, 0}));
+  trigger_group(p, -0.005f, 0.035f, kGunSteel);
+  return p;
+}
+
+std::vector<Part> rifle() {
+  std::vector<Part> p;
+  p.push_back(box("Body", {0, 0.03f, -0.12f}, {0.046f, 0.06f, 0.5f}, kGunWood));
+  p.push_back(tube("Barrel", {0, 0.05f, -0.48f}, 0.01f, 0.34f, kGunBlack));
+  p.push_back(tube("MuzzleCrown", {0, 0.05f, -0.65f}, 0.012f, 0.012f, kGunSteel));
+  p.push_back(box("Action", {0, 0.055f, -0.04f}, {0.03f, 0.03f, 0.16f}, kGunBlack));
+  p.push_back(tube("BoltHandle", {0.028f, 0.058f, 0.02f}, 0.004f, 0.04f, kGunSteel));
+  p.push_back({"BoltKnob", ny::MeshKind::Sphere, {0.045f, 0.058f, 0.035f}, {0.014f, 0.014f, 0.014f},
+               {}, kGunSteel});
+  p.push_back(tube("Scope", {0, 0.11f, -0.1f}, 0.016f, 0.26f, kGunBlack));
+  p.push_back(tube("ObjectiveBell", {0, 0.11f, -0.24f}, 0.022f, 0.05f, kGunBlack));
+  p.push_back(tube("EyePiece", {0, 0.11f, 0.04f}, 0.019f, 0.04f, kGunBlack));
+  p.push_back(tube("Lens", {0, 0.11f, -0.266f}, 0.019f, 0.002f,
+                   Look{{0.1f, 0.15f, 0.2f}, {0.05f, 0.08f, 0.12f}, "", 1.f, 0.05f}));
+  p.push_back(box("Turret", {0, 0.13f, -0.1f}, {0.014f, 0.016f, 0.014f}, kGunBlack));
+  for (float z : {-0.17f, -0.03f})
+    p.push_back(box(z < -0.1f ? "ScopeRing1" : "ScopeRing2", {0, 0.085f, z},
+                    {0.02f, 0.03f, 0.015f}, kGunBrass));
+  p.push_back(box("Magazine", {0, -0.02f, -0.08f}, {0.026f, 0.04f, 0.06f}, kGunBlack));
+  p.push_back(box("Stock", {0, 0.0f, 0.22f}, {0.046f, 0.095f, 0.24f}, kGunWood, {-6, 0, 0}));
+  p.push_back(box("CheekRest", {0, 0.045f, 0.2f}, {0.044f, 0.015f, 0.12f}, kGunWood));
+  p.push_back(box("Butt", {0, -0.01f, 0.345f}, {0.05f, 0.11f, 0.015f}, kGunBrass));
+  p.push_back(box("SlingSwivel", {0, -0.015f, -0.32f}, {0.006f, 0.012f, 0.012f}, kGunSteel));
+  trigger_group(p, 0.0f, 0.02f, kGunBlack);
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,7 +478,12 @@ int main(int argc, char** argv) {
                                                            {"boxcar", box_car()},
                                                            {"tankcar", tank_car()},
                                                            {"flatcar", flat_car()},
-                                                           {"lamp_post", lamp_post()}};
+                                                           {"lamp_post", lamp_post()},
+                                                           {"gun1_pistol", pistol()},
+                                                           {"gun2_revolver", revolver()},
+                                                           {"gun3_smg", submachine_gun()},
+                                                           {"gun4_shotgun", shotgun()},
+                                                           {"gun5_rifle", rifle()}};
   for (const auto& [name, parts] : all)
     if (!write_glb(data + "/models/" + name + ".glb", parts)) return 1;
   std::printf("wrote %zu models into %s/models\n", std::size(all), data.c_str());

@@ -41,12 +41,6 @@ json part(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::str
   return o;
 }
 
-// A barrel along -z: a cylinder (upright in its own space) laid down.
-json barrel(const std::string& name, glm::vec3 at, float radius, float length,
-            const std::string& material) {
-  return part(name, at, {radius * 2, length, radius * 2}, material, "cylinder", {90, 0, 0});
-}
-
 // ---------------------------------------------------------------- UI pieces
 
 json rect(glm::vec2 anchor, glm::vec2 pivot, glm::vec2 at, glm::vec2 size) {
@@ -111,51 +105,15 @@ json touch_button(const std::string& name, glm::vec2 anchor, glm::vec2 at, glm::
 const char* const kWeaponNames[5] = {"PISTOL", "REVOLVER", "SUBMACHINE GUN", "SHOTGUN",
                                      "HUNTING RIFLE"};
 
+// The five weapon levels' models (tools/gen_models), each bigger and heavier than the last.
+const char* const kGunModels[5] = {"models/gun1_pistol.glb", "models/gun2_revolver.glb",
+                                   "models/gun3_smg.glb", "models/gun4_shotgun.glb",
+                                   "models/gun5_rifle.glb"};
+
 json gun_model(int level) {
-  json parts = json::array();
-  switch (level) {
-    case 1:  // a small black pistol
-      parts = {
-          part("Slide", {0, 0.035f, -0.06f}, {0.04f, 0.045f, 0.19f}, "gun_black"),
-          part("Frame", {0, 0.0f, -0.05f}, {0.036f, 0.03f, 0.16f}, "gun_steel"),
-          part("Grip", {0, -0.06f, 0.02f}, {0.034f, 0.11f, 0.05f}, "gun_black", "box", {-12, 0, 0}),
-          barrel("Barrel", {0, 0.04f, -0.16f}, 0.009f, 0.02f, "gun_steel")};
-      break;
-    case 2:  // a long-barrelled revolver with a wooden grip
-      parts = {
-          barrel("Barrel", {0, 0.045f, -0.17f}, 0.013f, 0.24f, "gun_steel"),
-          barrel("Drum", {0, 0.03f, -0.03f}, 0.03f, 0.06f, "gun_steel"),
-          part("Frame", {0, 0.02f, 0.0f}, {0.03f, 0.06f, 0.09f}, "gun_black"),
-          part("Grip", {0, -0.06f, 0.04f}, {0.034f, 0.12f, 0.05f}, "gun_wood", "box", {-18, 0, 0}),
-          part("Sight", {0, 0.065f, -0.27f}, {0.006f, 0.014f, 0.012f}, "gun_steel")};
-      break;
-    case 3:  // a boxy submachine gun with a long magazine
-      parts = {
-          part("Body", {0, 0.03f, -0.08f}, {0.055f, 0.075f, 0.3f}, "gun_black"),
-          barrel("Barrel", {0, 0.04f, -0.29f}, 0.012f, 0.14f, "gun_steel"),
-          part("Magazine", {0, -0.07f, -0.12f}, {0.03f, 0.16f, 0.045f}, "gun_steel", "box",
-               {8, 0, 0}),
-          part("Grip", {0, -0.05f, 0.04f}, {0.035f, 0.1f, 0.045f}, "gun_black", "box", {-12, 0, 0}),
-          part("Stock", {0, 0.02f, 0.14f}, {0.03f, 0.05f, 0.16f}, "gun_black")};
-      break;
-    case 4:  // a double-barrelled shotgun: wood and steel
-      parts = {
-          barrel("BarrelL", {-0.014f, 0.05f, -0.3f}, 0.014f, 0.55f, "gun_steel"),
-          barrel("BarrelR", {0.014f, 0.05f, -0.3f}, 0.014f, 0.55f, "gun_steel"),
-          part("Receiver", {0, 0.03f, 0.0f}, {0.06f, 0.07f, 0.12f}, "gun_steel"),
-          part("Pump", {0, 0.02f, -0.22f}, {0.055f, 0.04f, 0.16f}, "gun_wood"),
-          part("Stock", {0, -0.01f, 0.18f}, {0.05f, 0.09f, 0.26f}, "gun_wood", "box", {-8, 0, 0})};
-      break;
-    default:  // a scoped hunting rifle with brass fittings
-      parts = {part("Body", {0, 0.03f, -0.12f}, {0.05f, 0.065f, 0.5f}, "gun_wood"),
-               barrel("Barrel", {0, 0.05f, -0.48f}, 0.011f, 0.34f, "gun_steel"),
-               barrel("Scope", {0, 0.11f, -0.1f}, 0.022f, 0.26f, "gun_black"),
-               part("ScopeRing1", {0, 0.085f, -0.17f}, {0.02f, 0.03f, 0.015f}, "gun_brass"),
-               part("ScopeRing2", {0, 0.085f, -0.03f}, {0.02f, 0.03f, 0.015f}, "gun_brass"),
-               part("Magazine", {0, -0.04f, -0.08f}, {0.03f, 0.07f, 0.06f}, "gun_black"),
-               part("Stock", {0, 0.0f, 0.22f}, {0.05f, 0.1f, 0.24f}, "gun_wood", "box", {-6, 0, 0}),
-               part("Butt", {0, -0.01f, 0.345f}, {0.052f, 0.11f, 0.015f}, "gun_brass")};
-  }
+  json parts = json::array(
+      {{{"name", "Model"},
+        {"components", json::array({{{"class", "MeshRenderer"}, {"model", kGunModels[level - 1]}}})}}});
   // Each model sits so that its barrel ends at the one muzzle point.
   const float shift[5] = {-0.15f, -0.03f, 0.04f, 0.27f, 0.33f};
   return {{"name", "Gun" + str(level)},

@@ -88,7 +88,9 @@ Routine Cutscenes::SkipOff() {
   }
 }
 
-void Cutscenes::on_disable() {
+void Cutscenes::on_disable() { EndSkipOffer(); }
+
+void Cutscenes::EndSkipOffer() {
   if (!skipdelay) return;
   skipdelay = false;
   show(SkipButton, false);
@@ -98,6 +100,12 @@ void Cutscenes::on_disable() {
   }
 }
 
-void Cutscenes::SkipCutscene() { animator->play("End", -1, 0); }
+// Skipped, the flight is over at once, and so is the offer: its button would otherwise stay up
+// for the rest of its 3 s over the game (and over the pause menu), with the cursor free.
+void Cutscenes::SkipCutscene() {
+  animator->play("End", -1, 0);
+  stop_all_routines();
+  EndSkipOffer();
+}
 
 }  // namespace ny

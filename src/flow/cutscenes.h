@@ -33,6 +33,7 @@ class Cutscenes : public Component {
 
  private:
   bool pc_controls() const;
+  void EndSkipOffer();
 
   Ref<Animator> animator;
   Obj Player;

@@ -73,6 +73,9 @@ TEST(Cutscenes, AClickOffersTheSkipFor3sWithoutExtendingItAndSkipEndsTheFlight) 
   EXPECT_TRUE(s.shown("Player"));
   EXPECT_TRUE(s.shown("GameManager"));
   EXPECT_TRUE(s.cutscene().called());
+  // The offer ends with the flight: no skip button left over the game, the cursor locked.
+  EXPECT_FALSE(s.shown("Canvas/SkipButton"));
+  EXPECT_TRUE(s.app.cursor().locked());
 
   // Once its offer is over the cutscene is done with: a shot in play brings up no skip button
   // and leaves the cursor locked.
