@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/render/mesh_builder.h"
 
@@ -18,6 +19,27 @@ float largest_axis_scale(const glm::mat4& m) {
 
 bool valid_mesh(MeshKind kind) { return static_cast<int>(kind) < kMeshKindCount; }
 
+// How far from the eye the fog has swallowed everything (within a step of 8-bit colour), when
+// what lies behind is the fog's own colour: an item wholly beyond it would be drawn as the sky
+// it hides, so it is not drawn. Infinite when there is no such distance.
+float fog_limit(const RenderFrame& frame) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const glm::vec3 sky(frame.clear_color);
+  if (glm::length(sky - frame.fog.color) > 1.f / 255.f) return kInf;
+  // fog >= 0.996 leaves less than one step of colour from the item.
+  constexpr float kTotal = 5.52f;  // -ln(0.004)
+  switch (frame.fog.mode) {
+    case FogMode::Linear:
+      return frame.fog.end > frame.fog.start ? frame.fog.end : kInf;
+    case FogMode::Exponential:
+      return frame.fog.density > 0.f ? kTotal / frame.fog.density : kInf;
+    case FogMode::ExponentialSquared:
+      return frame.fog.density > 0.f ? std::sqrt(kTotal) / frame.fog.density : kInf;
+    default:
+      return kInf;
+  }
+}
+
 }  // namespace
 
 ItemBounds item_bounds(const DrawItem& item) {
@@ -33,6 +55,7 @@ void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Fru
   out.opaque.clear();
   out.transparent.clear();
   out.culled = 0;
+  const float fogged = fog_limit(frame);
   // View-space depth of each item's centre; larger is farther.
   std::vector<float> depth(frame.items.size(), 0.f);
   for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
@@ -42,7 +65,8 @@ void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Fru
       continue;
     }
     const auto [centre, radius] = item_bounds(item);
-    if (!frustum.intersects_sphere(centre, radius)) {
+    if (!frustum.intersects_sphere(centre, radius) ||
+        glm::length(centre - frame.camera.position) - radius > fogged) {
       ++out.culled;
       continue;
     }

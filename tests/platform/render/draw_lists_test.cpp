@@ -75,6 +75,39 @@ TEST_F(DrawListsTest, ItemsBehindOrBesideTheCameraOrBeyondFarAreCulled) {
   EXPECT_EQ(lists.culled, 3);
 }
 
+// Beyond the point where the fog has swallowed everything an item would only be painted in the
+// sky's colour, so it is not drawn; while the sky is another colour than the fog it would show,
+// and it is. The unit box's sphere reaches 0.87 m towards the camera.
+TEST_F(DrawListsTest, ItemsWhollyInsideTotalFogAreNotDrawnWhenTheSkyIsTheFogsColour) {
+  frame.camera.far_plane = 500.f;
+  frame.fog.color = {0.05f, 0.05f, 0.1f};
+  frame.clear_color = {0.05f, 0.05f, 0.1f, 1.f};
+  frame.items = {item_at({0, 0, -40}), item_at({0, 0, -80.5f}), item_at({0, 0, -82})};
+  struct Case {
+    FogMode mode;
+    float start, end, density;
+    std::vector<std::uint32_t> drawn;
+  } cases[] = {
+      {FogMode::Off, 20, 80, 0.03f, {0, 1, 2}},
+      {FogMode::Linear, 20, 80, 0.03f, {0, 1}},           // 82 - 0.87 > 80
+      {FogMode::Exponential, 0, 0, 0.069f, {0, 1}},      // 5.52 / 0.069 = 80
+      {FogMode::ExponentialSquared, 0, 0, 0.0294f, {0, 1}},  // 2.35 / 0.0294 = 80
+      {FogMode::Linear, 80, 20, 0.03f, {0, 1, 2}},       // ends before it starts: no limit
+  };
+  for (const Case& c : cases) {
+    frame.fog.mode = c.mode;
+    frame.fog.start = c.start;
+    frame.fog.end = c.end;
+    frame.fog.density = c.density;
+    run();
+    EXPECT_EQ(lists.opaque, c.drawn) << static_cast<int>(c.mode);
+  }
+  frame.fog = {FogMode::Linear, {0.05f, 0.05f, 0.1f}, 20, 80, 0.03f};
+  frame.clear_color = {0.3f, 0.1f, 0.1f, 1.f};
+  run();
+  EXPECT_EQ(lists.opaque, (std::vector<std::uint32_t>{0, 1, 2})) << "the sky would show";
+}
+
 TEST_F(DrawListsTest, ScaleWidensTheCullingSphere) {
   DrawItem wide = item_at({8, 0, -5});
   wide.model = glm::scale(wide.model, glm::vec3(10.f, 1.f, 1.f));
