@@ -162,7 +162,8 @@ TEST_F(SceneGlTest, ALitCrateInFogShowsLampLightWhileTheFarShedTurnsToFog) {
   EXPECT_TRUE(near_color(lit.at(0, 0), to_bytes(kFog), 1)) << "the sky";
   EXPECT_TRUE(near_color(at(lit, {-2, 0, -3.5f}), to_bytes(kFog), 1)) << "switched-off renderer";
   EXPECT_TRUE(near_color(at(lit, {-2, 1.2f, -3.7f}), to_bytes(kFog), 1)) << "hidden object";
-  EXPECT_EQ(renderer_->stats().opaque_drawn, 4);
+  // The far shed lies wholly inside the total fog: painted the sky's colour, it is not drawn.
+  EXPECT_EQ(renderer_->stats().opaque_drawn, 3);
   EXPECT_EQ(renderer_->stats().lights_used, 1);
 }
 
