@@ -31,6 +31,7 @@ uniform float u_tile;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+invariant gl_Position;  // the depth pre-pass works the place out the same way
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -62,8 +63,8 @@ out vec4 o_color;
 uniform sampler2D u_texture;  // sRGB, so a sample is already linear
 uniform int u_has_texture;
 uniform vec3 u_camera_position;
-uniform vec4 u_color;
-uniform vec3 u_emission;
+uniform vec4 u_color;     // linear colour (the material's, made linear once per item), alpha
+uniform vec3 u_emission;  // linear
 uniform float u_specular;
 uniform float u_shininess;
 uniform int u_double_sided;
@@ -133,7 +134,7 @@ void main() {
   vec3 to_camera = u_camera_position - v_world;
   float distance = length(to_camera);
   vec3 v = to_camera / max(distance, 1e-4);
-  vec3 base = to_linear(u_color.rgb);
+  vec3 base = u_color.rgb;
   if (u_has_texture != 0) base *= texture(u_texture, v_uv).rgb;
 
   vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) * base;
@@ -153,7 +154,7 @@ void main() {
     if (amount > 0.0 && i == u_shadow_light) amount *= lit_fraction(v_world, n, l);
     if (amount > 0.0) light += shade(n, v, l, u_local_color[i].rgb * amount, base);
   }
-  light += to_linear(u_emission);
+  light += u_emission;
 
   float fog = 0.0;
   if (u_fog_mode == 1) {
@@ -185,6 +186,19 @@ void main() { gl_Position = u_light_model * vec4(a_position, 1.0); }
 
 const char* const kDepthFragmentShader = R"(#version 330 core
 void main() {}
+)";
+
+// The opaque items' depth first, with nothing shaded: each pixel is then lit once, by the
+// surface that shows, however many lie behind it (a software renderer's frame is its pixels).
+const char* const kPrepassVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_view_projection;
+uniform mat4 u_model;
+invariant gl_Position;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  gl_Position = u_view_projection * world;
+}
 )";
 
 constexpr int kShadowSize = 1024;
@@ -255,6 +269,10 @@ bool GlScenePass::init(std::string& error) {
   glUniform1i(u_.texture, 0);
   glUniform1i(u_.shadow_map, 1);
   glUniform1i(u_.shadow_light, -1);
+  if (!prepass_program_.build("depth pre-pass", kPrepassVertexShader, kDepthFragmentShader, error))
+    return false;
+  prepass_view_projection_ = prepass_program_.uniform("u_view_projection");
+  prepass_model_ = prepass_program_.uniform("u_model");
   if (!depth_program_.build("shadow depth", kDepthVertexShader, kDepthFragmentShader, error))
     return false;
   u_light_model_ = depth_program_.uniform("u_light_model");
@@ -483,8 +501,11 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
   glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(item.model));
   glUniformMatrix3fv(u_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-  glUniform4fv(u_.color, 1, glm::value_ptr(m.color));
-  glUniform3fv(u_.emission, 1, glm::value_ptr(m.emission));
+  // Made linear here, once an item, rather than in every pixel.
+  const glm::vec3 base = to_linear(glm::vec3(m.color));
+  glUniform4f(u_.color, base.x, base.y, base.z, m.color.w);
+  const glm::vec3 glow = to_linear(m.emission);
+  glUniform3fv(u_.emission, 1, glm::value_ptr(glow));
   glUniform1f(u_.specular, std::max(m.specular, 0.f));
   glUniform1f(u_.shininess, std::clamp(m.shininess, 1.f, 1024.f));
   glUniform1i(u_.double_sided, m.double_sided ? 1 : 0);
@@ -602,7 +623,47 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   return chosen;
 }
 
+void GlScenePass::draw_depth_prepass(const glm::mat4& view_projection) {
+  prepass_program_.use();
+  glUniformMatrix4fv(prepass_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  unsigned vao = 0;
+  int cull = -1;
+  for (std::uint32_t index : lists_.opaque) {
+    const DrawItem& item = frame_items_[index];
+    // Faces the shading pass culls must not hide what lies behind them here either.
+    const int want = item.material.double_sided ? 0 : 1;
+    if (want != cull) {
+      if (want)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+      cull = want;
+    }
+    glUniformMatrix4fv(prepass_model_, 1, GL_FALSE, glm::value_ptr(item.model));
+    if (item.custom) {
+      const CustomMesh& mesh = custom_mesh(item.custom);
+      if (vao != mesh.vao) glBindVertexArray(vao = mesh.vao);
+      glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
+    } else {
+      if (vao != vao_) glBindVertexArray(vao = vao_);
+      const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
+      glDrawElementsBaseVertex(
+          GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
+                                        sizeof(std::uint32_t)),
+          mesh.base_vertex);
+    }
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  program_.use();
+  glBindVertexArray(vao_);
+  bound_vao_ = vao_;
+  cull_state_ = -1;
+}
+
 void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stats) {
+  frame_items_ = frame.items.data();
   const glm::mat4 view = camera_view_matrix(frame.camera);
   const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
   const Frustum frustum = Frustum::from_matrix(view_projection);
@@ -654,7 +715,12 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   uv_mode_ = -1;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+  draw_depth_prepass(view_projection);
+  // Only the surface the pre-pass found nearest is shaded.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
   for (std::uint32_t index : lists_.opaque) draw_item(frame.items[index], stats);
+  glDepthFunc(GL_LESS);
 
   // Blended items read the depth of the opaque ones but leave it alone, so that one glass pane
   // does not hide another behind it.
