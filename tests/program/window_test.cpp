@@ -121,6 +121,34 @@ TEST(Window, WithoutADisplayTheProgramSaysSoAndExits1) {
   EXPECT_NE(err.find("--headless"), std::string::npos) << err;
 }
 
+// The bot is watchable: in the window it plays from the menu as it does headless, the window
+// drawing what it does, and writes its report.
+TEST(Window, TheBotPlaysInTheWindowFromTheMenuAndWritesItsReport) {
+  if (!have_display()) GTEST_SKIP() << "no display";
+  ProgramDir d;
+  d.write("options.json", R"({"pause_on_focus_loss": false})");
+  const RunResult r = d.run("--bot --seed 13 --frames 420 --screenshot " +
+                            quote((d / "bot.png").string()) + " --report " +
+                            quote((d / "r.json").string()) + " --dump-scene " +
+                            quote((d / "end.json").string()) + " --store " +
+                            quote((d / "prefs.sqlite").string()) + " --data " + quote(data_dir()));
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto report = nlohmann::json::parse(slurp(d / "r.json"));
+  EXPECT_GE(report["frames"].get<long>(), 419);
+  EXPECT_EQ(report["outcome"], "unfinished");
+  EXPECT_EQ(report["nights"].size(), 1u);
+  const auto end = nlohmann::json::parse(slurp(d / "end.json"));
+  EXPECT_EQ(end["scene"], "GameScene 1") << "it pressed START";
+  for (const auto& o : end["objects"]) {
+    if (o["path"] != "Player") continue;
+    const double dx = o["position"][0].get<double>() + 75.0;
+    const double dz = o["position"][2].get<double>() - 46.5;
+    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 5.0) << "it walked out of the start: "
+                                                 << o["position"].dump();
+  }
+  EXPECT_GT(std::filesystem::file_size(d / "bot.png"), 1000u);
+}
+
 // A bug report a player can attach: a window session recorded with --record plays back headless
 // to the same scene, byte for byte.
 TEST(Window, ARecordedSessionPlaysBackToTheSameScene) {
