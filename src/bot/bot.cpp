@@ -859,21 +859,8 @@ void Bot::Mind::play(float dt) {
   GameObject* p = player();
   const glm::vec3 me = p->transform().position();
   const double t = game_now();
-  if (options.trace && monster() && std::getenv("NY_DEBUG_MONSTER")) {
-    GameObject* mo = monster();
-    char l[400];
-    int n = std::snprintf(l, sizeof l, "dbg frame %ld monster (%.2f %.2f %.2f)", w.time().frame,
-                          mo->transform().position().x, mo->transform().position().y,
-                          mo->transform().position().z);
-    w.for_each_component<Locomotive>([&](Locomotive& lo) {
-      const glm::vec3 q = lo.object().transform().position();
-      n += std::snprintf(l + n, sizeof l - static_cast<std::size_t>(n), " | %s %d (%.1f %.1f) v=%.1f",
-                         lo.object().name().c_str(), lo.object().active_in_hierarchy(), q.x, q.z, lo.speed());
-    });
-    log_info(l);
-  }
   if (options.trace && t >= next_trace) {
-    next_trace = t + (std::getenv("NY_TRACE_FINE") ? 0.1 : 1.0);
+    next_trace = t + 1.0;
     static const char* const kModes[] = {"goal", "hide", "flee", "fight"};
     char line[200];
     const auto* c = player_controller();
@@ -967,7 +954,7 @@ void Bot::Mind::play(float dt) {
         const auto hit = raycast(w, cam->transform().position(), cam->transform().forward(), 20.f);
         if (hit && hit->object && hit->object->compare_tag("Enemy")) {
           fire();
-          if (options.trace) log_info("bot: shot at " + std::to_string(d) + " m, its HP " + std::to_string(stalker->HP));
+          if (options.trace) log_info("bot: shot at " + std::to_string(d) + " m");
           ++night.shots;
           ++report.shots;
           next_shot = t + 0.55;
