@@ -46,16 +46,12 @@ namespace ny::bot {
 namespace {
 
 constexpr float kPi = glm::pi<float>();
-// The look's mouse unit is a tenth of a pixel (degrees per unit = the look's sensitivity).
-constexpr float kDegreesPerPixelPerSensitivity = 0.1f;
 // A hand on a mouse turns at most this fast.
 constexpr float kMaxTurnDegreesPerSecond = 540.f;
-constexpr float kEyeHeight = 1.72f;
-// A train's eyes sit this far ahead of its locomotive's centre, this high, and see this far
-// either side of its heading (its outermost rays, with a margin).
-constexpr float kTrainEyeAhead = 5.2f;
-constexpr float kTrainEyeHeight = 1.3f;
-constexpr float kTrainFanDegrees = 68.f;
+// A train's fan is taken this much wider than its outermost rays.
+constexpr float kFanMargin = 8.f;
+// The monster's eyes look where it walks, which keeps changing.
+constexpr float kTurningFan = 45.f;
 // The monster is run from within this distance and shot at within the second.
 constexpr float kFleeDistance = 30.f;
 constexpr float kFightDistance = 17.f;
@@ -120,7 +116,6 @@ struct Bot::Mind {
   double wait_until = 0;       // unscaled time before which the bot does nothing on screen
   bool night_open = false;     // a night is being played and is not yet recorded
   NightRecord night;
-  int lock_count_at_start = 0;
   int last_lock_count = 0;
   double last_delivery_time = 0;
   bool caught_counted = false;
@@ -140,11 +135,9 @@ struct Bot::Mind {
   std::vector<glm::vec3> path;
   std::size_t next_corner = 0;
   double replan_at = 0;
-  double mode_until = 0;
   double safe_since = -1;
   glm::vec3 progress_at{0.f};
   double progress_time = 0;
-  double next_shot = 0;
   double next_use = 0;
   double next_trace = 0;
 
@@ -283,9 +276,7 @@ struct Bot::Mind {
   glm::vec2 look_scale() {
     const auto* fpc = player_controller();
     if (!fpc) return glm::vec2(0.f);
-    if (!options.touch)
-      return {fpc->m_MouseLook.x_sensitivity * kDegreesPerPixelPerSensitivity,
-              fpc->m_MouseLook.y_sensitivity * kDegreesPerPixelPerSensitivity};
+    if (!options.touch) return fpc->m_MouseLook.degrees_per_pixel();
     const auto* look = player()->get_component<ForCamRotate>();
     const float k = look ? look->_mouseSensivity / 100.f : 0.f;
     return {k, k};
@@ -358,8 +349,8 @@ struct Bot::Mind {
     return found;
   }
   glm::vec3 eye() {
-    GameObject* p = player();
-    return p ? p->transform().position() + glm::vec3(0, kEyeHeight - 0.92f, 0) : glm::vec3(0);
+    GameObject* cam = seen.camera.get();
+    return cam ? cam->transform().position() : glm::vec3(0);
   }
 
   // Where a train's eyes are now and `ahead` seconds from now, following its rails.
@@ -369,21 +360,41 @@ struct Bot::Mind {
     glm::vec3 at;
     glm::vec3 heading;
     float range;
-    float fan = kTrainFanDegrees;
+    float fan;  // degrees either side of the heading
   };
+  // Where the eyes are now and 1, 2 and 3.5 s from now; kept, so a frame allocates nothing.
+  std::vector<std::vector<TrainEyes>> eyes_ahead = std::vector<std::vector<TrainEyes>>(4);
   void train_eyes(float ahead, std::vector<TrainEyes>& out) {
     world().for_each_component<EnemyVision>([&](EnemyVision& v) {
       if (!v.Look || !v.enabled() || !v.object().active_in_hierarchy()) return;
+      // The eyes as the level places them: their middle, in the body's own frame, and the
+      // widest of their angles from its heading.
+      const Transform& t = v.object().transform();
+      const glm::quat to_local = glm::inverse(t.rotation());
+      glm::vec3 offset{0.f};
+      float widest = 0.f;
+      int n = 0;
+      for (const Obj& ray : v.Rays) {
+        const GameObject* r = ray.get();
+        if (!r) continue;
+        offset += to_local * (r->transform().position() - t.position());
+        const glm::vec3 f = glm::normalize(flat(to_local * r->transform().forward()) +
+                                           glm::vec3(0, 0, -1e-6f));
+        widest = std::max(widest, glm::degrees(std::acos(std::clamp(-f.z, -1.f, 1.f))));
+        ++n;
+      }
+      if (n == 0) return;
+      offset /= static_cast<float>(n);
+      const float fan = widest + kFanMargin;
       if (v.ThisIsSpider) {
-        const GameObject* eye = v.Rays.empty() ? nullptr : v.Rays.front().get();
-        if (!eye) return;
-        const glm::vec3 f = flat(eye->transform().forward());
+        // It turns as it walks: where it looks now, and a wide margin round that.
+        const glm::vec3 f = flat(t.forward());
         if (glm::length(f) < 1e-4f) return;
-        out.push_back({eye->transform().position(), glm::normalize(f), v.Range, 45.f});
+        out.push_back({t.position() + t.rotation() * offset, glm::normalize(f), v.Range,
+                       std::max(fan, kTurningFan)});
         return;
       }
       auto* loco = v.object().get_component<Locomotive>();
-      const Transform& t = v.object().transform();
       glm::vec3 at = t.position(), dir = flat(t.forward());
       if (loco && ahead > 0) {
         TrackPiece* piece = loco->piece();
@@ -397,7 +408,7 @@ struct Bot::Mind {
       }
       if (glm::length(dir) < 1e-4f) return;
       dir = glm::normalize(dir);
-      out.push_back({at + dir * kTrainEyeAhead + glm::vec3(0, kTrainEyeHeight, 0), dir, v.Range});
+      out.push_back({at + look_rotation(dir) * offset, dir, v.Range, fan});
     });
   }
   // Whether eyes at `e` would see a player standing at `p`.
@@ -428,7 +439,7 @@ struct Bot::Mind {
     night_open = true;
     caught_counted = false;
     Lock* l = lock();
-    lock_count_at_start = last_lock_count = l ? l->KeyCards : 0;
+    last_lock_count = l ? l->KeyCards : 0;
     last_delivery_time = game_now();
     mode = Mode::Goal;
     path.clear();
@@ -855,7 +866,6 @@ void Bot::Mind::take_detour(glm::vec3 wanted) {
 }
 
 void Bot::Mind::play(float dt) {
-  World& w = world();
   GameObject* p = player();
   const glm::vec3 me = p->transform().position();
   const double t = game_now();
@@ -949,16 +959,12 @@ void Bot::Mind::play(float dt) {
         pitch_err = want_pitch - have_pitch;
       }
       turn(err, pitch_err, dt, 0.9f);
-      // Fire when the crosshair is on it.
-      if (cam && t >= next_shot) {
-        const auto hit = raycast(w, cam->transform().position(), cam->transform().forward(), 20.f);
-        if (hit && hit->object && hit->object->compare_tag("Enemy")) {
-          fire();
-          if (options.trace) log_info("bot: shot at " + std::to_string(d) + " m");
-          ++night.shots;
-          ++report.shots;
-          next_shot = t + 0.55;
-        }
+      // Fire when the crosshair is on it and the gun is ready again.
+      if (gun->Stalker.get() == m && !gun->ShootDelay && !release_mouse && !tap_down) {
+        fire();
+        if (options.trace) log_info("bot: shot at " + std::to_string(d) + " m");
+        ++night.shots;
+        ++report.shots;
       }
       return;
     }
@@ -976,17 +982,17 @@ void Bot::Mind::play(float dt) {
   }
 
   // A train's eyes on this spot now or soon: get out of their way.
-  std::vector<std::vector<TrainEyes>> when(4);
-  train_eyes(0.f, when[0]);
-  train_eyes(1.f, when[1]);
-  train_eyes(2.f, when[2]);
-  train_eyes(3.5f, when[3]);
-  const bool exposed = exposure(me, when) > 0;
+  for (auto& eyes : eyes_ahead) eyes.clear();
+  train_eyes(0.f, eyes_ahead[0]);
+  train_eyes(1.f, eyes_ahead[1]);
+  train_eyes(2.f, eyes_ahead[2]);
+  train_eyes(3.5f, eyes_ahead[3]);
+  const bool exposed = exposure(me, eyes_ahead) > 0;
   if (exposed) {
     safe_since = -1;
     if (mode != Mode::Hide || t >= replan_at) {
       mode = Mode::Hide;
-      if (!choose_hiding_place(when)) set_path_to(me);
+      if (!choose_hiding_place(eyes_ahead)) set_path_to(me);
       replan_at = t + 0.4;
     }
     follow_path(dt, true);
@@ -1012,7 +1018,7 @@ void Bot::Mind::play(float dt) {
     const glm::vec3 ahead = path[std::min(next_corner, path.size() - 1)];
     glm::vec3 step = flat(ahead - me);
     if (glm::length(step) > 1e-3f) step = glm::normalize(step) * std::min(3.f, glm::length(step));
-    if (exposure(me + step, when) > 0) {
+    if (exposure(me + step, eyes_ahead) > 0) {
       set_walk(false);
       set_sprint(false);
       return;

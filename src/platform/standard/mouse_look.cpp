@@ -10,7 +10,6 @@
 namespace ny {
 
 namespace {
-constexpr float kMouseUnitPerPixel = 0.1f;
 
 // The camera's pitch in degrees, reading its local rotation as a turn about X (positive looks
 // up), in (-180, 180].

@@ -44,6 +44,12 @@ class MouseLook {
 
   // This frame's mouse motion in mouse units: x to the right, y upwards.
   static glm::vec2 mouse_motion(const Input& input);
+  // Mouse units per pixel of motion.
+  static constexpr float kMouseUnitPerPixel = 0.1f;
+  // Degrees the view turns per pixel of mouse motion, across and up.
+  glm::vec2 degrees_per_pixel() const {
+    return {x_sensitivity * kMouseUnitPerPixel, y_sensitivity * kMouseUnitPerPixel};
+  }
 
  private:
   Input& input() const;
