@@ -563,6 +563,23 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
 
 // The depths seen from the shadowed spot light, into the shadow map; returns the light's
 // index among the uploaded local lights, or -1 when no light casts shadows this frame.
+// The item's triangles alone, for the passes that write depth only; `vao` is the one bound.
+void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
+  if (item.custom) {
+    const CustomMesh& mesh = custom_mesh(item.custom);
+    if (vao != mesh.vao) glBindVertexArray(vao = mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
+  } else if (static_cast<int>(item.mesh) < kMeshKindCount) {
+    if (vao != vao_) glBindVertexArray(vao = vao_);
+    const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
+    glDrawElementsBaseVertex(
+        GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
+                                      sizeof(std::uint32_t)),
+        mesh.base_vertex);
+  }
+}
+
 int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix) {
   int chosen = -1;
   for (int k = 0; k < local_count_; ++k) {
@@ -603,19 +620,7 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
     if (!reach.intersects_sphere(centre, radius)) continue;
     const glm::mat4 m = light_matrix * item.model;
     glUniformMatrix4fv(u_light_model_, 1, GL_FALSE, glm::value_ptr(m));
-    if (item.custom) {
-      const CustomMesh& mesh = custom_mesh(item.custom);
-      if (vao != mesh.vao) glBindVertexArray(vao = mesh.vao);
-      glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
-    } else if (static_cast<int>(item.mesh) < kMeshKindCount) {
-      if (vao != vao_) glBindVertexArray(vao = vao_);
-      const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-      glDrawElementsBaseVertex(
-          GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
-                                        sizeof(std::uint32_t)),
-          mesh.base_vertex);
-    }
+    draw_shape(item, vao);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_fbo));
@@ -623,14 +628,14 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   return chosen;
 }
 
-void GlScenePass::draw_depth_prepass(const glm::mat4& view_projection) {
+void GlScenePass::draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection) {
   prepass_program_.use();
   glUniformMatrix4fv(prepass_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   unsigned vao = 0;
   int cull = -1;
   for (std::uint32_t index : lists_.opaque) {
-    const DrawItem& item = frame_items_[index];
+    const DrawItem& item = frame.items[index];
     // Faces the shading pass culls must not hide what lies behind them here either.
     const int want = item.material.double_sided ? 0 : 1;
     if (want != cull) {
@@ -641,19 +646,7 @@ void GlScenePass::draw_depth_prepass(const glm::mat4& view_projection) {
       cull = want;
     }
     glUniformMatrix4fv(prepass_model_, 1, GL_FALSE, glm::value_ptr(item.model));
-    if (item.custom) {
-      const CustomMesh& mesh = custom_mesh(item.custom);
-      if (vao != mesh.vao) glBindVertexArray(vao = mesh.vao);
-      glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
-    } else {
-      if (vao != vao_) glBindVertexArray(vao = vao_);
-      const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-      glDrawElementsBaseVertex(
-          GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
-                                        sizeof(std::uint32_t)),
-          mesh.base_vertex);
-    }
+    draw_shape(item, vao);
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   program_.use();
@@ -663,7 +656,6 @@ void GlScenePass::draw_depth_prepass(const glm::mat4& view_projection) {
 }
 
 void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stats) {
-  frame_items_ = frame.items.data();
   const glm::mat4 view = camera_view_matrix(frame.camera);
   const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
   const Frustum frustum = Frustum::from_matrix(view_projection);
@@ -715,7 +707,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   uv_mode_ = -1;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  draw_depth_prepass(view_projection);
+  draw_depth_prepass(frame, view_projection);
   // Only the surface the pre-pass found nearest is shaded.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
