@@ -31,7 +31,6 @@ uniform float u_tile;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-invariant gl_Position;  // the depth pre-pass works the place out the same way
 void main() {
   vec4 world = u_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -85,11 +84,16 @@ uniform vec4 u_local_color[kMaxLocal];      // linear colour x intensity, w: cos
 uniform int u_fog_mode;
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, end, density
-// The one local light with a shadow map (-1: none): its view-projection and its depths.
 uniform vec4 u_vignette;   // colour, strength
 uniform float u_brightness;  // the player's brightness: scales the light before display
 uniform vec2 u_viewport;   // the pixels drawn into
+// The local light with the shadow map, compiled in only for the frames that have one (a
+// software renderer runs both sides of a branch, so an unused shadow test would cost every
+// light at every pixel): its index, whether it reaches this item (it is then not in the item's
+// list), its view-projection and its depths.
+#if SHADOWED
 uniform int u_shadow_light;
+uniform int u_item_shadowed;
 uniform mat4 u_shadow_matrix;
 uniform sampler2DShadow u_shadow_map;
 
@@ -108,6 +112,7 @@ float lit_fraction(vec3 world, vec3 n, vec3 l) {
   sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
   return sum * 0.25;
 }
+#endif
 
 vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 to_display(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
@@ -128,6 +133,23 @@ vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 base) {
   return radiance * facing * (base + vec3(highlight));
 }
 
+// Local light `i` at this point; `shadowed`: it is the light with the shadow map.
+vec3 local_light(int i, vec3 n, vec3 v, vec3 base, bool shadowed) {
+  vec3 to_light = u_local_position[i].xyz - v_world;
+  float d = length(to_light);
+  vec3 l = to_light / max(d, 1e-4);
+  float amount = falloff(d * u_local_position[i].w);
+  if (u_local_direction[i].w > -1.5) {
+    amount *= smoothstep(u_local_direction[i].w, u_local_color[i].w,
+                         dot(-l, u_local_direction[i].xyz));
+  }
+#if SHADOWED
+  if (shadowed && amount > 0.0) amount *= lit_fraction(v_world, n, l);
+#endif
+  if (amount <= 0.0) return vec3(0.0);
+  return shade(n, v, l, u_local_color[i].rgb * amount, base);
+}
+
 void main() {
   vec3 n = normalize(v_normal);
   if (u_double_sided != 0 && !gl_FrontFacing) n = -n;
@@ -142,18 +164,11 @@ void main() {
     light += shade(n, v, u_directional_to_light[i], u_directional_color[i], base);
   }
   for (int k = 0; k < u_item_light_count; ++k) {
-    int i = u_item_lights[k];
-    vec3 to_light = u_local_position[i].xyz - v_world;
-    float d = length(to_light);
-    vec3 l = to_light / max(d, 1e-4);
-    float amount = falloff(d * u_local_position[i].w);
-    if (u_local_direction[i].w > -1.5) {
-      amount *= smoothstep(u_local_direction[i].w, u_local_color[i].w,
-                           dot(-l, u_local_direction[i].xyz));
-    }
-    if (amount > 0.0 && i == u_shadow_light) amount *= lit_fraction(v_world, n, l);
-    if (amount > 0.0) light += shade(n, v, l, u_local_color[i].rgb * amount, base);
+    light += local_light(u_item_lights[k], n, v, base, false);
   }
+#if SHADOWED
+  if (u_item_shadowed != 0) light += local_light(u_shadow_light, n, v, base, true);
+#endif
   light += u_emission;
 
   float fog = 0.0;
@@ -188,19 +203,6 @@ const char* const kDepthFragmentShader = R"(#version 330 core
 void main() {}
 )";
 
-// The opaque items' depth first, with nothing shaded: each pixel is then lit once, by the
-// surface that shows, however many lie behind it (a software renderer's frame is its pixels).
-const char* const kPrepassVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-uniform mat4 u_view_projection;
-uniform mat4 u_model;
-invariant gl_Position;
-void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
-  gl_Position = u_view_projection * world;
-}
-)";
-
 constexpr int kShadowSize = 1024;
 constexpr int kMaxItemLights = 16;  // as in the fragment shader
 
@@ -230,49 +232,54 @@ GlScenePass::~GlScenePass() {
 }
 
 bool GlScenePass::init(std::string& error) {
-  if (!program_.build("scene", kVertexShader, kFragmentShader, error)) return false;
-  const auto at = [&](const char* name) { return program_.uniform(name); };
-  u_ = {at("u_view_projection"),
-        at("u_model"),
-        at("u_normal_matrix"),
-        at("u_camera_position"),
-        at("u_color"),
-        at("u_emission"),
-        at("u_specular"),
-        at("u_shininess"),
-        at("u_double_sided"),
-        at("u_ambient_sky"),
-        at("u_ambient_ground"),
-        at("u_directional_count"),
-        at("u_directional_to_light"),
-        at("u_directional_color"),
-        at("u_local_count"),
-        at("u_local_position"),
-        at("u_local_direction"),
-        at("u_local_color"),
-        at("u_fog_mode"),
-        at("u_fog_color"),
-        at("u_fog"),
-        at("u_item_light_count"),
-        at("u_item_lights"),
-        at("u_uv_mode"),
-        at("u_tile"),
-        at("u_texture"),
-        at("u_has_texture"),
-        at("u_shadow_light"),
-        at("u_shadow_matrix"),
-        at("u_shadow_map"),
-        at("u_vignette"),
-        at("u_viewport"),
-        at("u_brightness")};
-  program_.use();
-  glUniform1i(u_.texture, 0);
-  glUniform1i(u_.shadow_map, 1);
-  glUniform1i(u_.shadow_light, -1);
-  if (!prepass_program_.build("depth pre-pass", kPrepassVertexShader, kDepthFragmentShader, error))
-    return false;
-  prepass_view_projection_ = prepass_program_.uniform("u_view_projection");
-  prepass_model_ = prepass_program_.uniform("u_model");
+  for (int shadowed = 0; shadowed < 2; ++shadowed) {
+    std::string fragment = kFragmentShader;
+    fragment.insert(fragment.find('\n') + 1, shadowed ? "#define SHADOWED 1\n" : "#define SHADOWED 0\n");
+    GlProgram& program = programs_[static_cast<std::size_t>(shadowed)];
+    if (!program.build(shadowed ? "scene (shadowed)" : "scene", kVertexShader, fragment.c_str(),
+                       error))
+      return false;
+    const auto at = [&](const char* name) { return program.uniform(name); };
+    uniforms_[static_cast<std::size_t>(shadowed)] = {at("u_view_projection"),
+                                                     at("u_model"),
+                                                     at("u_normal_matrix"),
+                                                     at("u_camera_position"),
+                                                     at("u_color"),
+                                                     at("u_emission"),
+                                                     at("u_specular"),
+                                                     at("u_shininess"),
+                                                     at("u_double_sided"),
+                                                     at("u_ambient_sky"),
+                                                     at("u_ambient_ground"),
+                                                     at("u_directional_count"),
+                                                     at("u_directional_to_light"),
+                                                     at("u_directional_color"),
+                                                     at("u_local_count"),
+                                                     at("u_local_position"),
+                                                     at("u_local_direction"),
+                                                     at("u_local_color"),
+                                                     at("u_fog_mode"),
+                                                     at("u_fog_color"),
+                                                     at("u_fog"),
+                                                     at("u_item_light_count"),
+                                                     at("u_item_lights"),
+                                                     at("u_uv_mode"),
+                                                     at("u_tile"),
+                                                     at("u_texture"),
+                                                     at("u_has_texture"),
+                                                     at("u_shadow_light"),
+                                                     at("u_item_shadowed"),
+                                                     at("u_shadow_matrix"),
+                                                     at("u_shadow_map"),
+                                                     at("u_vignette"),
+                                                     at("u_viewport"),
+                                                     at("u_brightness")};
+    const Uniforms& u = uniforms_[static_cast<std::size_t>(shadowed)];
+    program.use();
+    glUniform1i(u.texture, 0);
+    glUniform1i(u.shadow_map, 1);
+    glUniform1i(u.uv_mode, 1);
+  }
   if (!depth_program_.build("shadow depth", kDepthVertexShader, kDepthFragmentShader, error))
     return false;
   u_light_model_ = depth_program_.uniform("u_light_model");
@@ -300,7 +307,6 @@ bool GlScenePass::init(std::string& error) {
     error = "the shadow map's framebuffer is not complete";
     return false;
   }
-  glUniform1i(u_.uv_mode, 1);
   checker_ = make_checker();
 
   // Every built-in mesh in one vertex and one index buffer, drawn by offset.
@@ -474,16 +480,16 @@ void GlScenePass::upload_lights(const RenderFrame& frame) {
     ++local_count;
   }
   local_count_ = local_count;
-  glUniform1i(u_.directional_count, dir_count);
+  glUniform1i(u_->directional_count, dir_count);
   if (dir_count > 0) {
-    glUniform3fv(u_.directional_to_light, dir_count, glm::value_ptr(to_light[0]));
-    glUniform3fv(u_.directional_color, dir_count, glm::value_ptr(dir_color[0]));
+    glUniform3fv(u_->directional_to_light, dir_count, glm::value_ptr(to_light[0]));
+    glUniform3fv(u_->directional_color, dir_count, glm::value_ptr(dir_color[0]));
   }
-  glUniform1i(u_.local_count, local_count);
+  glUniform1i(u_->local_count, local_count);
   if (local_count > 0) {
-    glUniform4fv(u_.local_position, local_count, glm::value_ptr(position[0]));
-    glUniform4fv(u_.local_direction, local_count, glm::value_ptr(direction[0]));
-    glUniform4fv(u_.local_color, local_count, glm::value_ptr(color[0]));
+    glUniform4fv(u_->local_position, local_count, glm::value_ptr(position[0]));
+    glUniform4fv(u_->local_direction, local_count, glm::value_ptr(direction[0]));
+    glUniform4fv(u_->local_color, local_count, glm::value_ptr(color[0]));
   }
 }
 
@@ -499,37 +505,43 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
     cull_state_ = cull;
   }
   const glm::mat3 normal_matrix = glm::inverseTranspose(glm::mat3(item.model));
-  glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(item.model));
-  glUniformMatrix3fv(u_.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+  glUniformMatrix4fv(u_->model, 1, GL_FALSE, glm::value_ptr(item.model));
+  glUniformMatrix3fv(u_->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
   // Made linear here, once an item, rather than in every pixel.
   const glm::vec3 base = to_linear(glm::vec3(m.color));
-  glUniform4f(u_.color, base.x, base.y, base.z, m.color.w);
+  glUniform4f(u_->color, base.x, base.y, base.z, m.color.w);
   const glm::vec3 glow = to_linear(m.emission);
-  glUniform3fv(u_.emission, 1, glm::value_ptr(glow));
-  glUniform1f(u_.specular, std::max(m.specular, 0.f));
-  glUniform1f(u_.shininess, std::clamp(m.shininess, 1.f, 1024.f));
-  glUniform1i(u_.double_sided, m.double_sided ? 1 : 0);
+  glUniform3fv(u_->emission, 1, glm::value_ptr(glow));
+  glUniform1f(u_->specular, std::max(m.specular, 0.f));
+  glUniform1f(u_->shininess, std::clamp(m.shininess, 1.f, 1024.f));
+  glUniform1i(u_->double_sided, m.double_sided ? 1 : 0);
   const unsigned texture = m.texture ? texture_of(m.texture) : 0;
   if (texture != bound_texture_) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     bound_texture_ = texture;
   }
-  glUniform1i(u_.has_texture, texture ? 1 : 0);
-  if (texture) glUniform1f(u_.tile, m.tile > 0.f ? m.tile : 1.f);
+  glUniform1i(u_->has_texture, texture ? 1 : 0);
+  if (texture) glUniform1f(u_->tile, m.tile > 0.f ? m.tile : 1.f);
   // The lights whose reach meets the item's bounding sphere. The brightest come first, so a
   // crowded item keeps those.
   const auto [centre, radius] = item_bounds(item);
   std::array<int, kMaxItemLights> own{};
   int own_count = 0;
+  bool shadowed = false;
   for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {
     const glm::vec4 reach = local_reach_[static_cast<std::size_t>(i)];
     const float limit = reach.w + radius;
     const glm::vec3 d = glm::vec3(reach) - centre;
-    if (glm::dot(d, d) <= limit * limit) own[static_cast<std::size_t>(own_count++)] = i;
+    if (glm::dot(d, d) > limit * limit) continue;
+    if (i == shadowed_)
+      shadowed = true;  // lit, with its shadow, after the item's list
+    else
+      own[static_cast<std::size_t>(own_count++)] = i;
   }
-  glUniform1i(u_.item_light_count, own_count);
-  if (own_count > 0) glUniform1iv(u_.item_lights, own_count, own.data());
+  if (shadowed_ >= 0) glUniform1i(u_->item_shadowed, shadowed ? 1 : 0);
+  glUniform1i(u_->item_light_count, own_count);
+  if (own_count > 0) glUniform1iv(u_->item_lights, own_count, own.data());
   if (item.custom) {
     const CustomMesh& mesh = custom_mesh(item.custom);
     if (bound_vao_ != mesh.vao) {
@@ -537,7 +549,7 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
       bound_vao_ = mesh.vao;
     }
     if (uv_mode_ != 0) {
-      glUniform1i(u_.uv_mode, 0);
+      glUniform1i(u_->uv_mode, 0);
       uv_mode_ = 0;
     }
     glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
@@ -549,7 +561,7 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
     bound_vao_ = vao_;
   }
   if (uv_mode_ != 1) {
-    glUniform1i(u_.uv_mode, 1);
+    glUniform1i(u_->uv_mode, 1);
     uv_mode_ = 1;
   }
   const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
@@ -561,9 +573,7 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   ++stats.draw_calls;
 }
 
-// The depths seen from the shadowed spot light, into the shadow map; returns the light's
-// index among the uploaded local lights, or -1 when no light casts shadows this frame.
-// The item's triangles alone, for the passes that write depth only; `vao` is the one bound.
+// The item's triangles alone, for the shadow map's depths; `vao` is the one bound.
 void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
   if (item.custom) {
     const CustomMesh& mesh = custom_mesh(item.custom);
@@ -580,6 +590,8 @@ void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
   }
 }
 
+// The depths seen from the shadowed spot light, into the shadow map; returns the light's
+// index among the uploaded local lights, or -1 when no light casts shadows this frame.
 int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix) {
   int chosen = -1;
   for (int k = 0; k < local_count_; ++k) {
@@ -628,33 +640,6 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   return chosen;
 }
 
-void GlScenePass::draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection) {
-  prepass_program_.use();
-  glUniformMatrix4fv(prepass_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  unsigned vao = 0;
-  int cull = -1;
-  for (std::uint32_t index : lists_.opaque) {
-    const DrawItem& item = frame.items[index];
-    // Faces the shading pass culls must not hide what lies behind them here either.
-    const int want = item.material.double_sided ? 0 : 1;
-    if (want != cull) {
-      if (want)
-        glEnable(GL_CULL_FACE);
-      else
-        glDisable(GL_CULL_FACE);
-      cull = want;
-    }
-    glUniformMatrix4fv(prepass_model_, 1, GL_FALSE, glm::value_ptr(item.model));
-    draw_shape(item, vao);
-  }
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  program_.use();
-  glBindVertexArray(vao_);
-  bound_vao_ = vao_;
-  cull_state_ = -1;
-}
-
 void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stats) {
   const glm::mat4 view = camera_view_matrix(frame.camera);
   const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
@@ -668,34 +653,37 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   stats.lights_dropped = lights_.dropped;
   if (lists_.opaque.empty() && lists_.transparent.empty()) return;
 
-  // The lights first, so that the shadow pass knows which uploaded light it is for.
-  program_.use();
-  upload_lights(frame);
+  // The shadow map first: whether the frame has one picks the program the lights go to.
+  local_count_ = static_cast<int>(std::min<std::size_t>(lights_.local.size(), kMaxLocalLights));
   glm::mat4 shadow_matrix(1.f);
-  const int shadowed = frame.shadows ? draw_shadow_map(frame, shadow_matrix) : -1;
-  program_.use();
-  glUniform1i(u_.shadow_light, shadowed);
+  shadowed_ = frame.shadows ? draw_shadow_map(frame, shadow_matrix) : -1;
+  const int shadowed = shadowed_;
+  program_ = &programs_[shadowed >= 0 ? 1 : 0];
+  u_ = &uniforms_[shadowed >= 0 ? 1 : 0];
+  program_->use();
+  upload_lights(frame);
   if (shadowed >= 0) {
-    glUniformMatrix4fv(u_.shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
+    glUniform1i(u_->shadow_light, shadowed);
+    glUniformMatrix4fv(u_->shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadow_texture_);
     glActiveTexture(GL_TEXTURE0);
   }
   glBindVertexArray(vao_);
-  glUniformMatrix4fv(u_.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-  glUniform3fv(u_.camera_position, 1, glm::value_ptr(frame.camera.position));
+  glUniformMatrix4fv(u_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+  glUniform3fv(u_->camera_position, 1, glm::value_ptr(frame.camera.position));
   const glm::vec3 sky = to_linear(frame.ambient_sky), ground = to_linear(frame.ambient_ground);
-  glUniform3fv(u_.ambient_sky, 1, glm::value_ptr(sky));
-  glUniform3fv(u_.ambient_ground, 1, glm::value_ptr(ground));
+  glUniform3fv(u_->ambient_sky, 1, glm::value_ptr(sky));
+  glUniform3fv(u_->ambient_ground, 1, glm::value_ptr(ground));
   const glm::vec3 fog_color = to_linear(frame.fog.color);
-  glUniform1i(u_.fog_mode, static_cast<int>(frame.fog.mode));
-  glUniform3fv(u_.fog_color, 1, glm::value_ptr(fog_color));
-  glUniform3f(u_.fog, frame.fog.start, frame.fog.end, std::max(frame.fog.density, 0.f));
+  glUniform1i(u_->fog_mode, static_cast<int>(frame.fog.mode));
+  glUniform3fv(u_->fog_color, 1, glm::value_ptr(fog_color));
+  glUniform3f(u_->fog, frame.fog.start, frame.fog.end, std::max(frame.fog.density, 0.f));
   GLint drawn[4] = {0, 0, 1, 1};
   glGetIntegerv(GL_VIEWPORT, drawn);
-  glUniform4fv(u_.vignette, 1, glm::value_ptr(frame.vignette));
-  glUniform1f(u_.brightness, std::isfinite(frame.brightness) ? frame.brightness : 1.f);
-  glUniform2f(u_.viewport, float(std::max(drawn[2], 1)), float(std::max(drawn[3], 1)));
+  glUniform4fv(u_->vignette, 1, glm::value_ptr(frame.vignette));
+  glUniform1f(u_->brightness, std::isfinite(frame.brightness) ? frame.brightness : 1.f);
+  glUniform2f(u_->viewport, float(std::max(drawn[2], 1)), float(std::max(drawn[3], 1)));
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -707,12 +695,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   uv_mode_ = -1;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  draw_depth_prepass(frame, view_projection);
-  // Only the surface the pre-pass found nearest is shaded.
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
   for (std::uint32_t index : lists_.opaque) draw_item(frame.items[index], stats);
-  glDepthFunc(GL_LESS);
 
   // Blended items read the depth of the opaque ones but leave it alone, so that one glass pane
   // does not hide another behind it.

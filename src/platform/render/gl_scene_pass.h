@@ -42,7 +42,7 @@ class GlScenePass {
     int fog_mode, fog_color, fog;
     int item_light_count, item_lights;
     int uv_mode, tile, texture, has_texture;
-    int shadow_light, shadow_matrix, shadow_map;
+    int shadow_light, item_shadowed, shadow_matrix, shadow_map;
     int vignette, viewport, brightness;
   };
   struct CustomMesh {
@@ -63,12 +63,15 @@ class GlScenePass {
   unsigned make_checker();
   int draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix);
   void draw_shape(const DrawItem& item, unsigned& vao);
-  void draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection);
   // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
-  GlProgram program_;
-  Uniforms u_{};
+  // The scene's shading without and with the shadow map; the frame's, and its uniforms.
+  std::array<GlProgram, 2> programs_;
+  std::array<Uniforms, 2> uniforms_{};
+  const GlProgram* program_ = &programs_[0];
+  const Uniforms* u_ = &uniforms_[0];
+  int shadowed_ = -1;  // the frame's local light with the shadow map, or -1
   unsigned vao_ = 0;
   unsigned vertex_buffer_ = 0;
   unsigned index_buffer_ = 0;
@@ -86,9 +89,6 @@ class GlScenePass {
   unsigned bound_vao_ = 0;
   int uv_mode_ = -1;
   GlProgram depth_program_;
-  GlProgram prepass_program_;
-  int prepass_view_projection_ = -1;
-  int prepass_model_ = -1;
   int u_light_model_ = -1;
   unsigned shadow_fbo_ = 0;
   unsigned shadow_texture_ = 0;
