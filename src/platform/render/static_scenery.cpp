@@ -5,11 +5,14 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <limits>
 #include <map>
+#include <string>
+#include <tuple>
 
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 #include "platform/level/registry.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 
 namespace ny {
 
@@ -26,12 +29,44 @@ bool moves(const GameObject& o) {
   return false;
 }
 
+// A blended part must be drawn far to near with the other blended items, so a model with one
+// draws itself.
+bool has_blended_part(const Model& model) {
+  for (const ModelPart& part : model.parts)
+    if (part.material.color.w < 1.f) return true;
+  return false;
+}
+
 void collect(GameObject& o, std::vector<MeshRenderer*>& out) {
   if (!o.active_self() || moves(o)) return;
   if (auto* r = o.get_component<MeshRenderer>())
-    if (r->enabled() && !r->model && !r->has_own_material()) out.push_back(r);
+    if (r->enabled() && !r->has_own_material() &&
+        (!r->model || (!r->shared_material && !has_blended_part(*r->model))))
+      out.push_back(r);
   for (GameObject* child : o.children()) collect(*child, out);
 }
+
+// Materials that draw alike share a batch: the built-in shapes' by their shared material,
+// model parts (each with its own copy) by what they hold.
+struct MaterialKey {
+  const Material* shared = nullptr;
+  std::array<float, 10> values{};
+  std::string texture;
+  bool double_sided = false;
+
+  static MaterialKey of(const RenderMaterial& m) {
+    MaterialKey k;
+    k.values = {m.color.x,    m.color.y,    m.color.z,   m.color.w, m.emission.x,
+                m.emission.y, m.emission.z, m.specular, m.shininess, m.tile};
+    k.texture = m.texture ? m.texture->path : std::string();
+    k.double_sided = m.double_sided;
+    return k;
+  }
+  bool operator<(const MaterialKey& o) const {
+    return std::tie(shared, values, texture, double_sided) <
+           std::tie(o.shared, o.values, o.texture, o.double_sided);
+  }
+};
 
 }  // namespace
 
@@ -67,7 +102,7 @@ void StaticScenery::build() {
   }
   // One batch per material and square of the ground.
   struct Key {
-    const Material* material;
+    MaterialKey material;
     int x, z;
     bool operator<(const Key& o) const {
       return std::tie(material, x, z) < std::tie(o.material, o.x, o.z);
@@ -75,23 +110,20 @@ void StaticScenery::build() {
   };
   std::map<Key, std::size_t> index;
   const float side = cell > 1.f && std::isfinite(cell) ? cell : 24.f;
-  for (MeshRenderer* r : found) {
-    const glm::mat4 m = r->transform().world_matrix();
-    const glm::vec3 at(m[3]);
-    if (!std::isfinite(at.x) || !std::isfinite(at.z)) continue;
-    const Key key{r->shared_material.get(), int(std::floor(at.x / side)),
-                  int(std::floor(at.z / side))};
+  const auto batch_for = [&](const MaterialKey& material, const RenderMaterial& look,
+                             glm::vec3 at) -> Batch& {
+    const Key key{material, int(std::floor(at.x / side)), int(std::floor(at.z / side))};
     auto [it, fresh] = index.try_emplace(key, batches_.size());
     if (fresh) {
       Batch b;
       b.mesh = std::make_shared<MeshData>();
-      b.material = r->render_material();
+      b.material = look;
       batches_.push_back(std::move(b));
     }
-    Batch& b = batches_[it->second];
-    const MeshData& shape = shapes[static_cast<std::size_t>(r->mesh)];
-    const glm::vec3 size(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
-                         glm::length(glm::vec3(m[2])));
+    return batches_[it->second];
+  };
+  // Vertices into world space; `uv` gives each one's texture place.
+  const auto append = [](Batch& b, const MeshData& shape, const glm::mat4& m, const auto& uv) {
     const glm::mat3 normals = glm::inverseTranspose(glm::mat3(m));
     const std::uint32_t base = static_cast<std::uint32_t>(b.mesh->vertices.size());
     for (const MeshVertex& v : shape.vertices) {
@@ -100,10 +132,35 @@ void StaticScenery::build() {
       const glm::vec3 n = normals * v.normal;
       const float len = glm::length(n);
       w.normal = len > 1e-8f ? n / len : glm::vec3(0, 1, 0);
-      w.uv = face_uv(v.position, v.normal, size, b.material.tile);
+      w.uv = uv(v);
       b.mesh->vertices.push_back(w);
     }
     for (std::uint32_t i : shape.indices) b.mesh->indices.push_back(base + i);
+  };
+  for (MeshRenderer* r : found) {
+    const glm::mat4 m = r->transform().world_matrix();
+    const glm::vec3 at(m[3]);
+    if (!std::isfinite(at.x) || !std::isfinite(at.z)) continue;
+    if (r->model) {
+      // Each part by its own material, with the picture where the model puts it; the batch's
+      // square is the model's, so that one model stays in one piece.
+      for (const ModelPart& part : r->model->parts) {
+        if (!part.mesh) continue;
+        Batch& b = batch_for(MaterialKey::of(part.material), part.material, at);
+        append(b, *part.mesh, m * part.transform, [](const MeshVertex& v) { return v.uv; });
+      }
+    } else {
+      MaterialKey material;
+      material.shared = r->shared_material.get();
+      Batch& b = batch_for(material, r->render_material(), at);
+      const MeshData& shape = shapes[static_cast<std::size_t>(r->mesh)];
+      const glm::vec3 size(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                           glm::length(glm::vec3(m[2])));
+      const float tile = b.material.tile;
+      append(b, shape, m, [&](const MeshVertex& v) {
+        return face_uv(v.position, v.normal, size, tile);
+      });
+    }
     r->set_batched(true);
     taken_.push_back(r);
     ++merged_;

@@ -1,8 +1,9 @@
 // Scenery that never moves, drawn in few pieces: on the object that holds it (the yard), every
-// built-in shape below it is merged, when the scene starts, into one mesh per material and per
-// 24 m square of the ground, so that a frame draws tens of items instead of hundreds. Shapes on
-// or under a Rigidbody or an Animator (crates, doors, anything that moves) and shapes whose
-// renderer has its own material copy are left to draw themselves, as are models and particles.
+// built-in shape and model below it is merged, when the scene starts, into one mesh per material
+// and per square of the ground, so that a frame draws tens of items instead of hundreds (a
+// model's parts go to the square of the model's origin). Shapes on or under a Rigidbody or an
+// Animator (crates, doors, anything that moves), renderers with their own material copy, models
+// painted with one level material or with a blended part, and particles draw themselves.
 #pragma once
 
 #include <memory>

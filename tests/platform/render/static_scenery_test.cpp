@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "platform/app/engine.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/model.h"
 
 namespace ny {
 namespace {
@@ -53,6 +56,70 @@ TEST(StaticScenery, ShapesBelowItAreMergedByMaterialAndSquareAndMovingOnesAreLef
   yard.require_component<StaticScenery>().set_enabled(false);
   build_frame(w, {320, 180}, f);
   EXPECT_EQ(f.items.size(), 6u) << "switched off, every shape draws itself again";
+}
+
+// Models merge too: parts whose materials draw alike share a piece whichever model or copy they
+// come from, each vertex where the model's node and the object put it; a model with a blended
+// part, or painted with a level material, draws itself.
+TEST(StaticScenery, ModelPartsAreMergedByWhatTheirMaterialsHoldAndPlacedByTheirNodes) {
+  Engine engine;
+  World& w = engine.world();
+  w.create_object("Camera").add_component<Camera>();
+  GameObject& yard = w.create_object("Yard");
+  auto cube = std::make_shared<MeshData>(build_mesh(MeshKind::Box));
+  const auto part = [&](glm::vec3 at, glm::vec4 colour, const char* picture) {
+    ModelPart p;
+    p.transform = glm::translate(glm::mat4(1.f), at);
+    p.mesh = cube;
+    p.material.color = colour;
+    if (picture) p.material.texture = std::make_shared<TextureSource>(TextureSource{"t", picture});
+    p.radius = 0.87f;
+    return p;
+  };
+  auto crate = std::make_shared<Model>();
+  crate->parts = {part({0, 1, 0}, {1, 1, 1, 1}, "textures/wood.png"),
+                  part({0, 3, 0}, {1, 1, 1, 1}, "textures/wood.png"),  // as the first
+                  part({0, 0, 0}, {0.2f, 0.2f, 0.2f, 1}, nullptr)};
+  auto glass = std::make_shared<Model>();
+  glass->parts = {part({0, 0, 0}, {1, 1, 1, 0.4f}, nullptr)};
+  const auto place = [&](const char* name, glm::vec3 at, ModelPtr model) -> MeshRenderer& {
+    GameObject& o = w.create_object(name, &yard);
+    o.transform().set_local_position(at);
+    auto& r = o.add_component<MeshRenderer>();
+    r.model = std::move(model);
+    return r;
+  };
+  place("CrateA", {2, 0, -5}, crate);
+  place("CrateB", {6, 0, -5}, crate);
+  MeshRenderer& pane = place("Pane", {4, 0, -5}, glass);
+  MeshRenderer& painted = place("Painted", {8, 0, -5}, crate);
+  painted.shared_material = std::make_shared<Material>();
+  auto& scenery = yard.add_component<StaticScenery>();
+  engine.frame(1.0f / 60.0f);
+
+  EXPECT_EQ(scenery.merged(), 2);
+  EXPECT_FALSE(pane.batched()) << "blended";
+  EXPECT_FALSE(painted.batched()) << "one level material over every part";
+  ASSERT_EQ(scenery.batches().size(), 2u) << "the wood parts of both crates, their dark parts";
+  const std::size_t box = cube->vertices.size();
+  const StaticScenery::Batch* wood = nullptr;
+  for (const auto& b : scenery.batches())
+    if (b.material.texture) wood = &b;
+  ASSERT_NE(wood, nullptr);
+  ASSERT_EQ(wood->mesh->vertices.size(), 4 * box);
+  // The first crate's second part: node (0, 3, 0) on the object at (2, 0, -5).
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (std::size_t i = box; i < 2 * box; ++i) {
+    lo = glm::min(lo, wood->mesh->vertices[i].position);
+    hi = glm::max(hi, wood->mesh->vertices[i].position);
+  }
+  EXPECT_NEAR(lo.x, 1.5f, 1e-5f);
+  EXPECT_NEAR(hi.y, 3.5f, 1e-5f);
+  EXPECT_NEAR(lo.z, -5.5f, 1e-5f);
+
+  RenderFrame f;
+  build_frame(w, {320, 180}, f);
+  EXPECT_EQ(f.items.size(), 2u + 1u + 3u) << "two pieces, the pane, the painted crate's parts";
 }
 
 }  // namespace
