@@ -1,8 +1,9 @@
 // gen_models: builds the yard's rolling stock and fittings as binary glTF files in data/models
 // from the engine's own shapes, each part a named node with its own material, and the surface
 // textures of data/textures laid on in metres: the locomotive, the box car, the tank car, the
-// flat car with containers, the lamp post, the player's five guns. An artist can replace any of them with a file of the
-// same name. Run it by hand after changing a model, and commit the files:
+// flat car with containers, the lamp post, the player's five guns, the containers, crates,
+// fence panels, sheds, the signal cabin, the switch stands and the key card's marks. An artist
+// can replace any of them with a file of the same name. Run it by hand after changing a model, and commit the files:
 //
 //   gen_models data
 #include <CLI/CLI.hpp>
@@ -37,7 +38,27 @@ struct Part {
   ny::MeshKind shape = ny::MeshKind::Box;
   glm::vec3 at{0.f}, size{1.f}, turn{0.f};  // centre, full size, Euler degrees
   Look look;
+  bool wedge = false;  // instead of `shape`: a ridge along x, its slopes falling to +z and -z
 };
+
+// A unit prism: a flat base at y = -0.5, a ridge along x at y = 0.5 over z = 0; gables, roofs.
+ny::MeshData wedge_mesh() {
+  ny::MeshData m;
+  const auto face = [&m](std::vector<glm::vec3> corners) {
+    const glm::vec3 n = glm::normalize(glm::cross(corners[1] - corners[0], corners[2] - corners[0]));
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (const glm::vec3& c : corners) m.vertices.push_back({c, n, {}});
+    for (std::uint32_t i = 1; i + 1 < corners.size(); ++i)
+      m.indices.insert(m.indices.end(), {base, base + i, base + i + 1});
+  };
+  const float h = 0.5f;
+  face({{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}});  // base, facing down
+  face({{-h, -h, h}, {h, -h, h}, {h, h, 0}, {-h, h, 0}});      // slope to +z
+  face({{h, -h, -h}, {-h, -h, -h}, {-h, h, 0}, {h, h, 0}});    // slope to -z
+  face({{h, -h, h}, {h, -h, -h}, {h, h, 0}});                  // gable at +x
+  face({{-h, -h, -h}, {-h, -h, h}, {-h, h, 0}});               // gable at -x
+  return m;
+}
 
 float linear(float c) { return std::pow(std::max(c, 0.f), 2.2f); }
 
@@ -58,7 +79,7 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
     return views.size() - 1;
   };
   for (const Part& p : parts) {
-    const ny::MeshData shape = ny::build_mesh(p.shape);
+    const ny::MeshData shape = p.wedge ? wedge_mesh() : ny::build_mesh(p.shape);
     std::vector<float> pos, nor, uv;
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (const ny::MeshVertex& v : shape.vertices) {
@@ -466,6 +487,299 @@ std::vector<Part> rifle() {
   return p;
 }
 
+
+// ---- the yard's buildings and fittings. Each is laid out in the space of the level object it
+// dresses (whose box stays as its collider), so that the walls stand where the player is stopped.
+
+glm::vec3 display(float r, float g, float b) { return {r, g, b}; }
+
+// A shipping container, 6 x 2.6 x 2.4 m about its centre, doors at the +x end.
+std::vector<Part> container(glm::vec3 paint) {
+  const Look body{paint, {}, "corrugated", 0.8f, 0.6f};
+  const Look frame{paint * 0.6f, {}, "rust", 1.5f, 0.6f};
+  const Look bar{{0.5f, 0.5f, 0.5f}, {}, "rust", 1.f, 0.4f};
+  std::vector<Part> p;
+  p.push_back(box("Body", {0, 0, 0}, {5.84f, 2.42f, 2.28f}, body));
+  for (int sx : {-1, 1})
+    for (int sz : {-1, 1})
+      p.push_back(box("Post" + std::to_string(p.size()), {2.92f * float(sx), 0, 1.12f * float(sz)},
+                      {0.16f, 2.6f, 0.16f}, frame));
+  for (int sy : {-1, 1}) {
+    for (int sz : {-1, 1})
+      p.push_back(box("RailLong" + std::to_string(p.size()),
+                      {0, 1.22f * float(sy), 1.13f * float(sz)}, {5.7f, 0.16f, 0.14f}, frame));
+    for (int sx : {-1, 1})
+      p.push_back(box("RailEnd" + std::to_string(p.size()),
+                      {2.93f * float(sx), 1.22f * float(sy), 0}, {0.14f, 0.16f, 2.1f}, frame));
+  }
+  // The doors: two leaves, four locking bars with their handles.
+  for (int sz : {-1, 1})
+    p.push_back(box(sz < 0 ? "DoorL" : "DoorR", {2.93f, 0, 0.56f * float(sz)},
+                    {0.05f, 2.28f, 1.08f}, body));
+  for (float z : {-0.85f, -0.3f, 0.3f, 0.85f}) {
+    p.push_back({"Bar" + std::to_string(p.size()), ny::MeshKind::Cylinder, {2.985f, 0, z},
+                 {0.05f, 2.3f, 0.05f}, {}, bar});
+    p.push_back(box("Handle" + std::to_string(p.size()), {3.0f, -0.2f, z + 0.08f},
+                    {0.04f, 0.06f, 0.2f}, bar));
+  }
+  // The owner's plate, pale on the paint.
+  for (int sz : {-1, 1})
+    p.push_back(box("Plate" + std::to_string(p.size()), {-1.9f, 0.85f, 1.15f * float(sz)},
+                    {1.2f, 0.32f, 0.02f}, Look{{0.75f, 0.74f, 0.7f}, {}, "", 1.f, 0.7f}));
+  return p;
+}
+
+// A wooden crate, a unit cube (the level object scales it): boards, edge battens, braces.
+std::vector<Part> crate() {
+  const Look boards{{0.62f, 0.47f, 0.3f}, {}, "planks", 0.5f, 0.9f};
+  const Look batten{{0.45f, 0.32f, 0.19f}, {}, "wood", 0.5f, 0.9f};
+  std::vector<Part> p;
+  p.push_back(box("Boards", {0, 0, 0}, {0.94f, 0.94f, 0.94f}, boards));
+  const float e = 0.46f, t = 0.1f;
+  for (int a : {-1, 1})
+    for (int b : {-1, 1}) {
+      p.push_back(box("EdgeX" + std::to_string(p.size()), {0, e * float(a), e * float(b)},
+                      {1.f, t, t}, batten));
+      p.push_back(box("EdgeY" + std::to_string(p.size()), {e * float(a), 0, e * float(b)},
+                      {t, 1.f, t}, batten));
+      p.push_back(box("EdgeZ" + std::to_string(p.size()), {e * float(a), e * float(b), 0},
+                      {t, t, 1.f}, batten));
+    }
+  for (int s : {-1, 1}) {
+    p.push_back(box("BraceZ" + std::to_string(p.size()), {0, 0, 0.48f * float(s)},
+                    {1.15f, 0.09f, 0.03f}, batten, {0, 0, 45}));
+    p.push_back(box("BraceX" + std::to_string(p.size()), {0.48f * float(s), 0, 0},
+                    {0.03f, 0.09f, 1.15f}, batten, {45, 0, 0}));
+  }
+  return p;
+}
+
+// A steel box, a unit cube: ribbed sides and capped corners.
+std::vector<Part> steel_crate() {
+  const Look body{{0.45f, 0.47f, 0.5f}, {}, "rust", 0.6f, 0.4f};
+  const Look rib{{0.3f, 0.31f, 0.33f}, {}, "rust", 0.6f, 0.4f};
+  std::vector<Part> p;
+  p.push_back(box("Body", {0, 0, 0}, {0.96f, 0.96f, 0.96f}, body));
+  for (float y : {-0.3f, 0.0f, 0.3f})
+    p.push_back(box("Rib" + std::to_string(p.size()), {0, y, 0}, {1.0f, 0.05f, 1.0f}, rib));
+  p.push_back(box("Lid", {0, 0.49f, 0}, {1.0f, 0.03f, 1.0f}, rib));
+  for (int a : {-1, 1})
+    p.push_back(box("Grip" + std::to_string(p.size()), {0.5f * float(a), 0.2f, 0},
+                    {0.04f, 0.06f, 0.35f}, rib));
+  return p;
+}
+
+// A fence panel 4 m long (along x) and 3 m high about its centre: a post at its -x end, a
+// corrugated sheet on a concrete kerb, a top rail and three strands of barbed wire.
+std::vector<Part> fence_panel() {
+  const Look sheet{{0.36f, 0.39f, 0.37f}, {}, "corrugated", 0.9f, 0.6f};
+  const Look post{{0.22f, 0.23f, 0.23f}, {}, "rust", 1.f, 0.5f};
+  const Look kerb{{0.5f, 0.49f, 0.46f}, {}, "concrete", 1.5f, 0.9f};
+  const Look wire{{0.3f, 0.3f, 0.3f}, {}, "", 1.f, 0.4f};
+  std::vector<Part> p;
+  p.push_back(box("Kerb", {0, -1.38f, 0}, {4.0f, 0.24f, 0.3f}, kerb));
+  p.push_back(box("Sheet", {0, -0.25f, 0}, {4.0f, 2.0f, 0.05f}, sheet));
+  p.push_back(box("Post", {-2.0f, 0, 0}, {0.12f, 3.0f, 0.12f}, post));
+  p.push_back(box("Rail", {0, 0.8f, 0}, {4.0f, 0.08f, 0.1f}, post));
+  p.push_back(box("Stay", {0, -0.25f, 0.04f}, {0.06f, 2.0f, 0.04f}, post));
+  for (float y : {1.05f, 1.25f, 1.45f})
+    p.push_back(box("Wire" + std::to_string(p.size()), {0, y, 0}, {4.0f, 0.015f, 0.015f}, wire));
+  return p;
+}
+
+// The post that ends a run of fence panels.
+std::vector<Part> fence_post() {
+  const Look post{{0.22f, 0.23f, 0.23f}, {}, "rust", 1.f, 0.5f};
+  return {box("Post", {0, 0, 0}, {0.12f, 3.0f, 0.12f}, post),
+          box("Cap", {0, 1.52f, 0}, {0.16f, 0.04f, 0.16f}, post),
+          box("Foot", {0, -1.38f, 0}, {0.4f, 0.24f, 0.4f},
+              Look{{0.5f, 0.49f, 0.46f}, {}, "concrete", 1.5f, 0.9f}),
+          box("Brace", {0, -0.6f, 0.3f}, {0.06f, 1.7f, 0.06f}, post, {-20, 0, 0})};
+}
+
+// A shed `w` wide (x) and `d` deep (z), its floor's centre at the origin, a 2.2 m doorway in the
+// +z wall: corrugated walls on a concrete plinth, corner posts, a door frame with a lamp over it,
+// side windows, a pitched roof with its gables, and a shelf and a hanging lamp inside.
+std::vector<Part> shed(float w, float d) {
+  const Look wall{{0.49f, 0.24f, 0.18f}, {}, "corrugated", 0.9f, 0.7f};
+  const Look roof{{0.27f, 0.28f, 0.31f}, {}, "corrugated", 1.2f, 0.5f};
+  const Look steel{{0.2f, 0.2f, 0.21f}, {}, "rust", 1.5f, 0.5f};
+  const Look plinth{{0.5f, 0.49f, 0.46f}, {}, "concrete", 1.5f, 0.9f};
+  const Look shelf{{0.45f, 0.33f, 0.2f}, {}, "wood", 0.8f, 0.9f};
+  const Look pane{{0.06f, 0.08f, 0.1f}, {0.02f, 0.03f, 0.05f}, "", 1.f, 0.1f};
+  const Look bulb{{0.5f, 0.4f, 0.2f}, {0.9f, 0.7f, 0.35f}, "", 1.f, 0.1f};
+  const float h = 4.2f, t = 0.25f, gap = 1.1f;
+  const float side = (w / 2 - gap);  // each front wall's length
+  std::vector<Part> p;
+  p.push_back(box("Back", {0, h / 2, -d / 2}, {w, h, t}, wall));
+  p.push_back(box("Left", {-w / 2, h / 2, 0}, {t, h, d}, wall));
+  p.push_back(box("Right", {w / 2, h / 2, 0}, {t, h, d}, wall));
+  p.push_back(box("FrontLeft", {-(gap + side / 2), h / 2, d / 2}, {side, h, t}, wall));
+  p.push_back(box("FrontRight", {gap + side / 2, h / 2, d / 2}, {side, h, t}, wall));
+  p.push_back(box("Lintel", {0, 3.75f, d / 2}, {2 * gap, 0.9f, t}, wall));
+  // The plinth, outside and in.
+  p.push_back(box("PlinthBack", {0, 0.2f, -d / 2}, {w + 0.1f, 0.4f, t + 0.1f}, plinth));
+  p.push_back(box("PlinthLeft", {-w / 2, 0.2f, 0}, {t + 0.1f, 0.4f, d + 0.1f}, plinth));
+  p.push_back(box("PlinthRight", {w / 2, 0.2f, 0}, {t + 0.1f, 0.4f, d + 0.1f}, plinth));
+  for (int s : {-1, 1})
+    p.push_back(box(s < 0 ? "PlinthFrontL" : "PlinthFrontR",
+                    {float(s) * (gap + side / 2), 0.2f, d / 2}, {side, 0.4f, t + 0.1f}, plinth));
+  for (int sx : {-1, 1})
+    for (int sz : {-1, 1})
+      p.push_back(box("Corner" + std::to_string(p.size()),
+                      {float(sx) * (w / 2 + 0.02f), h / 2 + 0.05f, float(sz) * (d / 2 + 0.02f)},
+                      {0.32f, h + 0.1f, 0.32f}, steel));
+  // The door's frame and the lamp over it.
+  for (int s : {-1, 1})
+    p.push_back(box(s < 0 ? "JambL" : "JambR", {float(s) * (gap + 0.06f), 1.65f, d / 2 + 0.05f},
+                    {0.12f, 3.3f, 0.36f}, steel));
+  p.push_back(box("Header", {0, 3.36f, d / 2 + 0.05f}, {2 * gap + 0.24f, 0.12f, 0.36f}, steel));
+  p.push_back(box("LampArm", {0, 3.75f, d / 2 + 0.3f}, {0.06f, 0.06f, 0.5f}, steel));
+  p.push_back({"LampHood", ny::MeshKind::Cylinder, {0, 3.72f, d / 2 + 0.55f}, {0.36f, 0.1f, 0.36f},
+               {}, steel});
+  p.push_back({"LampBulb", ny::MeshKind::Sphere, {0, 3.64f, d / 2 + 0.55f}, {0.14f, 0.1f, 0.14f},
+               {}, bulb});
+  // Windows in the side walls, high up: dark glass in a steel frame.
+  for (int s : {-1, 1})
+    for (float z : {-d / 4, d / 4}) {
+      const float x = float(s) * (w / 2 + t / 2 + 0.01f);
+      p.push_back(box("Window" + std::to_string(p.size()), {x, 2.9f, z}, {0.02f, 0.8f, 1.4f}, pane));
+      p.push_back(box("Sill" + std::to_string(p.size()), {x, 2.45f, z}, {0.1f, 0.08f, 1.6f}, steel));
+      p.push_back(box("Mullion" + std::to_string(p.size()), {x, 2.9f, z}, {0.04f, 0.8f, 0.05f}, steel));
+    }
+  // The roof: two slopes over a ridge along x, overhanging the walls, gables filling the ends.
+  const float rise = 0.8f, over = 0.35f;
+  const float half = d / 2 + over;
+  const float slope = std::atan2(rise, half);
+  const float len = std::sqrt(half * half + rise * rise);
+  for (int s : {-1, 1})
+    p.push_back(box(s < 0 ? "RoofBack" : "RoofFront",
+                    {0, h + rise / 2 + 0.05f, float(s) * half / 2},
+                    {w + 2 * over, 0.08f, len}, roof, {float(s) * glm::degrees(slope), 0, 0}));
+  p.push_back(Part{"Gables", ny::MeshKind::Box, {0, h + rise * (d / 2) / half / 2, 0},
+                   {w, rise * (d / 2) / half, d}, {}, wall, true});
+  p.push_back(box("Ridge", {0, h + rise + 0.06f, 0}, {w + 2 * over, 0.1f, 0.2f}, steel));
+  p.push_back(box("GutterFront", {0, h - 0.05f, half}, {w + 2 * over, 0.12f, 0.14f}, steel));
+  p.push_back(box("GutterBack", {0, h - 0.05f, -half}, {w + 2 * over, 0.12f, 0.14f}, steel));
+  // Inside: a high shelf on the back wall with a few boxes, a lamp hanging from the ridge.
+  p.push_back(box("Shelf", {0, 2.3f, -d / 2 + 0.32f}, {w * 0.6f, 0.05f, 0.34f}, shelf));
+  p.push_back(box("ShelfLow", {0, 1.6f, -d / 2 + 0.32f}, {w * 0.6f, 0.05f, 0.34f}, shelf));
+  for (float x : {-w * 0.3f + 0.1f, w * 0.3f - 0.1f})
+    p.push_back(box("Bracket" + std::to_string(p.size()), {x, 1.95f, -d / 2 + 0.3f},
+                    {0.05f, 0.75f, 0.3f}, shelf));
+  const float boxes[][4] = {{-1.5f, 0.32f, 0.28f, 0.3f}, {-1.05f, 0.22f, 0.3f, 0.26f},
+                            {0.6f, 0.3f, 0.4f, 0.28f},   {1.3f, 0.18f, 0.2f, 0.2f},
+                            {-0.4f, 0.26f, 0.3f, 0.3f}};
+  for (const auto& b : boxes)
+    p.push_back(box("Stored" + std::to_string(p.size()), {b[0], 2.33f + b[1] / 2, -d / 2 + 0.32f},
+                    {b[2], b[1], b[3]}, Look{{0.55f, 0.45f, 0.32f}, {}, "planks", 0.5f, 0.9f}));
+  p.push_back(box("LampCord", {0, h + 0.2f, 0}, {0.02f, 0.8f, 0.02f}, steel));
+  p.push_back({"LampShade", ny::MeshKind::Cylinder, {0, h - 0.25f, 0}, {0.45f, 0.12f, 0.45f}, {},
+               steel});
+  p.push_back({"HangingBulb", ny::MeshKind::Sphere, {0, h - 0.33f, 0}, {0.12f, 0.12f, 0.12f}, {},
+               Look{{0.3f, 0.28f, 0.25f}, {0.15f, 0.12f, 0.06f}, "", 1.f, 0.1f}});
+  return p;
+}
+
+// The signal cabin: 4 x 4 m, 3 m high walls, the doorway in the +z wall; concrete below, boards
+// above, lit windows all round, a pitched roof with a stove pipe, the cabin's name board.
+std::vector<Part> signal_cabin() {
+  const Look base{{0.5f, 0.49f, 0.46f}, {}, "concrete", 1.5f, 0.9f};
+  const Look boards{{0.74f, 0.7f, 0.59f}, {}, "planks", 1.2f, 0.9f};
+  const Look trim{{0.2f, 0.22f, 0.2f}, {}, "wood", 0.8f, 0.8f};
+  const Look roof{{0.27f, 0.28f, 0.31f}, {}, "corrugated", 1.2f, 0.5f};
+  const Look lit{{0.4f, 0.32f, 0.15f}, {0.95f, 0.72f, 0.35f}, "", 1.f, 0.1f};
+  const float t = 0.2f, low = 1.0f, h = 3.0f;
+  std::vector<Part> p;
+  // Walls: the concrete course and the boarded upper part.
+  const struct {
+    const char* name;
+    glm::vec3 at, size;
+  } walls[] = {{"Back", {0, 0, -2.0f}, {4.0f, 0, t}},       {"Left", {-2.0f, 0, 0}, {t, 0, 4.0f}},
+               {"Right", {2.0f, 0, 0}, {t, 0, 4.0f}},       {"FrontLeft", {-1.4f, 0, 2.0f}, {1.2f, 0, t}},
+               {"FrontRight", {1.4f, 0, 2.0f}, {1.2f, 0, t}}};
+  for (const auto& wall : walls) {
+    p.push_back(box(std::string(wall.name) + "Base", wall.at + glm::vec3(0, low / 2, 0),
+                    wall.size + glm::vec3(0.04f, low, 0.04f), base));
+    p.push_back(box(std::string(wall.name) + "Boards", wall.at + glm::vec3(0, low + (h - low) / 2, 0),
+                    wall.size + glm::vec3(0, h - low, 0), boards));
+  }
+  p.push_back(box("OverDoor", {0, 2.6f, 2.0f}, {1.6f, 0.8f, t}, boards));
+  // Windows: two in each wall but the front, lit from inside.
+  const auto window = [&](glm::vec3 at, bool across) {
+    const glm::vec3 pane = across ? glm::vec3(0.9f, 0.7f, 0.03f) : glm::vec3(0.03f, 0.7f, 0.9f);
+    const glm::vec3 frame = across ? glm::vec3(1.05f, 0.85f, 0.02f) : glm::vec3(0.02f, 0.85f, 1.05f);
+    const glm::vec3 out = across ? glm::vec3(0, 0, at.z > 0 ? 0.01f : -0.01f)
+                                 : glm::vec3(at.x > 0 ? 0.01f : -0.01f, 0, 0);
+    p.push_back(box("Frame" + std::to_string(p.size()), at - out, frame, trim));
+    p.push_back(box("Window" + std::to_string(p.size()), at + out, pane, lit));
+    p.push_back(box("Sill" + std::to_string(p.size()), at + glm::vec3(0, -0.45f, 0) + out * 4.f,
+                    across ? glm::vec3(1.1f, 0.06f, 0.12f) : glm::vec3(0.12f, 0.06f, 1.1f), trim));
+  };
+  for (float z : {-0.9f, 0.9f}) {
+    window({-2.1f, 1.95f, z}, false);
+    window({2.1f, 1.95f, z}, false);
+  }
+  for (float x : {-1.2f, 1.2f}) window({x, 1.95f, -2.1f}, true);  // the lock's panel between
+  // The doorway's frame and the name board over it.
+  for (int s : {-1, 1})
+    p.push_back(box(s < 0 ? "JambL" : "JambR", {0.82f * float(s), 1.1f, 2.08f}, {0.1f, 2.2f, 0.1f},
+                    trim));
+  p.push_back(box("NameBoard", {0, 2.62f, 2.13f}, {1.5f, 0.3f, 0.04f},
+                  Look{{0.8f, 0.78f, 0.72f}, {}, "", 1.f, 0.8f}));
+  p.push_back(box("NameBorder", {0, 2.62f, 2.115f}, {1.6f, 0.38f, 0.02f}, trim));
+  // The roof.
+  const float rise = 0.7f, half = 2.3f;
+  const float slope = std::atan2(rise, half), len = std::sqrt(half * half + rise * rise);
+  for (int s : {-1, 1})
+    p.push_back(box(s < 0 ? "RoofBack" : "RoofFront", {0, h + rise / 2 + 0.12f, float(s) * half / 2},
+                    {4.6f, 0.08f, len}, roof, {float(s) * glm::degrees(slope), 0, 0}));
+  p.push_back(Part{"Gables", ny::MeshKind::Box, {0, h + 0.05f + rise * 2.0f / half / 2, 0},
+                   {4.0f, rise * 2.0f / half, 4.0f}, {}, boards, true});
+  p.push_back(box("Eaves", {0, h + 0.05f, 0}, {4.2f, 0.1f, 4.2f}, trim));
+  p.push_back({"StovePipe", ny::MeshKind::Cylinder, {1.1f, h + 0.9f, -0.9f}, {0.18f, 1.2f, 0.18f},
+               {}, Look{{0.15f, 0.15f, 0.15f}, {}, "rust", 1.f, 0.5f}});
+  p.push_back({"PipeCap", ny::MeshKind::Cylinder, {1.1f, h + 1.52f, -0.9f}, {0.3f, 0.05f, 0.3f},
+               {}, Look{{0.15f, 0.15f, 0.15f}, {}, "rust", 1.f, 0.5f}});
+  return p;
+}
+
+// A switch's lever stand, its foot at the origin: a concrete block, the lever box with its
+// throw lever, and a target disc on a mast, red to the track.
+std::vector<Part> switch_stand() {
+  const Look iron{{0.25f, 0.26f, 0.27f}, {}, "rust", 0.8f, 0.5f};
+  std::vector<Part> p;
+  p.push_back(box("Block", {0, 0.12f, 0}, {0.8f, 0.24f, 0.6f},
+                  Look{{0.5f, 0.49f, 0.46f}, {}, "concrete", 1.f, 0.9f}));
+  p.push_back(box("Housing", {0, 0.5f, 0}, {0.35f, 0.52f, 0.3f}, iron));
+  p.push_back(tube("Lever", {0.25f, 0.95f, 0}, 0.03f, 1.0f, iron));
+  p.back().turn = {0, 90, 35};
+  p.push_back({"Grip", ny::MeshKind::Sphere, {0.62f, 1.22f, 0}, {0.09f, 0.09f, 0.09f}, {},
+               Look{{0.6f, 0.1f, 0.08f}, {}, "", 1.f, 0.5f}});
+  p.push_back(tube("Mast", {-0.1f, 1.1f, 0}, 0.035f, 1.2f, iron));
+  p.back().turn = {90, 0, 0};
+  p.push_back({"Target", ny::MeshKind::Cylinder, {-0.1f, 1.75f, 0}, {0.4f, 0.03f, 0.4f}, {90, 0, 0},
+               Look{{0.7f, 0.1f, 0.06f}, {0.12f, 0.01f, 0.0f}, "", 1.f, 0.4f}});
+  p.push_back({"TargetRim", ny::MeshKind::Cylinder, {-0.1f, 1.75f, 0}, {0.46f, 0.02f, 0.46f},
+               {90, 0, 0}, Look{{0.8f, 0.8f, 0.75f}, {}, "", 1.f, 0.4f}});
+  return p;
+}
+
+// What is printed and set on a key card, in the space of the card (a unit box the level object
+// flattens): a magnetic stripe across the back, a gold chip and a clip hole on the front.
+std::vector<Part> key_card_marks() {
+  std::vector<Part> p;
+  p.push_back(box("Stripe", {0, 0.22f, -0.02f}, {1.0f, 0.22f, 1.02f},
+                  Look{{0.12f, 0.1f, 0.09f}, {}, "hide", 0.05f, 0.3f}));
+  p.push_back(box("Chip", {-0.28f, -0.12f, 0.02f}, {0.2f, 0.26f, 1.04f},
+                  Look{{0.8f, 0.62f, 0.25f}, {0.08f, 0.06f, 0.02f}, "", 1.f, 0.2f}));
+  p.push_back(box("Band", {0.2f, -0.3f, 0.02f}, {0.5f, 0.08f, 1.03f},
+                  Look{{0.9f, 0.9f, 0.88f}, {}, "", 1.f, 0.5f}));
+  p.push_back(box("Hole", {0.4f, 0.36f, 0}, {0.1f, 0.14f, 1.06f},
+                  Look{{0.02f, 0.02f, 0.02f}, {}, "", 1.f, 0.9f}));
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -483,7 +797,19 @@ int main(int argc, char** argv) {
                                                            {"gun2_revolver", revolver()},
                                                            {"gun3_smg", submachine_gun()},
                                                            {"gun4_shotgun", shotgun()},
-                                                           {"gun5_rifle", rifle()}};
+                                                           {"gun5_rifle", rifle()},
+                                                           {"container_blue", container(display(0.162f, 0.297f, 0.513f))},
+                                                           {"container_red", container(display(0.567f, 0.162f, 0.121f))},
+                                                           {"container_green", container(display(0.189f, 0.405f, 0.243f))},
+                                                           {"crate", crate()},
+                                                           {"crate_steel", steel_crate()},
+                                                           {"fence_panel", fence_panel()},
+                                                           {"fence_post", fence_post()},
+                                                           {"shed_large", shed(10.f, 7.f)},
+                                                           {"shed_small", shed(8.f, 6.f)},
+                                                           {"signal_cabin", signal_cabin()},
+                                                           {"switch_stand", switch_stand()},
+                                                           {"key_card_marks", key_card_marks()}};
   for (const auto& [name, parts] : all)
     if (!write_glb(data + "/models/" + name + ".glb", parts)) return 1;
   std::printf("wrote %zu models into %s/models\n", std::size(all), data.c_str());

@@ -2,7 +2,9 @@
 // the aim, the muzzle, the caught view and the catch and gun components; the muzzle flash and
 // dry click templates; in "GameScene 1" the bullet counter, the fire and upgrade controls, the
 // pause menu's upgrade with its previews, the intro flight with its skip button, the night
-// announcement, the exit with the win panel; in "Menu" the weapon panel. Everything else stays
+// announcement, the exit with the win panel, the models that dress the yard's boxes (fences,
+// containers, crates, sheds, the signal cabin, switch stands); in "Menu" the weapon panel.
+// Everything else stays
 // as it is, and running it twice gives the same files. Run it after changing any of these:
 //
 //   gen_yard_ends data
@@ -561,6 +563,119 @@ void keep_options_page_last(json& objects) {
   }
 }
 
+// ---------------------------------------------------------------- the yard's models
+
+json model_child(const std::string& name, const std::string& file, glm::vec3 at = {},
+                 glm::vec3 scale = {1, 1, 1}, glm::vec3 euler = {}) {
+  json o = {{"name", name}};
+  if (at != glm::vec3(0)) o["position"] = vec(at);
+  if (euler != glm::vec3(0)) o["rotation"] = vec(euler);
+  if (scale != glm::vec3(1)) o["scale"] = vec(scale);
+  o["components"] =
+      json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file + ".glb"}}});
+  return o;
+}
+
+// The object's box is drawn by its model from now on: its renderer stays in the data, switched
+// off, so the model can be laid out again from it. Returns the box's material.
+std::string retire_box(json& o) {
+  std::string material;
+  for (auto& c : o["components"])
+    if (c["class"] == "MeshRenderer") {
+      material = c.value("material", "");
+      c["enabled"] = false;
+    }
+  return material;
+}
+
+glm::vec3 scale_of(const json& o) {
+  if (!o.contains("scale")) return glm::vec3(1);
+  if (o["scale"].is_number()) return glm::vec3(o["scale"].get<float>());
+  return {o["scale"][0].get<float>(), o["scale"][1].get<float>(), o["scale"][2].get<float>()};
+}
+
+// A run of fence (a long box) drawn as 4 m panels of its height, a post at the far end.
+void dress_fence(json& o) {
+  retire_box(o);
+  const glm::vec3 s = scale_of(o);
+  const bool along_x = s.x >= s.z;
+  const float length = along_x ? s.x : s.z;
+  const int panels = std::max(1, int(std::lround(length / 4.f)));
+  const float each = length / float(panels), up = s.y / 3.f;
+  json children = json::array();
+  for (int i = 0; i <= panels; ++i) {
+    // Along the run in the box's own units; the child's scale undoes the box's.
+    const float t = (-length / 2 + float(i) * each + (i < panels ? each / 2 : 0.f)) / length;
+    const bool post = i == panels;
+    const float along = post ? 1.f : each / 4.f;
+    const std::string name = post ? "EndPost" : "Panel" + str(i);
+    if (along_x)
+      children.push_back(model_child(name, post ? "fence_post" : "fence_panel", {t, 0, 0},
+                                     {along / s.x, up / s.y, 1 / s.z}));
+    else  // turned a quarter: the child's x runs along the box's z
+      children.push_back(model_child(name, post ? "fence_post" : "fence_panel", {0, 0, t},
+                                     {along / s.z, up / s.y, 1 / s.x}, {0, 90, 0}));
+  }
+  o["children"] = children;
+}
+
+void dress_scenery(json& objects) {
+  json* yard = find_named(objects, "Yard");
+  if (!yard) return;
+  for (auto& group : (*yard)["children"]) {
+    const std::string g = group["name"];
+    if (g == "Fence" || g == "StartArea")
+      for (auto& run : group["children"]) {
+        const std::string n = run["name"];
+        if (n.rfind("GatePost", 0) != 0) dress_fence(run);
+      }
+    if (g == "Cover")
+      for (auto& c : group["children"]) {
+        if (std::string(c["name"]).rfind("Container", 0) != 0) continue;
+        const std::string material = retire_box(c);  // "container_blue" and so on
+        const glm::vec3 s = scale_of(c);
+        c["children"] = json::array({model_child("Model", material, {}, 1.f / s)});
+      }
+    if (g == "Crates")
+      for (auto& c : group["children"]) {
+        const std::string material = retire_box(c);
+        c["children"] =
+            json::array({model_child("Model", material == "steel" ? "crate_steel" : "crate")});
+      }
+    if (g == "Sheds")
+      for (auto& shed : group["children"]) {
+        json kept = json::array();
+        for (auto& piece : shed["children"]) {
+          if (piece["name"] == "Model") continue;
+          if (piece.contains("components")) retire_box(piece);
+          kept.push_back(piece);
+        }
+        kept.push_back(
+            model_child("Model", shed["name"] == "ShedSouthEast" ? "shed_small" : "shed_large"));
+        shed["children"] = kept;
+      }
+    if (g == "SignalCabin") {
+      json kept = json::array();
+      for (auto& piece : group["children"]) {
+        if (piece["name"] == "Model") continue;
+        if (piece.contains("components")) retire_box(piece);
+        kept.push_back(piece);
+      }
+      kept.push_back(model_child("Model", "signal_cabin"));
+      group["children"] = kept;
+    }
+  }
+  // A lever stand beside each junction, on the loop's inner side.
+  json stands = {{"name", "SwitchStands"},
+                 {"comment", "The switches' lever stands, beside the junctions."},
+                 {"children", json::array()}};
+  const glm::vec3 at[4] = {{-50, 0, 35.4f}, {14, 0, 35.4f}, {50, 0, -35.4f}, {-14, 0, -35.4f}};
+  for (int i = 0; i < 4; ++i)
+    stands["children"].push_back(
+        model_child("Stand" + str(i), "switch_stand", at[i], {1, 1, 1}, {0, i < 2 ? 0.f : 180.f, 0}));
+  replace_named((*yard)["children"], stands);
+}
+
 void write_scene(const std::string& path) {
   json scene = read(path);
   json& objects = scene["objects"];
@@ -757,6 +872,7 @@ void write_scene(const std::string& path) {
        {"components",
         json::array({{{"class", "BoxCollider"}, {"size", vec({9, 3, 3})}, {"is_trigger", true}},
                      {{"class", "WinCollider"}, {"WinPan", "Canvas/WinPan"}}})}});
+  dress_scenery(objects);
   keep_options_page_last(objects);
   write(path, scene);
 }

@@ -83,6 +83,34 @@ void build_draw_lists(const RenderFrame& frame, const glm::mat4& view, const Fru
                    [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
 }
 
+LightReach LightReach::of(const RenderLight& light) {
+  LightReach r;
+  r.position = light.position;
+  r.range = std::max(light.range, 0.f);
+  const float length = glm::length(light.direction);
+  if (light.kind == LightKind::Spot && length > 1e-6f && std::isfinite(length)) {
+    r.spot = true;
+    r.axis = light.direction / length;
+    const float half = glm::radians(std::clamp(light.spot_angle_deg, 1.f, 179.f)) * 0.5f;
+    r.cos_half = std::cos(half);
+    r.sin_half = std::sin(half);
+  }
+  return r;
+}
+
+bool LightReach::meets_sphere(glm::vec3 centre, float radius) const {
+  const glm::vec3 v = centre - position;
+  const float limit = range + radius;
+  if (glm::dot(v, v) > limit * limit) return false;
+  if (!spot || cos_half <= 0.f) return true;  // a cone wider than a half space: the sphere test
+  // The sphere lies outside the cone when it is wholly behind the apex or wholly beyond the
+  // cone's side (its centre's distance from the side, measured across, exceeds the radius).
+  const float along = glm::dot(v, axis);
+  if (along < -radius) return false;
+  const float across = glm::length(v - along * axis);
+  return across * cos_half - along * sin_half <= radius;
+}
+
 LightRank rank_light(const RenderLight& light, glm::vec3 eye) {
   LightRank rank;
   const glm::vec3 c = glm::max(light.color, glm::vec3(0.f));

@@ -49,6 +49,18 @@ struct LightRank {
 LightRank rank_light(const RenderLight& light, glm::vec3 eye);
 bool ranks_before(const LightRank& a, const LightRank& b);
 
+// Where a point or spot light can reach: its sphere, and for a spot its cone. An item is lit by
+// the lights whose reach meets its bounding sphere.
+struct LightReach {
+  glm::vec3 position{0.f};
+  float range = 0.f;
+  bool spot = false;
+  glm::vec3 axis{0.f, 0.f, -1.f};  // unit
+  float cos_half = -1.f, sin_half = 0.f;  // of half the cone's full angle
+  static LightReach of(const RenderLight& light);
+  bool meets_sphere(glm::vec3 centre, float radius) const;
+};
+
 // Keeps the lights that can touch something in view; past the limits, the ones that rank first.
 void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out);
 

@@ -476,7 +476,7 @@ void GlScenePass::upload_lights(const RenderFrame& frame) {
     }
     direction[local_count] = glm::vec4(unit_or(light.direction, {0.f, 0.f, -1.f}), cos_edge);
     color[local_count] = glm::vec4(to_linear(light.color) * light.intensity, cos_full);
-    local_reach_[static_cast<std::size_t>(local_count)] = glm::vec4(light.position, light.range);
+    local_reach_[static_cast<std::size_t>(local_count)] = LightReach::of(light);
     ++local_count;
   }
   local_count_ = local_count;
@@ -523,17 +523,14 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   }
   glUniform1i(u_->has_texture, texture ? 1 : 0);
   if (texture) glUniform1f(u_->tile, m.tile > 0.f ? m.tile : 1.f);
-  // The lights whose reach meets the item's bounding sphere. The brightest come first, so a
-  // crowded item keeps those.
+  // The lights whose reach (sphere, and a spot's cone) meets the item's bounding sphere. The
+  // brightest come first, so a crowded item keeps those.
   const auto [centre, radius] = item_bounds(item);
   std::array<int, kMaxItemLights> own{};
   int own_count = 0;
   bool shadowed = false;
   for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {
-    const glm::vec4 reach = local_reach_[static_cast<std::size_t>(i)];
-    const float limit = reach.w + radius;
-    const glm::vec3 d = glm::vec3(reach) - centre;
-    if (glm::dot(d, d) > limit * limit) continue;
+    if (!local_reach_[static_cast<std::size_t>(i)].meets_sphere(centre, radius)) continue;
     if (i == shadowed_)
       shadowed = true;  // lit, with its shadow, after the item's list
     else

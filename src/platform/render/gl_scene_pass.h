@@ -79,8 +79,8 @@ class GlScenePass {
   DrawLists lists_;
   LightSelection lights_;
   int cull_state_ = -1;  // last GL_CULL_FACE setting, to skip repeats
-  // The frame's local lights as uploaded (xyz position, w range), to pick each item's own.
-  std::array<glm::vec4, kMaxLocalLights> local_reach_{};
+  // The frame's local lights as uploaded, to pick each item's own.
+  std::array<LightReach, kMaxLocalLights> local_reach_{};
   int local_count_ = 0;
   std::unordered_map<const TextureSource*, LoadedTexture> textures_;
   unsigned checker_ = 0;

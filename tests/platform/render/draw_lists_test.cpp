@@ -170,4 +170,38 @@ TEST_F(DrawListsTest, OverTheLimitTheLightsNearestTheCameraStayAndTheFlashlightA
 }
 
 }  // namespace
+// A spot lights what its cone meets: a sphere ahead in the cone or touching its side, not one
+// beside it, behind it or past its range. A point light, its whole sphere.
+TEST(LightReach, ASpotReachesTheSpheresItsConeMeets) {
+  RenderLight spot;
+  spot.kind = LightKind::Spot;
+  spot.position = {0, 0, 0};
+  spot.direction = {0, 0, -2};  // not unit: made so
+  spot.range = 20;
+  spot.spot_angle_deg = 40;  // 20 degrees each side
+  const LightReach reach = LightReach::of(spot);
+  struct Case {
+    glm::vec3 centre;
+    float radius;
+    bool lit;
+  } cases[] = {
+      {{0, 0, -10}, 0.5f, true},    // on the axis
+      {{3, 0, -10}, 0.5f, true},    // inside the cone (tan 20 x 10 = 3.6)
+      {{4.5f, 0, -10}, 1.0f, true},  // its edge touches the side
+      {{6, 0, -10}, 1.0f, false},   // beside the cone
+      {{0, 8, -2}, 2.0f, false},    // to the side near the light
+      {{0, 0, 3}, 2.0f, false},     // behind the light
+      {{0, 0, 1}, 2.0f, true},      // round the light itself
+      {{0, 0, -22}, 1.0f, false},   // past the range
+      {{0, 0, -20.5f}, 1.0f, true},  // reaching back into it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(reach.meets_sphere(c.centre, c.radius), c.lit)
+        << c.centre.x << " " << c.centre.y << " " << c.centre.z << " r " << c.radius;
+  RenderLight point = spot;
+  point.kind = LightKind::Point;
+  EXPECT_TRUE(LightReach::of(point).meets_sphere({0, 8, -2}, 2.0f)) << "a point light is round";
+  EXPECT_TRUE(LightReach::of(point).meets_sphere({0, 0, 3}, 2.0f));
+}
+
 }  // namespace ny
