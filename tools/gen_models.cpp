@@ -2,7 +2,8 @@
 // from the engine's own shapes, each part a named node with its own material, and the surface
 // textures of data/textures laid on in metres: the locomotive, the box car, the tank car, the
 // flat car with containers, the lamp post, the player's five guns, the containers, crates,
-// fence panels, sheds, the signal cabin, the switch stands and the key card's marks. An artist
+// fence panels, sheds, the signal cabin, the switch stands, the key card's marks and the
+// monster's body and leg segments. An artist
 // can replace any of them with a file of the same name. Run it by hand after changing a model, and commit the files:
 //
 //   gen_models data
@@ -780,6 +781,92 @@ std::vector<Part> key_card_marks() {
   return p;
 }
 
+
+// ---- the monster: its body parts and leg segments, each about its own centre as the level
+// data places it (the legs' joints are turned by the monster's animation).
+
+const Look kHide{{0.16f, 0.13f, 0.12f}, {}, "hide", 0.45f, 0.35f};
+const Look kHideDark{{0.08f, 0.06f, 0.06f}, {}, "hide", 0.3f, 0.3f};
+const Look kMarking{{0.55f, 0.06f, 0.04f}, {0.22f, 0.02f, 0.01f}, "", 1.f, 0.4f};
+const Look kSmallEye{{0.6f, 0.05f, 0.03f}, {0.9f, 0.1f, 0.05f}, "", 1.f, 0.1f};
+
+// The abdomen: 1.1 x 0.9 x 1.4 m, the rear to +z; ridged, marked in red on the back, bristling,
+// the spinnerets at the tail.
+std::vector<Part> monster_abdomen() {
+  std::vector<Part> p;
+  p.push_back({"Hide", ny::MeshKind::Sphere, {0, 0, 0}, {1.1f, 0.9f, 1.4f}, {}, kHide});
+  for (float z : {-0.32f, 0.02f, 0.36f}) {
+    const float k = std::sqrt(std::max(0.f, 1.f - (z / 0.7f) * (z / 0.7f)));
+    p.push_back({"Ridge" + std::to_string(p.size()), ny::MeshKind::Sphere, {0, 0.01f, z},
+                 {1.12f * k, 0.92f * k, 0.07f}, {}, kHideDark});
+  }
+  // The mark: two red diamonds, one behind the other, on the back.
+  p.push_back(box("MarkFront", {0, 0.43f, -0.08f}, {0.22f, 0.06f, 0.22f}, kMarking, {0, 45, 0}));
+  p.push_back(box("MarkBack", {0, 0.4f, 0.26f}, {0.28f, 0.06f, 0.28f}, kMarking, {-12, 45, 0}));
+  p.push_back(box("MarkWaist", {0, 0.425f, 0.09f}, {0.05f, 0.05f, 0.2f}, kMarking, {-6, 0, 0}));
+  // Bristles standing out of the hide.
+  const float bristles[][5] = {{0.3f, 0.35f, -0.3f, 30, -25}, {-0.3f, 0.35f, -0.3f, 30, 25},
+                               {0.42f, 0.2f, 0.1f, 0, -55},  {-0.42f, 0.2f, 0.1f, 0, 55},
+                               {0.25f, 0.38f, 0.35f, -30, -20}, {-0.25f, 0.38f, 0.35f, -30, 20},
+                               {0.0f, 0.42f, 0.45f, -40, 0},  {0.48f, -0.05f, -0.2f, 0, -80},
+                               {-0.48f, -0.05f, -0.2f, 0, 80}, {0.0f, 0.3f, -0.52f, 50, 0}};
+  for (const auto& b : bristles)
+    p.push_back(box("Bristle" + std::to_string(p.size()), {b[0], b[1], b[2]},
+                    {0.018f, 0.28f, 0.018f}, kHideDark, {b[3], 0, b[4]}));
+  for (int s : {-1, 1})
+    p.push_back({s < 0 ? "SpinneretL" : "SpinneretR", ny::MeshKind::Cylinder,
+                 {0.06f * float(s), -0.12f, 0.68f}, {0.07f, 0.14f, 0.07f}, {70, 0, 0}, kHideDark});
+  return p;
+}
+
+// The head and chest: 0.8 x 0.6 x 0.8 m, the front to -z; a raised head, fangs with red tips,
+// the feelers, a cluster of small eyes above the big ones the level data sets.
+std::vector<Part> monster_thorax() {
+  std::vector<Part> p;
+  p.push_back({"Carapace", ny::MeshKind::Sphere, {0, 0, 0}, {0.8f, 0.6f, 0.8f}, {}, kHide});
+  p.push_back({"Head", ny::MeshKind::Sphere, {0, 0.1f, -0.28f}, {0.52f, 0.42f, 0.46f}, {}, kHide});
+  p.push_back(box("Groove", {0, 0.3f, 0.05f}, {0.04f, 0.02f, 0.5f}, kHideDark));
+  for (int s : {-1, 1}) {
+    const std::string side = s < 0 ? "L" : "R";
+    p.push_back(box("Chelicera" + side, {0.1f * float(s), -0.14f, -0.47f}, {0.11f, 0.3f, 0.12f},
+                    kHideDark, {-25, 0, 8.f * float(s)}));
+    p.push_back(box("Fang" + side, {0.12f * float(s), -0.32f, -0.5f}, {0.04f, 0.16f, 0.04f},
+                    kMarking, {30, 0, -15.f * float(s)}));
+    p.push_back(box("Feeler" + side, {0.24f * float(s), -0.1f, -0.5f}, {0.06f, 0.06f, 0.34f},
+                    kHide, {20, -20.f * float(s), 0}));
+    for (int i = 0; i < 2; ++i)
+      p.push_back({"SmallEye" + side + std::to_string(i), ny::MeshKind::Sphere,
+                   {(0.07f + 0.1f * float(i)) * float(s), 0.28f - 0.03f * float(i), -0.4f + 0.05f * float(i)},
+                   {0.045f, 0.045f, 0.045f}, {}, kSmallEye});
+  }
+  return p;
+}
+
+// A leg's upper segment: 1.1 m along x, a knobbed joint at each end, spines along its top.
+std::vector<Part> monster_leg_upper() {
+  std::vector<Part> p;
+  p.push_back({"Segment", ny::MeshKind::Cylinder, {0, 0, 0}, {0.12f, 1.1f, 0.12f}, {0, 0, 90}, kHide});
+  for (int s : {-1, 1})
+    p.push_back({s < 0 ? "JointIn" : "JointOut", ny::MeshKind::Sphere, {0.55f * float(s), 0, 0},
+                 {0.17f, 0.16f, 0.17f}, {}, kHideDark});
+  for (float x : {-0.25f, 0.05f, 0.3f})
+    p.push_back(box("Spine" + std::to_string(p.size()), {x, 0.09f, 0}, {0.015f, 0.16f, 0.015f},
+                    kHideDark, {0, 0, 25}));
+  return p;
+}
+
+// A leg's lower segment: 0.9 m along y, thinning to a hooked red claw at the bottom.
+std::vector<Part> monster_leg_lower() {
+  std::vector<Part> p;
+  p.push_back({"Shin", ny::MeshKind::Cylinder, {0, 0.2f, 0}, {0.1f, 0.5f, 0.1f}, {}, kHide});
+  p.push_back({"Foot", ny::MeshKind::Cylinder, {0, -0.22f, 0}, {0.065f, 0.4f, 0.065f}, {}, kHide});
+  p.push_back(box("Claw", {0, -0.45f, -0.02f}, {0.035f, 0.1f, 0.05f}, kMarking, {25, 0, 0}));
+  for (float y : {0.3f, 0.1f, -0.1f})
+    p.push_back(box("Spine" + std::to_string(p.size()), {0.05f, y, 0}, {0.12f, 0.012f, 0.012f},
+                    kHideDark, {0, 0, -30}));
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -809,7 +896,11 @@ int main(int argc, char** argv) {
                                                            {"shed_small", shed(8.f, 6.f)},
                                                            {"signal_cabin", signal_cabin()},
                                                            {"switch_stand", switch_stand()},
-                                                           {"key_card_marks", key_card_marks()}};
+                                                           {"key_card_marks", key_card_marks()},
+                                                           {"monster_abdomen", monster_abdomen()},
+                                                           {"monster_thorax", monster_thorax()},
+                                                           {"monster_leg_upper", monster_leg_upper()},
+                                                           {"monster_leg_lower", monster_leg_lower()}};
   for (const auto& [name, parts] : all)
     if (!write_glb(data + "/models/" + name + ".glb", parts)) return 1;
   std::printf("wrote %zu models into %s/models\n", std::size(all), data.c_str());

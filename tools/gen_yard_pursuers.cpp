@@ -133,6 +133,14 @@ json mesh(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::str
            json::array({{{"class", "MeshRenderer"}, {"mesh", shape}, {"material", material}}})}};
 }
 
+// A part drawn by a model of data/models (written by tools/gen_models.cpp), at its real size.
+json model_part(const std::string& name, glm::vec3 at, const std::string& file) {
+  return {{"name", name},
+          {"position", vec(at)},
+          {"components",
+           json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file + ".glb"}}})}};
+}
+
 // Particles: sparks, bits and dust (the engine's ParticleEmitter).
 json particles(const std::string& name, glm::vec3 at, json fields) {
   fields["class"] = "ParticleEmitter";
@@ -355,11 +363,9 @@ json spider() {
     for (int i = 0; i < 4; ++i) {
       const float z = -0.55f + 0.37f * float(i);
       const float splay = (float(i) - 1.5f) * 22.0f;
-      json upper =
-          mesh("Upper", {0.55f * float(side), 0.25f, 0}, {1.1f, 0.09f, 0.09f}, "spider_body");
+      json upper = model_part("Upper", {0.55f * float(side), 0.25f, 0}, "monster_leg_upper");
       upper["rotation"] = vec({0, 0, -35.0f * float(side)});
-      json lower =
-          mesh("Lower", {1.15f * float(side), -0.3f, 0}, {0.09f, 0.9f, 0.09f}, "spider_body");
+      json lower = model_part("Lower", {1.15f * float(side), -0.3f, 0}, "monster_leg_lower");
       lower["rotation"] = vec({0, 0, 12.0f * float(side)});
       legs.push_back({{"name", std::string(side < 0 ? "LegL" : "LegR") + str(i)},
                       {"position", vec({0.3f * float(side), 0.75f, z})},
@@ -367,8 +373,8 @@ json spider() {
                       {"children", json::array({upper, lower})}});
     }
   json body = json::array(
-      {mesh("Abdomen", {0, 0.95f, 0.55f}, {1.1f, 0.9f, 1.4f}, "spider_body", "sphere"),
-       mesh("Thorax", {0, 0.85f, -0.35f}, {0.8f, 0.6f, 0.8f}, "spider_body", "sphere"),
+      {model_part("Abdomen", {0, 0.95f, 0.55f}, "monster_abdomen"),
+       model_part("Thorax", {0, 0.85f, -0.35f}, "monster_thorax"),
        mesh("EyeL", {-0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeR", {0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeL2", {-0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),
@@ -480,8 +486,8 @@ json spider() {
 // screech; the caught player turns to the marker on its body.
 json spider_death() {
   json body = json::array(
-      {mesh("Abdomen", {0, 0.95f, 0.55f}, {1.1f, 0.9f, 1.4f}, "spider_body", "sphere"),
-       mesh("Thorax", {0, 0.85f, -0.35f}, {0.8f, 0.6f, 0.8f}, "spider_body", "sphere"),
+      {model_part("Abdomen", {0, 0.95f, 0.55f}, "monster_abdomen"),
+       model_part("Thorax", {0, 0.85f, -0.35f}, "monster_thorax"),
        mesh("EyeL", {-0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeR", {0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeL2", {-0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),
