@@ -3,7 +3,7 @@
 // textures of data/textures laid on in metres: the locomotive, the box car, the tank car, the
 // flat car with containers, the lamp post, the player's five guns, the containers, crates,
 // fence panels, sheds, the signal cabin, the switch stands, the key card's marks and the
-// monster's body and leg segments. An artist
+// monster's body and leg segments, the web. An artist
 // can replace any of them with a file of the same name. Run it by hand after changing a model, and commit the files:
 //
 //   gen_models data
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
@@ -40,6 +41,7 @@ struct Part {
   glm::vec3 at{0.f}, size{1.f}, turn{0.f};  // centre, full size, Euler degrees
   Look look;
   bool wedge = false;  // instead of `shape`: a ridge along x, its slopes falling to +z and -z
+  std::shared_ptr<const ny::MeshData> baked = nullptr;  // instead of both: a mesh made here, in metres
 };
 
 // A unit prism: a flat base at y = -0.5, a ridge along x at y = 0.5 over z = 0; gables, roofs.
@@ -80,7 +82,8 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
     return views.size() - 1;
   };
   for (const Part& p : parts) {
-    const ny::MeshData shape = p.wedge ? wedge_mesh() : ny::build_mesh(p.shape);
+    const ny::MeshData shape =
+        p.baked ? *p.baked : p.wedge ? wedge_mesh() : ny::build_mesh(p.shape);
     std::vector<float> pos, nor, uv;
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (const ny::MeshVertex& v : shape.vertices) {
@@ -867,6 +870,69 @@ std::vector<Part> monster_leg_lower() {
   return p;
 }
 
+
+// ---- the web: one mesh of threads (a single part, so that it is one draw however many threads
+// it has), spokes from a hub and a sagging spiral round it in the XY plane, about the hub, with
+// mooring threads out to the corners of the opening it spans. The level data paints it with the
+// web's material, whose opacity the game fades.
+std::vector<Part> web() {
+  auto mesh = std::make_shared<ny::MeshData>();
+  const ny::MeshData unit = ny::build_mesh(ny::MeshKind::Box);
+  const auto thread = [&](glm::vec2 a, glm::vec2 b, float thick) {
+    const glm::vec2 d = b - a;
+    const float len = glm::length(d);
+    if (len < 1e-4f) return;
+    const glm::vec2 m = (a + b) * 0.5f;
+    const float turn = std::atan2(d.y, d.x);
+    const glm::mat4 place = glm::rotate(glm::translate(glm::mat4(1.f), glm::vec3(m, 0)), turn,
+                                        glm::vec3(0, 0, 1));
+    const glm::vec3 size(len + thick, thick, thick);
+    const auto base = static_cast<std::uint32_t>(mesh->vertices.size());
+    for (const ny::MeshVertex& v : unit.vertices) {
+      ny::MeshVertex w;
+      w.position = glm::vec3(place * glm::vec4(v.position * size, 1.f));
+      w.normal = glm::normalize(glm::mat3(place) * (v.normal / size));
+      mesh->vertices.push_back(w);
+    }
+    for (std::uint32_t i : unit.indices) mesh->indices.push_back(base + i);
+  };
+  constexpr int kSpokes = 12;
+  float reach[kSpokes];
+  glm::vec2 dir[kSpokes];
+  for (int i = 0; i < kSpokes; ++i) {
+    const float a = glm::radians(360.0f * float(i) / kSpokes + 6.0f * float(i % 3) - 4.f);
+    dir[i] = {std::cos(a), std::sin(a)};
+    reach[i] = 1.3f + 0.1f * float((i * 7) % 4);
+    thread({0, 0}, dir[i] * reach[i], 0.016f);
+  }
+  // The spiral: from the hub outwards, each turn a little wider, the threads between spokes
+  // sagging towards the hub.
+  const int turns = 5;
+  glm::vec2 last = dir[0] * 0.16f;
+  for (int k = 1; k <= turns * kSpokes; ++k) {
+    const int i = k % kSpokes;
+    const float r = 0.16f + 1.05f * float(k) / float(turns * kSpokes);
+    const glm::vec2 next = dir[i] * std::min(r, reach[i] - 0.05f);
+    const glm::vec2 mid = (last + next) * 0.5f * 0.93f;  // the sag
+    thread(last, mid, 0.011f);
+    thread(mid, next, 0.011f);
+    last = next;
+  }
+  // The hub's knot, and the mooring threads to the frame.
+  thread({-0.05f, -0.05f}, {0.05f, 0.05f}, 0.05f);
+  for (const glm::vec2 corner : {glm::vec2(-1.55f, 1.3f), glm::vec2(1.55f, 1.3f),
+                                 glm::vec2(-1.55f, -1.3f), glm::vec2(1.55f, -1.3f)}) {
+    int best = 0;
+    for (int i = 1; i < kSpokes; ++i)
+      if (glm::dot(dir[i], glm::normalize(corner)) > glm::dot(dir[best], glm::normalize(corner)))
+        best = i;
+    thread(dir[best] * reach[best], corner, 0.012f);
+  }
+  Part p{"Web", ny::MeshKind::Box, {0, 0, 0}, {1, 1, 1}, {}, Look{{0.9f, 0.9f, 0.88f}, {}, "", 1.f, 0.3f}};
+  p.baked = mesh;
+  return {p};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -900,7 +966,8 @@ int main(int argc, char** argv) {
                                                            {"monster_abdomen", monster_abdomen()},
                                                            {"monster_thorax", monster_thorax()},
                                                            {"monster_leg_upper", monster_leg_upper()},
-                                                           {"monster_leg_lower", monster_leg_lower()}};
+                                                           {"monster_leg_lower", monster_leg_lower()},
+                                                           {"web", web()}};
   for (const auto& [name, parts] : all)
     if (!write_glb(data + "/models/" + name + ".glb", parts)) return 1;
   std::printf("wrote %zu models into %s/models\n", std::size(all), data.c_str());

@@ -256,56 +256,20 @@ json trigger(const std::string& name, glm::vec3 at, glm::vec3 size, json comps,
   return o;
 }
 
-// A web drawn thread by thread: spokes from a hub and rings round it, in the XY plane, over a
-// faint sheet; WebVisible fades all of it.
+// A web: its threads one model (data/models/web.glb) about the hub, painted with the web's
+// material, which WebVisible fades.
 json strands() {
-  json threads = json::array();
-  const glm::vec2 hub(0.1f, 0.15f);
-  constexpr int kSpokes = 10;
-  for (int i = 0; i < kSpokes; ++i) {
-    const float a = glm::radians(360.0f * float(i) / kSpokes + 7.0f * float(i % 3));
-    const float len = 1.35f + 0.12f * float(i % 4);
-    json t = mesh("Spoke" + str(i), {std::cos(a) * len * 0.5f, std::sin(a) * len * 0.5f, 0},
-                  {len, 0.025f, 0.025f}, "web");
-    t["rotation"] = vec({0, 0, glm::degrees(a)});
-    threads.push_back(t);
-  }
-  for (int ring = 1; ring <= 4; ++ring) {
-    const float r = 0.3f * float(ring);
-    for (int i = 0; i < kSpokes; ++i) {
-      const float a0 = glm::radians(360.0f * float(i) / kSpokes);
-      const float a1 = glm::radians(360.0f * float(i + 1) / kSpokes);
-      const glm::vec2 p0 = r * glm::vec2(std::cos(a0), std::sin(a0));
-      const glm::vec2 p1 = r * glm::vec2(std::cos(a1), std::sin(a1));
-      const glm::vec2 m = (p0 + p1) * 0.5f, d = p1 - p0;
-      json t = mesh("Ring" + str(ring) + "_" + str(i), {m.x, m.y, 0},
-                    {glm::length(d), 0.02f, 0.02f}, "web");
-      t["rotation"] = vec({0, 0, glm::degrees(std::atan2(d.y, d.x))});
-      threads.push_back(t);
-    }
-  }
-  // The object with the fade carries the hub's knot: a small sphere, so the threads under it
-  // are placed and sized in its scaled space.
-  constexpr float kKnot = 0.12f;
-  for (auto& t : threads) {
-    for (int k = 0; k < 3; ++k) {
-      t["position"][static_cast<std::size_t>(k)] =
-          t["position"][static_cast<std::size_t>(k)].get<float>() / kKnot;
-      t["scale"][static_cast<std::size_t>(k)] =
-          t["scale"][static_cast<std::size_t>(k)].get<float>() / kKnot;
-    }
-  }
   return {{"name", "Strands"},
-          {"position", vec({hub.x, 1.3f + hub.y, 0})},
-          {"scale", vec({kKnot, kKnot, kKnot})},
+          {"position", vec({0.1f, 1.45f, 0})},
           {"components",
-           json::array({{{"class", "MeshRenderer"}, {"mesh", "sphere"}, {"material", "web"}},
+           json::array({{{"class", "MeshRenderer"},
+                         {"model", "models/web.glb"},
+                         {"material", "web"}},
                         {{"class", "WebVisible"},
                          {"MaxDistance", 14},
                          {"MinDistance", 3},
                          {"MinOpacity", 0.08f},
-                         {"MaxOpacity", 0.85f}}})},
-          {"children", threads}};
+                         {"MaxOpacity", 0.85f}}})}};
 }
 
 json web(const std::string& name, glm::vec3 at, float yaw, bool any_way) {

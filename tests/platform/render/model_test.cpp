@@ -3,6 +3,7 @@
 // file loads or is refused quickly with no crash, every file without errors loads, and a refusal
 // names the file and a pointer. Then what a loaded model holds, and the data folder's rules.
 #include "platform/render/model.h"
+#include "platform/render/rgba_image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,10 +146,22 @@ TEST(Model, TheShippedModelsLoadWholeWithTheirPictures) {
     const ModelPtr m = model_from_data(std::string(NY_SOURCE_DIR) + "/data", name, why);
     ASSERT_NE(m, nullptr) << why;
     EXPECT_TRUE(m->warnings.empty()) << m->warnings.front();
-    EXPECT_GE(m->parts.size(), 4u);
-    bool textured = false;
-    for (const ModelPart& p : m->parts) textured = textured || p.material.texture != nullptr;
-    EXPECT_TRUE(textured);
+    ASSERT_FALSE(m->parts.empty());
+    // Every part has triangles, and every picture a part names is there to be read.
+    int textured = 0;
+    for (const ModelPart& p : m->parts) {
+      ASSERT_NE(p.mesh, nullptr) << p.name;
+      EXPECT_GE(p.mesh->indices.size(), 3u) << p.name;
+      if (!p.material.texture) continue;
+      ++textured;
+      RgbaImage picture;
+      std::string unread;
+      EXPECT_TRUE(read_png(p.material.texture->path, picture, unread)) << p.name << ": " << unread;
+    }
+    // The web alone wears the level's material (its fade) over a plain mesh.
+    if (name != "models/web.glb") {
+      EXPECT_GT(textured, 0);
+    }
   }
   EXPECT_GE(seen, 5);
 }
