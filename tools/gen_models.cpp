@@ -3,7 +3,7 @@
 // textures of data/textures laid on in metres: the locomotive, the box car, the tank car, the
 // flat car with containers, the lamp post, the player's five guns, the containers, crates,
 // fence panels, sheds, the signal cabin, the switch stands, the key card's marks and the
-// monster's body and leg segments, the web. An artist
+// monster's body and leg segments, the web, the doors' leaves and the gate's wings. An artist
 // can replace any of them with a file of the same name. Run it by hand after changing a model, and commit the files:
 //
 //   gen_models data
@@ -933,6 +933,63 @@ std::vector<Part> web() {
   return {p};
 }
 
+
+// ---- doors, about the leaf's centre as the level data sizes it.
+
+// A shed door: 1.2 x 2.2 m of vertical boards on three ledges and two braces, strap hinges on
+// the -x edge, a latch and handle on the +x edge, on both faces.
+std::vector<Part> door_leaf() {
+  const Look board{{0.5f, 0.37f, 0.24f}, {}, "planks", 0.6f, 0.9f};
+  const Look ledge{{0.4f, 0.29f, 0.18f}, {}, "wood", 0.6f, 0.9f};
+  const Look iron{{0.12f, 0.12f, 0.13f}, {}, "rust", 0.4f, 0.5f};
+  std::vector<Part> p;
+  p.push_back(box("Backing", {0, 0, 0}, {1.18f, 2.18f, 0.03f}, Look{{0.1f, 0.08f, 0.06f}, {}, "", 1, 1}));
+  for (int i = 0; i < 5; ++i)
+    p.push_back(box("Board" + std::to_string(i), {-0.48f + 0.24f * float(i), 0, 0},
+                    {0.225f, 2.2f, 0.05f}, board));
+  for (int face : {-1, 1}) {
+    const float z = 0.04f * float(face);
+    const std::string f = face < 0 ? "In" : "Out";
+    for (float y : {-0.8f, 0.0f, 0.8f})
+      p.push_back(box("Ledge" + f + std::to_string(p.size()), {0, y, z}, {1.1f, 0.13f, 0.03f}, ledge));
+    for (float y : {-0.4f, 0.4f})
+      p.push_back(box("Brace" + f + std::to_string(p.size()), {0, y, z}, {0.13f, 0.98f, 0.028f},
+                      ledge, {0, 0, -52}));
+    for (float y : {-0.8f, 0.8f})
+      p.push_back(box("Strap" + f + std::to_string(p.size()), {-0.33f, y, z * 1.35f},
+                      {0.55f, 0.06f, 0.012f}, iron));
+    p.push_back(box("Latch" + f, {0.42f, 0.05f, z * 1.4f}, {0.2f, 0.05f, 0.015f}, iron));
+    p.push_back({"Handle" + f, ny::MeshKind::Cylinder, {0.47f, -0.1f, z * 1.9f},
+                 {0.03f, 0.22f, 0.03f}, {}, iron});
+  }
+  return p;
+}
+
+// A gate wing: 2 x 2.2 m, a steel frame of tubes with a brace, bars between, a plate across.
+std::vector<Part> gate_wing() {
+  const Look tube_look{{0.3f, 0.32f, 0.3f}, {}, "rust", 0.8f, 0.5f};
+  const Look plate{{0.7f, 0.62f, 0.12f}, {}, "rust", 1.f, 0.6f};
+  std::vector<Part> p;
+  for (int s : {-1, 1}) {
+    p.push_back(box(s < 0 ? "RailBottom" : "RailTop", {0, 1.05f * float(s), 0}, {2.0f, 0.09f, 0.07f},
+                    tube_look));
+    p.push_back(box(s < 0 ? "StileHinge" : "StileLatch", {0.96f * float(s), 0, 0},
+                    {0.09f, 2.2f, 0.07f}, tube_look));
+  }
+  p.push_back(box("RailMiddle", {0, 0.1f, 0}, {2.0f, 0.07f, 0.06f}, tube_look));
+  p.push_back(box("Brace", {0, -0.5f, 0}, {0.06f, 2.05f, 0.05f}, tube_look, {0, 0, 62}));
+  for (int i = 0; i < 11; ++i)
+    p.push_back(box("Bar" + std::to_string(i), {-0.8f + 0.16f * float(i), 0, 0},
+                    {0.025f, 2.1f, 0.025f}, tube_look));
+  for (int i = 0; i < 11; ++i)
+    p.push_back(box("Spike" + std::to_string(i), {-0.8f + 0.16f * float(i), 1.15f, 0},
+                    {0.03f, 0.12f, 0.03f}, tube_look, {0, 45, 0}));
+  p.push_back(box("Plate", {0, 0.42f, 0.04f}, {0.8f, 0.3f, 0.01f}, plate));
+  p.push_back(box("PlateStripe", {0, 0.42f, 0.046f}, {0.7f, 0.06f, 0.005f},
+                  Look{{0.08f, 0.08f, 0.08f}, {}, "", 1.f, 0.6f}));
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -967,7 +1024,9 @@ int main(int argc, char** argv) {
                                                            {"monster_thorax", monster_thorax()},
                                                            {"monster_leg_upper", monster_leg_upper()},
                                                            {"monster_leg_lower", monster_leg_lower()},
-                                                           {"web", web()}};
+                                                           {"web", web()},
+                                                           {"door_leaf", door_leaf()},
+                                                           {"gate_wing", gate_wing()}};
   for (const auto& [name, parts] : all)
     if (!write_glb(data + "/models/" + name + ".glb", parts)) return 1;
   std::printf("wrote %zu models into %s/models\n", std::size(all), data.c_str());
