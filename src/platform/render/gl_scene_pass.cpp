@@ -18,6 +18,7 @@ namespace ny {
 namespace {
 
 const char* const kVertexShader = R"(#version 330 core
+invariant gl_Position;  // the depth pre-pass works the place out the same way
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -203,6 +204,18 @@ const char* const kDepthFragmentShader = R"(#version 330 core
 void main() {}
 )";
 
+// The opaque items' depth alone, with the same vertex transform as the shading pass.
+const char* const kPrepassVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_view_projection;
+uniform mat4 u_model;
+invariant gl_Position;
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  gl_Position = u_view_projection * world;
+}
+)";
+
 constexpr int kShadowSize = 1024;
 constexpr int kMaxItemLights = 16;  // as in the fragment shader
 
@@ -280,6 +293,10 @@ bool GlScenePass::init(std::string& error) {
     glUniform1i(u.shadow_map, 1);
     glUniform1i(u.uv_mode, 1);
   }
+  if (!prepass_program_.build("depth pre-pass", kPrepassVertexShader, kDepthFragmentShader, error))
+    return false;
+  prepass_view_projection_ = prepass_program_.uniform("u_view_projection");
+  prepass_model_ = prepass_program_.uniform("u_model");
   if (!depth_program_.build("shadow depth", kDepthVertexShader, kDepthFragmentShader, error))
     return false;
   u_light_model_ = depth_program_.uniform("u_light_model");
@@ -637,6 +654,33 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   return chosen;
 }
 
+void GlScenePass::draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection) {
+  prepass_program_.use();
+  glUniformMatrix4fv(prepass_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  unsigned vao = 0;
+  int cull = -1;
+  for (std::uint32_t index : lists_.opaque) {
+    const DrawItem& item = frame.items[index];
+    // Faces the shading pass culls must not hide what lies behind them here either.
+    const int want = item.material.double_sided ? 0 : 1;
+    if (want != cull) {
+      if (want)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+      cull = want;
+    }
+    glUniformMatrix4fv(prepass_model_, 1, GL_FALSE, glm::value_ptr(item.model));
+    draw_shape(item, vao);
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  program_->use();
+  glBindVertexArray(vao_);
+  bound_vao_ = vao_;
+  cull_state_ = -1;
+}
+
 void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stats) {
   const glm::mat4 view = camera_view_matrix(frame.camera);
   const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
@@ -692,7 +736,14 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   uv_mode_ = -1;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+  if (frame.depth_prepass) {
+    draw_depth_prepass(frame, view_projection);
+    // Only the surface the pre-pass found nearest is shaded.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+  }
   for (std::uint32_t index : lists_.opaque) draw_item(frame.items[index], stats);
+  glDepthFunc(GL_LESS);
 
   // Blended items read the depth of the opaque ones but leave it alone, so that one glass pane
   // does not hide another behind it.

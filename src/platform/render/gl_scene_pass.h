@@ -63,6 +63,7 @@ class GlScenePass {
   unsigned make_checker();
   int draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix);
   void draw_shape(const DrawItem& item, unsigned& vao);
+  void draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection);
   // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
@@ -89,6 +90,9 @@ class GlScenePass {
   unsigned bound_vao_ = 0;
   int uv_mode_ = -1;
   GlProgram depth_program_;
+  GlProgram prepass_program_;
+  int prepass_view_projection_ = -1;
+  int prepass_model_ = -1;
   int u_light_model_ = -1;
   unsigned shadow_fbo_ = 0;
   unsigned shadow_texture_ = 0;

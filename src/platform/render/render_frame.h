@@ -173,6 +173,10 @@ struct RenderFrame {
   std::vector<UiCommand> ui;  // drawn in order, over the 3D
   // The "high" picture: the strongest spot light that casts shadows gets a shadow map.
   bool shadows = false;
+  // The opaque items' depth laid first, so that each pixel is shaded once, by the surface that
+  // shows: it pays where shading is dear (the "high" picture at full size), and costs more than
+  // it saves where it is cheap.
+  bool depth_prepass = false;
   // Below 1 the 3D is drawn at that share of the viewport's size and stretched over it (the UI
   // stays sharp): slow graphics keep their frame rate.
   float scene_scale = 1.f;

@@ -415,6 +415,36 @@ TEST_F(GlRendererTest, WithShadowsOnABoxUnderASpotLightShadesTheFloorBehindIt) {
   EXPECT_NEAR(luminance(on.at(far_x, y)), luminance(off.at(far_x, y)), 12);
 }
 
+// The depth pre-pass changes only how often a pixel is shaded, never what it shows: boxes
+// drawn far before near, overlapping, a glass pane in front, with and without it, match pixel
+// for pixel.
+TEST_F(GlRendererTest, TheDepthPrepassDrawsTheSamePicture) {
+  RenderFrame f = frame();
+  for (int i = 0; i < 4; ++i) {
+    DrawItem b = box_at({0.3f * float(i) - 0.45f, 0.1f * float(i), -6.f + 1.2f * float(i)}, 1.2f);
+    b.material.color = {0.2f + 0.2f * float(i), 0.5f, 0.8f - 0.2f * float(i), 1.f};
+    f.items.push_back(b);
+  }
+  DrawItem glass = box_at({0, 0, -1.5f}, 0.6f);
+  glass.material.color = {1.f, 1.f, 1.f, 0.4f};
+  f.items.push_back(glass);
+  RenderLight lamp;
+  lamp.kind = LightKind::Point;
+  lamp.position = {1, 2, -2};
+  lamp.range = 10;
+  lamp.intensity = 2;
+  f.lights.push_back(lamp);
+  f.depth_prepass = false;
+  const RgbaImage without = render(f);
+  f.depth_prepass = true;
+  const RgbaImage with = render(f);
+  ASSERT_EQ(without.pixels.size(), with.pixels.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < with.pixels.size(); ++i) differ += with.pixels[i] != without.pixels[i];
+  EXPECT_EQ(differ, 0);
+  EXPECT_FALSE(near_color(with.at(kWidth / 2, kHeight / 2), clear_bytes(), 10)) << "boxes drawn";
+}
+
 TEST_F(GlRendererTest, AtHalfScaleThe3DIsStretchedOverTheFrameAndTheUiStaysExact) {
   RenderFrame f = frame();
   f.scene_scale = 0.5f;
