@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     ny::build_frame(app.world(), window.drawable_size(), frame);
     frame.shadows = high;
     frame.depth_prepass = high;  // as the window draws each
+    frame.surface_detail = high;
     frame.scene_scale = high ? 1.f : 0.5f;  // as the window draws "low" on a software renderer
     frame.ui_size = window.size();
     ny::UiSystem::of(app.world()).build_commands(app.world(), window.size(), frame.ui);

@@ -133,7 +133,21 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
       }
       pbr["baseColorTexture"] = {{"index", img}};
     }
+    json relief;  // the picture's relief beside it, when gen_textures made one
+    if (!p.look.texture.empty() && std::filesystem::exists(std::filesystem::path(path).parent_path() /
+                                                           ("../textures/" + p.look.texture + "_n.png"))) {
+      const std::string uri = "../textures/" + p.look.texture + "_n.png";
+      std::size_t img = 0;
+      while (img < image_uris.size() && image_uris[img] != uri) ++img;
+      if (img == image_uris.size()) {
+        image_uris.push_back(uri);
+        images.push_back({{"uri", uri}});
+        textures.push_back({{"source", img}});
+      }
+      relief = {{"index", img}};
+    }
     json mat = {{"name", p.name}, {"pbrMetallicRoughness", pbr}};
+    if (!relief.is_null()) mat["normalTexture"] = relief;
     if (p.look.glow != glm::vec3(0.f))
       mat["emissiveFactor"] = {linear(p.look.glow.x), linear(p.look.glow.y), linear(p.look.glow.z)};
     materials.push_back(mat);

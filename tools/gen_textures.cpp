@@ -1,6 +1,7 @@
 // gen_textures: paints the yard's surface textures into data/textures as 256 x 256 PNGs that
 // tile without seams: gravel, ballast, concrete, rusted steel, corrugated sheet, painted planks,
-// grass, weathered wood, the track bed with its sleepers, the monster's hide. Each is mostly
+// grass, weathered wood, the track bed with its sleepers, the monster's hide, and beside most a
+// normal map of its relief ("name_n.png") for the "high" picture. Each is mostly
 // grey-neutral detail around a mid value, so the material's own colour still decides the hue (a
 // blue container and a red one share the sheet). Run it by hand after changing a recipe, and commit
 // the pictures:
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -227,8 +229,20 @@ Rgb icon(float u, float v) {
   return c;
 }
 
-bool paint(const std::string& path, const Painter& p) {
+bool write(const std::string& path, const std::vector<std::uint8_t>& px) {
+  if (!stbi_write_png(path.c_str(), kSize, kSize, 4, px.data(), kSize * 4)) {
+    std::fprintf(stderr, "gen_textures: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Paints `path`; with `relief` set, also its normal map beside it ("name_n.png"): the picture's
+// brightness taken as height (bright stands out: ribs, stones, boards; dark sinks: gaps, pits),
+// its slopes, wrapped at the edges like the picture, as a tangent-space normal.
+bool paint(const std::string& path, const Painter& p, float relief = 0) {
   std::vector<std::uint8_t> px(kSize * kSize * 4);
+  std::vector<float> height(kSize * kSize);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const Rgb c = p((float(x) + 0.5f) / kSize, (float(y) + 0.5f) / kSize);
@@ -237,12 +251,30 @@ bool paint(const std::string& path, const Painter& p) {
       o[1] = static_cast<std::uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
       o[2] = static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
       o[3] = 255;
+      height[static_cast<std::size_t>(y * kSize + x)] = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
     }
-  if (!stbi_write_png(path.c_str(), kSize, kSize, 4, px.data(), kSize * 4)) {
-    std::fprintf(stderr, "gen_textures: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
+  if (!write(path, px)) return false;
+  if (relief <= 0) return true;
+  const auto h = [&](int x, int y) {
+    return height[static_cast<std::size_t>(((y + kSize) % kSize) * kSize + (x + kSize) % kSize)];
+  };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      // Sobel slopes along the picture's x (its width) and y (down its height).
+      const float dx = (h(x + 1, y - 1) + 2 * h(x + 1, y) + h(x + 1, y + 1)) -
+                       (h(x - 1, y - 1) + 2 * h(x - 1, y) + h(x - 1, y + 1));
+      const float dy = (h(x - 1, y + 1) + 2 * h(x, y + 1) + h(x + 1, y + 1)) -
+                       (h(x - 1, y - 1) + 2 * h(x, y - 1) + h(x + 1, y - 1));
+      float nx = -dx * relief, ny = -dy * relief, nz = 1;
+      const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+      nx /= len, ny /= len, nz /= len;
+      std::uint8_t* o = &px[static_cast<std::size_t>((y * kSize + x) * 4)];
+      o[0] = static_cast<std::uint8_t>((nx * 0.5f + 0.5f) * 255.0f + 0.5f);
+      o[1] = static_cast<std::uint8_t>((ny * 0.5f + 0.5f) * 255.0f + 0.5f);
+      o[2] = static_cast<std::uint8_t>((nz * 0.5f + 0.5f) * 255.0f + 0.5f);
+      o[3] = 255;
+    }
+  return write(path.substr(0, path.size() - 4) + "_n.png", px);
 }
 
 }  // namespace
@@ -256,12 +288,14 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   std::filesystem::create_directories(dir);
   if (!icon_path.empty() && !paint(icon_path, icon)) return 1;
-  const std::pair<const char*, Painter> all[] = {
-      {"gravel", gravel},         {"ballast", ballast}, {"concrete", concrete}, {"rust", rust},
-      {"corrugated", corrugated}, {"planks", planks},   {"grass", grass},       {"wood", wood},
-      {"trackbed", trackbed},     {"hide", hide}};
-  for (const auto& [name, painter] : all)
-    if (!paint(dir + "/" + name + ".png", painter)) return 1;
+  // Each with how strongly its brightness stands out as relief (0: no normal map).
+  const std::tuple<const char*, Painter, float> all[] = {
+      {"gravel", gravel, 2.5f},         {"ballast", ballast, 2.f}, {"concrete", concrete, 1.5f},
+      {"rust", rust, 1.5f},             {"corrugated", corrugated, 3.f},
+      {"planks", planks, 2.5f},         {"grass", grass, 0.f},     {"wood", wood, 1.5f},
+      {"trackbed", trackbed, 2.f},      {"hide", hide, 2.f}};
+  for (const auto& [name, painter, relief] : all)
+    if (!paint(dir + "/" + name + ".png", painter, relief)) return 1;
   std::printf("wrote %zu textures into %s\n", std::size(all), dir.c_str());
   return 0;
 }

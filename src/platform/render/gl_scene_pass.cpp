@@ -62,6 +62,12 @@ in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_texture;  // sRGB, so a sample is already linear
 uniform int u_has_texture;
+#if DETAIL
+// The relief: a normal picture laid on as the texture is (linear data, not colour).
+uniform sampler2D u_normal_map;
+uniform int u_has_normal_map;
+uniform float u_normal_scale;
+#endif
 uniform vec3 u_camera_position;
 uniform vec4 u_color;     // linear colour (the material's, made linear once per item), alpha
 uniform vec3 u_emission;  // linear
@@ -151,9 +157,30 @@ vec3 local_light(int i, vec3 n, vec3 v, vec3 base, bool shadowed) {
   return shade(n, v, l, u_local_color[i].rgb * amount, base);
 }
 
+#if DETAIL
+// The surface's normal tilted by the normal map, in a frame along the picture's axes worked out
+// from how the place and the picture's coordinates change across the pixel (no tangents needed).
+vec3 relief(vec3 n) {
+  vec3 dp1 = dFdx(v_world), dp2 = dFdy(v_world);
+  vec2 duv1 = dFdx(v_uv), duv2 = dFdy(v_uv);
+  vec3 across2 = cross(dp2, n), across1 = cross(n, dp1);
+  vec3 t = across2 * duv1.x + across1 * duv2.x;
+  vec3 b = across2 * duv1.y + across1 * duv2.y;
+  float size = max(dot(t, t), dot(b, b));
+  if (size <= 1e-20) return n;
+  float k = inversesqrt(size);
+  vec3 m = texture(u_normal_map, v_uv).xyz * 2.0 - 1.0;
+  m.xy *= u_normal_scale;
+  return normalize(mat3(t * k, b * k, n) * m);
+}
+#endif
+
 void main() {
   vec3 n = normalize(v_normal);
   if (u_double_sided != 0 && !gl_FrontFacing) n = -n;
+#if DETAIL
+  if (u_has_normal_map != 0) n = relief(n);
+#endif
   vec3 to_camera = u_camera_position - v_world;
   float distance = length(to_camera);
   vec3 v = to_camera / max(distance, 1e-4);
@@ -245,15 +272,18 @@ GlScenePass::~GlScenePass() {
 }
 
 bool GlScenePass::init(std::string& error) {
-  for (int shadowed = 0; shadowed < 2; ++shadowed) {
+  for (std::size_t variant = 0; variant < programs_.size(); ++variant) {
+    const bool shadowed = (variant & 1) != 0, detail = (variant & 2) != 0;
     std::string fragment = kFragmentShader;
-    fragment.insert(fragment.find('\n') + 1, shadowed ? "#define SHADOWED 1\n" : "#define SHADOWED 0\n");
-    GlProgram& program = programs_[static_cast<std::size_t>(shadowed)];
-    if (!program.build(shadowed ? "scene (shadowed)" : "scene", kVertexShader, fragment.c_str(),
-                       error))
-      return false;
+    fragment.insert(fragment.find('\n') + 1, std::string("#define SHADOWED ") +
+                                                 (shadowed ? "1" : "0") + "\n#define DETAIL " +
+                                                 (detail ? "1" : "0") + "\n");
+    GlProgram& program = programs_[variant];
+    const std::string title = std::string("scene") + (shadowed ? ", shadowed" : "") +
+                             (detail ? ", with surface detail" : "");
+    if (!program.build(title.c_str(), kVertexShader, fragment.c_str(), error)) return false;
     const auto at = [&](const char* name) { return program.uniform(name); };
-    uniforms_[static_cast<std::size_t>(shadowed)] = {at("u_view_projection"),
+    uniforms_[variant] = {at("u_view_projection"),
                                                      at("u_model"),
                                                      at("u_normal_matrix"),
                                                      at("u_camera_position"),
@@ -286,11 +316,15 @@ bool GlScenePass::init(std::string& error) {
                                                      at("u_shadow_map"),
                                                      at("u_vignette"),
                                                      at("u_viewport"),
-                                                     at("u_brightness")};
-    const Uniforms& u = uniforms_[static_cast<std::size_t>(shadowed)];
+                                                     at("u_brightness"),
+                                                     at("u_normal_map"),
+                                                     at("u_has_normal_map"),
+                                                     at("u_normal_scale")};
+    const Uniforms& u = uniforms_[variant];
     program.use();
     glUniform1i(u.texture, 0);
     glUniform1i(u.shadow_map, 1);
+    glUniform1i(u.normal_map, 2);
     glUniform1i(u.uv_mode, 1);
   }
   if (!prepass_program_.build("depth pre-pass", kPrepassVertexShader, kDepthFragmentShader, error))
@@ -363,13 +397,15 @@ bool GlScenePass::init(std::string& error) {
 
 namespace {
 
-unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool smooth) {
+// `data`: the picture holds numbers (a normal map), not colours, and is not made linear.
+unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool smooth,
+                        bool data = false) {
   unsigned id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba);
+  glTexImage2D(GL_TEXTURE_2D, 0, data ? GL_RGBA8 : GL_SRGB8_ALPHA8, width, height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   if (smooth) {
@@ -452,14 +488,16 @@ unsigned GlScenePass::make_checker() {
   return upload_texture(kSize, kSize, px.data(), false);
 }
 
-unsigned GlScenePass::texture_of(const TextureSourcePtr& source) {
+unsigned GlScenePass::texture_of(const TextureSourcePtr& source, bool relief) {
   const auto it = textures_.find(source.get());
   if (it != textures_.end()) return it->second.id;
   RgbaImage image;
   std::string why;
-  unsigned id = checker_;
+  unsigned id = relief ? 0 : checker_;
   if (read_png(source->path, image, why) && image.width > 0 && image.height > 0) {
-    id = upload_texture(image.width, image.height, image.pixels.data(), true);
+    id = upload_texture(image.width, image.height, image.pixels.data(), true, relief);
+  } else if (relief) {
+    log_error("normal map \"" + source->name + "\": " + why + "; the surface is lit flat");
   } else {
     log_error("texture \"" + source->name + "\": " + why + "; showing a checker instead");
   }
@@ -540,6 +578,21 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   }
   glUniform1i(u_->has_texture, texture ? 1 : 0);
   if (texture) glUniform1f(u_->tile, m.tile > 0.f ? m.tile : 1.f);
+  if (detail_) {
+    const unsigned relief = m.normal_map ? texture_of(m.normal_map, true) : 0;
+    if (relief != bound_normal_map_) {
+      glActiveTexture(GL_TEXTURE2);
+      glBindTexture(GL_TEXTURE_2D, relief);
+      glActiveTexture(GL_TEXTURE0);
+      bound_normal_map_ = relief;
+    }
+    glUniform1i(u_->has_normal_map, relief ? 1 : 0);
+    if (relief) {
+      glUniform1f(u_->normal_scale, std::isfinite(m.normal_scale) ? m.normal_scale : 1.f);
+      // A normal map laid on a built-in shape needs the shape's face coordinates too.
+      if (!texture) glUniform1f(u_->tile, m.tile > 0.f ? m.tile : 1.f);
+    }
+  }
   // The lights whose reach (sphere, and a spot's cone) meets the item's bounding sphere. The
   // brightest come first, so a crowded item keeps those.
   const auto [centre, radius] = item_bounds(item);
@@ -699,8 +752,11 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glm::mat4 shadow_matrix(1.f);
   shadowed_ = frame.shadows ? draw_shadow_map(frame, shadow_matrix) : -1;
   const int shadowed = shadowed_;
-  program_ = &programs_[shadowed >= 0 ? 1 : 0];
-  u_ = &uniforms_[shadowed >= 0 ? 1 : 0];
+  const std::size_t variant = (shadowed >= 0 ? 1u : 0u) | (frame.surface_detail ? 2u : 0u);
+  program_ = &programs_[variant];
+  u_ = &uniforms_[variant];
+  detail_ = frame.surface_detail;
+  bound_normal_map_ = ~0u;
   program_->use();
   upload_lights(frame);
   if (shadowed >= 0) {
@@ -758,6 +814,11 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glBindTexture(GL_TEXTURE_2D, 0);
   if (shadowed >= 0) {
     glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  if (bound_normal_map_ != ~0u && bound_normal_map_ != 0) {
+    glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
   }

@@ -44,6 +44,7 @@ class GlScenePass {
     int uv_mode, tile, texture, has_texture;
     int shadow_light, item_shadowed, shadow_matrix, shadow_map;
     int vignette, viewport, brightness;
+    int normal_map, has_normal_map, normal_scale;
   };
   struct CustomMesh {
     std::shared_ptr<const MeshData> data;  // kept so the key stays unique
@@ -59,7 +60,8 @@ class GlScenePass {
   void draw_item(const DrawItem& item, RenderStats& stats);
   // The GL texture of a source, loaded on first use; the checker when it cannot be read (one
   // error line, once).
-  unsigned texture_of(const TextureSourcePtr& source);
+  // `relief`: a normal map, uploaded as data; one that cannot be read is left off (flat).
+  unsigned texture_of(const TextureSourcePtr& source, bool relief = false);
   unsigned make_checker();
   int draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix);
   void draw_shape(const DrawItem& item, unsigned& vao);
@@ -67,9 +69,9 @@ class GlScenePass {
   // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
-  // The scene's shading without and with the shadow map; the frame's, and its uniforms.
-  std::array<GlProgram, 2> programs_;
-  std::array<Uniforms, 2> uniforms_{};
+  // The scene's shading: [shadow map + 2 x surface detail]; the frame's, and its uniforms.
+  std::array<GlProgram, 4> programs_;
+  std::array<Uniforms, 4> uniforms_{};
   const GlProgram* program_ = &programs_[0];
   const Uniforms* u_ = &uniforms_[0];
   int shadowed_ = -1;  // the frame's local light with the shadow map, or -1
@@ -89,6 +91,8 @@ class GlScenePass {
   std::unordered_map<const MeshData*, CustomMesh> custom_;
   unsigned bound_vao_ = 0;
   int uv_mode_ = -1;
+  bool detail_ = false;                // the frame draws normal maps
+  unsigned bound_normal_map_ = ~0u;
   GlProgram depth_program_;
   GlProgram prepass_program_;
   int prepass_view_projection_ = -1;

@@ -101,6 +101,8 @@ RenderMaterial Material::to_render() const {
   r.double_sided = double_sided;
   r.texture = texture;
   r.tile = tile;
+  r.normal_map = normal_map;
+  r.normal_scale = normal_scale;
   return r;
 }
 
@@ -123,16 +125,26 @@ bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const
       ok = FieldIO<float>::read(m.shininess, *it, ctx, p) && ok;
     else if (k == "double_sided")
       ok = FieldIO<bool>::read(m.double_sided, *it, ctx, p) && ok;
-    else if (k == "texture") {
+    else if (k == "texture" || k == "normal_map") {
       std::string name, why;
       if (!FieldIO<std::string>::read(name, *it, ctx, p)) {
         ok = false;
       } else if (auto t = texture_source(
                      ctx.library ? ctx.library->data_dir() : data_folder_of(ctx.file), name, why)) {
-        m.texture = std::move(t);
+        (k == "texture" ? m.texture : m.normal_map) = std::move(t);
       } else {
         ctx.error(p, why);
         ok = false;
+      }
+    } else if (k == "normal_scale") {
+      float scale = 1;
+      if (!FieldIO<float>::read(scale, *it, ctx, p)) {
+        ok = false;
+      } else if (!(scale >= 0.f) || !std::isfinite(scale)) {
+        ctx.error(p, "normal_scale is how strongly the normal map tilts the surface: 0 or more");
+        ok = false;
+      } else {
+        m.normal_scale = scale;
       }
     } else if (k == "tile") {
       float tile = 1;
@@ -163,6 +175,10 @@ nlohmann::json write_material(const Material& m) {
   if (m.texture) {
     j["texture"] = m.texture->name;
     j["tile"] = m.tile;
+  }
+  if (m.normal_map) {
+    j["normal_map"] = m.normal_map->name;
+    j["normal_scale"] = m.normal_scale;
   }
   if (!m.name.empty()) j["name"] = m.name;
   return j;
@@ -250,11 +266,14 @@ std::vector<std::string> MaterialLibrary::check_data_dir(const std::string& dir)
   std::set<std::string> checked;
   for (const std::string& name : scratch.names()) {
     const MaterialPtr m = scratch.find(name);
-    if (!m->texture || !checked.insert(m->texture->path).second) continue;
-    RgbaImage image;
-    std::string why;
-    if (!read_png(m->texture->path, image, why))
-      errors.push_back(file + ": /materials/" + name + "/texture: " + why);
+    for (const auto& [key, source] : {std::pair{"texture", m->texture},
+                                      std::pair{"normal_map", m->normal_map}}) {
+      if (!source || !checked.insert(source->path).second) continue;
+      RgbaImage image;
+      std::string why;
+      if (!read_png(source->path, image, why))
+        errors.push_back(file + ": /materials/" + name + "/" + key + ": " + why);
+    }
   }
   return errors;
 }

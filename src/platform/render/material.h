@@ -7,7 +7,8 @@
 //   {"materials": {"lamp_red": {"color": [0.2, 0, 0], "emission": [0, 0, 0, 1]},
 //                  "web": {"color": [1, 1, 1, 0.3], "double_sided": true}}}
 // Keys of a material: color, emission, specular, shininess, double_sided, texture (a PNG path
-// inside the data folder, such as "textures/gravel.png"), tile (metres per repeat), comment.
+// inside the data folder, such as "textures/gravel.png"), tile (metres per repeat), normal_map
+// (a PNG like the texture, of the surface's relief), normal_scale (its strength), comment.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -35,6 +36,8 @@ struct Material {
   bool double_sided = false;
   TextureSourcePtr texture;  // null: plain colour
   float tile = 1.f;
+  TextureSourcePtr normal_map;  // null: flat; laid on as the texture is
+  float normal_scale = 1.f;
   bool library_entry = false;  // one of the library's shared materials (copies are not)
 
   // An unknown property name is a fault in game code: one warning per name, nothing changes and

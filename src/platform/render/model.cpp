@@ -237,6 +237,7 @@ class Reader {
   bool view(std::int64_t accessor, struct View& out, Refusal& why, bool& unavailable);
   bool primitive(const json& prim, const std::string& ptr, MeshData& mesh, Refusal& why);
   RenderMaterial material(std::int64_t index);
+  TextureSourcePtr picture(const json& reference);
   bool visit(std::int64_t index, const glm::mat4& parent, int depth, Refusal& why);
 
   Source src_;
@@ -534,6 +535,32 @@ bool Reader::primitive(const json& prim, const std::string& ptr, MeshData& mesh,
 
 float display(double linear) { return std::pow(std::clamp(float(linear), 0.f, 1.f), 1.f / 2.2f); }
 
+// The picture a texture reference names: a PNG beside the model (inside its folder); null,
+// with a warning, for anything else.
+TextureSourcePtr Reader::picture(const json& reference) {
+  const json* tex = item("textures", integer(reference, "index", -1));
+  const std::int64_t src = tex ? integer(*tex, "source", -1) : -1;
+  const json* img = item("images", src);
+  if (!img) return nullptr;
+  const std::string where = "/images/" + std::to_string(src);
+  const auto uri = img->find("uri");
+  std::string why;
+  if (uri == img->end() || !uri->is_string() || uri->get<std::string>().rfind("data:", 0) == 0) {
+    warn(where + ": only pictures in PNG files beside the model are shown");
+    return nullptr;
+  }
+  const std::string u = percent_decoded(uri->get<std::string>());
+  std::error_code ec;
+  const fs::path rel = fs::weakly_canonical(dir_ / u, ec).lexically_relative(root_);
+  if (ec || !inside(root_, dir_ / u)) {
+    warn(where + "/uri: only pictures inside the model's folder are shown");
+    return nullptr;
+  }
+  if (auto source = texture_source(root_.string(), rel.generic_string(), why)) return source;
+  warn(where + ": " + why);
+  return nullptr;
+}
+
 RenderMaterial Reader::material(std::int64_t index) {
   RenderMaterial out;
   const json* mat = item("materials", index);
@@ -545,29 +572,13 @@ RenderMaterial Reader::material(std::int64_t index) {
     if (f.size() == 4)
       out.color = {display(f[0]), display(f[1]), display(f[2]), std::clamp(float(f[3]), 0.f, 1.f)};
     roughness = std::clamp(float(number(*pbr, "roughnessFactor", 1.0)), 0.f, 1.f);
-    if (const auto t = pbr->find("baseColorTexture"); t != pbr->end() && t->is_object()) {
-      const json* tex = item("textures", integer(*t, "index", -1));
-      const std::int64_t src = tex ? integer(*tex, "source", -1) : -1;
-      if (const json* img = item("images", src)) {
-        const std::string where = "/images/" + std::to_string(src);
-        const auto uri = img->find("uri");
-        std::string why;
-        if (uri != img->end() && uri->is_string() &&
-            uri->get<std::string>().rfind("data:", 0) != 0) {
-          const std::string u = percent_decoded(uri->get<std::string>());
-          std::error_code ec;
-          const fs::path rel = fs::weakly_canonical(dir_ / u, ec).lexically_relative(root_);
-          if (ec || !inside(root_, dir_ / u))
-            warn(where + "/uri: only pictures inside the model's folder are shown");
-          else if (auto source = texture_source(root_.string(), rel.generic_string(), why))
-            out.texture = std::move(source);
-          else
-            warn(where + ": " + why);
-        } else {
-          warn(where + ": only pictures in PNG files beside the model are shown");
-        }
-      }
-    }
+    if (const auto t = pbr->find("baseColorTexture"); t != pbr->end() && t->is_object())
+      out.texture = picture(*t);
+  }
+  if (const auto t = mat->find("normalTexture"); t != mat->end() && t->is_object()) {
+    out.normal_map = picture(*t);
+    const double scale = number(*t, "scale", 1.0);
+    out.normal_scale = std::isfinite(scale) ? std::clamp(float(scale), 0.f, 8.f) : 1.f;
   }
   if (mat->value("alphaMode", std::string("OPAQUE")) != "BLEND") out.color.w = 1.f;
   const auto e = numbers(*mat, "emissiveFactor");

@@ -92,6 +92,11 @@ struct RenderMaterial {
   // own axes, one repeat every `tile` metres of the scaled shape.
   TextureSourcePtr texture;
   float tile = 1.f;
+  // The surface's relief, laid on like the texture: a tangent-space normal picture (x along the
+  // picture's width, y along its height, z out of the surface), tilted by `normal_scale`. Drawn
+  // where the frame asks for surface detail.
+  TextureSourcePtr normal_map;
+  float normal_scale = 1.f;
 };
 
 struct MeshData;
@@ -177,6 +182,8 @@ struct RenderFrame {
   // shows: it pays where shading is dear (the "high" picture at full size), and costs more than
   // it saves where it is cheap.
   bool depth_prepass = false;
+  // Materials' normal maps are drawn ("high"); without, surfaces are lit flat.
+  bool surface_detail = false;
   // Below 1 the 3D is drawn at that share of the viewport's size and stretched over it (the UI
   // stays sharp): slow graphics keep their frame rate.
   float scene_scale = 1.f;

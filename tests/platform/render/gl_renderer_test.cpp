@@ -383,6 +383,58 @@ TEST_F(GlRendererTest, ATexturedBoxShowsItsPictureAndAMissingOneAPlainChecker) {
   std::filesystem::remove_all(dir);
 }
 
+// A normal map tilts the light on a surface where the frame asks for surface detail: a flat one
+// draws what no map draws, a tilted one turns the wall towards or away from the light, a missing
+// one is said once and the wall is lit flat (never a checker); without surface detail the map is
+// not drawn at all.
+TEST_F(GlRendererTest, ANormalMapTiltsTheLightOnASurfaceWithSurfaceDetail) {
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / "ny_normal_maps";
+  std::filesystem::create_directories(dir);
+  const auto map = [&](const char* name, std::uint8_t x, std::uint8_t y, std::uint8_t z) {
+    RgbaImage pic;
+    pic.width = pic.height = 8;
+    for (int i = 0; i < 64; ++i) pic.pixels.insert(pic.pixels.end(), {x, y, z, 255});
+    EXPECT_TRUE(write_png(pic, (dir / name).string()));
+    std::string why;
+    return texture_source(dir.string(), name, why);
+  };
+  const TextureSourcePtr flat = map("flat.png", 128, 128, 255);
+  // Tilted along the picture's width: towards +x on a wall facing the camera.
+  const TextureSourcePtr towards = map("towards.png", 218, 128, 218);
+  const TextureSourcePtr away = map("away.png", 38, 128, 218);
+  std::string why;
+  const TextureSourcePtr missing = texture_source(dir.string(), "gone.png", why);
+  const auto shot = [&](const TextureSourcePtr& relief, bool detail) {
+    RenderFrame f = frame();
+    f.surface_detail = detail;
+    DrawItem wall = box_at({0, 0, -3}, 2.f);
+    wall.material.color = {0.8f, 0.8f, 0.8f, 1};
+    wall.material.specular = 0;
+    wall.material.normal_map = relief;
+    f.items.push_back(wall);
+    RenderLight lamp;  // to the right of the wall, in front of it
+    lamp.kind = LightKind::Point;
+    lamp.position = {3, 0, -1.5f};
+    lamp.range = 12;
+    lamp.intensity = 3;
+    f.lights.push_back(lamp);
+    const RgbaImage image = render(f);
+    const glm::u8vec4 p = image.at(kWidth / 2, kHeight / 2);
+    return int(p.x) + int(p.y) + int(p.z);
+  };
+  LogCapture log;
+  const int plain = shot(nullptr, true);
+  EXPECT_NEAR(shot(flat, true), plain, 6);
+  EXPECT_GT(shot(towards, true), plain + 25);
+  EXPECT_LT(shot(away, true), plain - 25);
+  EXPECT_NEAR(shot(towards, false), plain, 6) << "no surface detail: the map is not drawn";
+  EXPECT_NEAR(shot(missing, true), plain, 6);
+  shot(missing, true);
+  EXPECT_EQ(log.count(LogLevel::Error, "normal map \"gone.png\""), 1) << "said once";
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(GlRendererTest, WithShadowsOnABoxUnderASpotLightShadesTheFloorBehindIt) {
   // Looking down at a floor lit by a spot light straight above; a box halfway between.
   RenderFrame f = frame();
