@@ -33,6 +33,7 @@ struct Look {
   std::string texture;  // under data/textures, "" for none
   float tile = 1.f;     // metres per repeat
   float roughness = 0.8f;
+  float relief = 1.f;  // how strongly the texture's normal map tilts the surface
 };
 
 struct Part {
@@ -145,6 +146,7 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
         textures.push_back({{"source", img}});
       }
       relief = {{"index", img}};
+      if (p.look.relief != 1.f) relief["scale"] = p.look.relief;
     }
     json mat = {{"name", p.name}, {"pbrMetallicRoughness", pbr}};
     if (!relief.is_null()) mat["normalTexture"] = relief;
@@ -370,9 +372,9 @@ std::vector<Part> lamp_post() {
 
 const Look kGunBlack{{0.07f, 0.07f, 0.08f}, {}, "", 1.f, 0.35f};
 const Look kGunSteel{{0.42f, 0.44f, 0.47f}, {}, "", 1.f, 0.25f};
-const Look kGunWorn{{0.22f, 0.22f, 0.24f}, {}, "rust", 0.4f, 0.45f};
-const Look kGunWood{{0.42f, 0.22f, 0.1f}, {}, "wood", 0.25f, 0.5f};
-const Look kGunRubber{{0.05f, 0.05f, 0.05f}, {}, "hide", 0.15f, 0.9f};
+const Look kGunWorn{{0.22f, 0.22f, 0.24f}, {}, "rust", 0.4f, 0.45f, 0.25f};
+const Look kGunWood{{0.42f, 0.22f, 0.1f}, {}, "wood", 0.25f, 0.5f, 0.25f};
+const Look kGunRubber{{0.05f, 0.05f, 0.05f}, {}, "hide", 0.15f, 0.9f, 0.25f};
 const Look kGunBrass{{0.7f, 0.52f, 0.2f}, {}, "", 1.f, 0.2f};
 const Look kSightDot{{0.6f, 0.55f, 0.2f}, {0.5f, 0.45f, 0.1f}, "", 1.f, 0.3f};
 

@@ -13,6 +13,7 @@ namespace ny {
 
 inline constexpr int kMaxDirectionalLights = 4;
 inline constexpr int kMaxLocalLights = 32;  // point and spot lights lit in one frame
+inline constexpr int kMaxShadowMaps = 2;    // spot lights with shadows in one "high" frame
 
 struct DrawLists {
   std::vector<std::uint32_t> opaque;       // indices into RenderFrame::items, nearest first

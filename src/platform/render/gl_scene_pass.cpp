@@ -94,29 +94,29 @@ uniform vec3 u_fog;  // start, end, density
 uniform vec4 u_vignette;   // colour, strength
 uniform float u_brightness;  // the player's brightness: scales the light before display
 uniform vec2 u_viewport;   // the pixels drawn into
-// The local light with the shadow map, compiled in only for the frames that have one (a
-// software renderer runs both sides of a branch, so an unused shadow test would cost every
-// light at every pixel): its index, whether it reaches this item (it is then not in the item's
-// list), its view-projection and its depths.
-#if SHADOWED
-uniform int u_shadow_light;
+// The local lights with shadow maps (SHADOWS of them, compiled in only as many as the frame
+// has: a software renderer runs both sides of a branch, so an unused shadow test would cost
+// every pixel): their indices, which of them reach this item (bit k for map k; they are then
+// not in the item's list), their view-projections and their depths.
+#if SHADOWS > 0
+uniform int u_shadow_light[SHADOWS];
 uniform int u_item_shadowed;
-uniform mat4 u_shadow_matrix;
-uniform sampler2DShadow u_shadow_map;
+uniform mat4 u_shadow_matrix[SHADOWS];
+uniform sampler2DShadow u_shadow_map[SHADOWS];
 
-// How much of the shadowed light reaches this point: four taps of the depth comparison.
-float lit_fraction(vec3 world, vec3 n, vec3 l) {
-  vec4 clip = u_shadow_matrix * vec4(world + n * 0.04, 1.0);
+// How much of a shadowed light reaches this point: four taps of the depth comparison.
+float lit_fraction(sampler2DShadow map, mat4 matrix, vec3 world, vec3 n, vec3 l) {
+  vec4 clip = matrix * vec4(world + n * 0.04, 1.0);
   if (clip.w <= 0.0) return 1.0;
   vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = 0.0008 + 0.0025 * (1.0 - max(dot(n, l), 0.0));
-  vec2 texel = 1.0 / vec2(textureSize(u_shadow_map, 0));
+  vec2 texel = 1.0 / vec2(textureSize(map, 0));
   float sum = 0.0;
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
+  sum += texture(map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
+  sum += texture(map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
+  sum += texture(map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
+  sum += texture(map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
   return sum * 0.25;
 }
 #endif
@@ -140,8 +140,8 @@ vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 base) {
   return radiance * facing * (base + vec3(highlight));
 }
 
-// Local light `i` at this point; `shadowed`: it is the light with the shadow map.
-vec3 local_light(int i, vec3 n, vec3 v, vec3 base, bool shadowed) {
+// Local light `i` at this point, `lit`: the share its shadow map lets through.
+vec3 local_light(int i, vec3 n, vec3 v, vec3 base, float lit) {
   vec3 to_light = u_local_position[i].xyz - v_world;
   float d = length(to_light);
   vec3 l = to_light / max(d, 1e-4);
@@ -150,9 +150,7 @@ vec3 local_light(int i, vec3 n, vec3 v, vec3 base, bool shadowed) {
     amount *= smoothstep(u_local_direction[i].w, u_local_color[i].w,
                          dot(-l, u_local_direction[i].xyz));
   }
-#if SHADOWED
-  if (shadowed && amount > 0.0) amount *= lit_fraction(v_world, n, l);
-#endif
+  amount *= lit;
   if (amount <= 0.0) return vec3(0.0);
   return shade(n, v, l, u_local_color[i].rgb * amount, base);
 }
@@ -192,10 +190,21 @@ void main() {
     light += shade(n, v, u_directional_to_light[i], u_directional_color[i], base);
   }
   for (int k = 0; k < u_item_light_count; ++k) {
-    light += local_light(u_item_lights[k], n, v, base, false);
+    light += local_light(u_item_lights[k], n, v, base, 1.0);
   }
-#if SHADOWED
-  if (u_item_shadowed != 0) light += local_light(u_shadow_light, n, v, base, true);
+#if SHADOWS > 0
+  if ((u_item_shadowed & 1) != 0) {
+    int i = u_shadow_light[0];
+    vec3 l = normalize(u_local_position[i].xyz - v_world);
+    light += local_light(i, n, v, base, lit_fraction(u_shadow_map[0], u_shadow_matrix[0], v_world, n, l));
+  }
+#endif
+#if SHADOWS > 1
+  if ((u_item_shadowed & 2) != 0) {
+    int i = u_shadow_light[1];
+    vec3 l = normalize(u_local_position[i].xyz - v_world);
+    light += local_light(i, n, v, base, lit_fraction(u_shadow_map[1], u_shadow_matrix[1], v_world, n, l));
+  }
 #endif
   light += u_emission;
 
@@ -244,6 +253,7 @@ void main() {
 )";
 
 constexpr int kShadowSize = 1024;
+static_assert(kMaxShadowMaps == 2, "the shader and the texture units are written for two maps");
 constexpr int kMaxItemLights = 16;  // as in the fragment shader
 
 glm::vec3 to_linear(glm::vec3 c) { return glm::pow(glm::max(c, glm::vec3(0.f)), glm::vec3(2.2f)); }
@@ -256,8 +266,10 @@ glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
 }  // namespace
 
 GlScenePass::~GlScenePass() {
-  if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
-  if (shadow_texture_) glDeleteTextures(1, &shadow_texture_);
+  for (unsigned fbo : shadow_fbo_)
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+  for (unsigned texture : shadow_texture_)
+    if (texture) glDeleteTextures(1, &texture);
   for (auto& [key, m] : custom_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vertex_buffer);
@@ -273,14 +285,14 @@ GlScenePass::~GlScenePass() {
 
 bool GlScenePass::init(std::string& error) {
   for (std::size_t variant = 0; variant < programs_.size(); ++variant) {
-    const bool shadowed = (variant & 1) != 0, detail = (variant & 2) != 0;
+    const int maps = static_cast<int>(variant % (kMaxShadowMaps + 1));
+    const bool detail = variant > kMaxShadowMaps;
     std::string fragment = kFragmentShader;
-    fragment.insert(fragment.find('\n') + 1, std::string("#define SHADOWED ") +
-                                                 (shadowed ? "1" : "0") + "\n#define DETAIL " +
-                                                 (detail ? "1" : "0") + "\n");
+    fragment.insert(fragment.find('\n') + 1, "#define SHADOWS " + std::to_string(maps) +
+                                                 "\n#define DETAIL " + (detail ? "1" : "0") + "\n");
     GlProgram& program = programs_[variant];
-    const std::string title = std::string("scene") + (shadowed ? ", shadowed" : "") +
-                             (detail ? ", with surface detail" : "");
+    const std::string title = "scene, " + std::to_string(maps) + " shadow maps" +
+                              (detail ? ", with surface detail" : "");
     if (!program.build(title.c_str(), kVertexShader, fragment.c_str(), error)) return false;
     const auto at = [&](const char* name) { return program.uniform(name); };
     uniforms_[variant] = {at("u_view_projection"),
@@ -323,7 +335,8 @@ bool GlScenePass::init(std::string& error) {
     const Uniforms& u = uniforms_[variant];
     program.use();
     glUniform1i(u.texture, 0);
-    glUniform1i(u.shadow_map, 1);
+    const GLint shadow_units[kMaxShadowMaps] = {1, 3};
+    if (maps > 0) glUniform1iv(u.shadow_map, maps, shadow_units);
     glUniform1i(u.normal_map, 2);
     glUniform1i(u.uv_mode, 1);
   }
@@ -334,29 +347,33 @@ bool GlScenePass::init(std::string& error) {
   if (!depth_program_.build("shadow depth", kDepthVertexShader, kDepthFragmentShader, error))
     return false;
   u_light_model_ = depth_program_.uniform("u_light_model");
-  glGenTextures(1, &shadow_texture_);
-  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-               GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glGenFramebuffers(1, &shadow_fbo_);
-  GLint previous = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-  if (!complete) {
-    error = "the shadow map's framebuffer is not complete";
-    return false;
+  for (int k = 0; k < kMaxShadowMaps; ++k) {
+    unsigned& texture = shadow_texture_[static_cast<std::size_t>(k)];
+    unsigned& fbo = shadow_fbo_[static_cast<std::size_t>(k)];
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &fbo);
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+      error = "the shadow map's framebuffer is not complete";
+      return false;
+    }
   }
   checker_ = make_checker();
 
@@ -598,15 +615,17 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   const auto [centre, radius] = item_bounds(item);
   std::array<int, kMaxItemLights> own{};
   int own_count = 0;
-  bool shadowed = false;
+  int shadowed = 0;  // bit k: shadow map k's light, lit with its shadow after the item's list
   for (int i = 0; i < local_count_ && own_count < kMaxItemLights; ++i) {
     if (!local_reach_[static_cast<std::size_t>(i)].meets_sphere(centre, radius)) continue;
-    if (i == shadowed_)
-      shadowed = true;  // lit, with its shadow, after the item's list
+    int map = 0;
+    while (map < shadow_count_ && shadowed_[static_cast<std::size_t>(map)] != i) ++map;
+    if (map < shadow_count_)
+      shadowed |= 1 << map;
     else
       own[static_cast<std::size_t>(own_count++)] = i;
   }
-  if (shadowed_ >= 0) glUniform1i(u_->item_shadowed, shadowed ? 1 : 0);
+  if (shadow_count_ > 0) glUniform1i(u_->item_shadowed, shadowed);
   glUniform1i(u_->item_light_count, own_count);
   if (own_count > 0) glUniform1iv(u_->item_lights, own_count, own.data());
   if (item.custom) {
@@ -657,18 +676,32 @@ void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
   }
 }
 
-// The depths seen from the shadowed spot light, into the shadow map; returns the light's
-// index among the uploaded local lights, or -1 when no light casts shadows this frame.
-int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix) {
-  int chosen = -1;
+// The shadow-casting spot lights that matter most to the camera (a carried flashlight first,
+// then by how near their reach comes and how bright they are), up to the maps there are: their
+// indices among the uploaded local lights into shadowed_, their depths into the maps.
+int GlScenePass::draw_shadow_maps(const RenderFrame& frame,
+                                  std::array<glm::mat4, kMaxShadowMaps>& matrices) {
+  std::vector<std::pair<LightRank, int>> casters;
   for (int k = 0; k < local_count_; ++k) {
     const RenderLight& light = frame.lights[lights_.local[static_cast<std::size_t>(k)]];
-    if (light.kind == LightKind::Spot && light.shadows) {
-      chosen = k;
-      break;
-    }
+    if (light.kind == LightKind::Spot && light.shadows)
+      casters.push_back({rank_light(light, frame.camera.position), k});
   }
-  if (chosen < 0) return -1;
+  std::stable_sort(casters.begin(), casters.end(),
+                   [](const auto& a, const auto& b) { return ranks_before(a.first, b.first); });
+  int count = 0;
+  for (const auto& [rank, index] : casters) {
+    if (count == kMaxShadowMaps) break;
+    shadowed_[static_cast<std::size_t>(count)] = index;
+    draw_shadow_map(frame, index, count, matrices[static_cast<std::size_t>(count)]);
+    ++count;
+  }
+  return count;
+}
+
+// The depths seen from local light `chosen` into shadow map `map`.
+void GlScenePass::draw_shadow_map(const RenderFrame& frame, int chosen, int map,
+                                  glm::mat4& light_matrix) {
   const RenderLight& light = frame.lights[lights_.local[static_cast<std::size_t>(chosen)]];
   const glm::vec3 dir = unit_or(light.direction, {0.f, 0.f, -1.f});
   const glm::vec3 up = std::fabs(dir.y) > 0.95f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
@@ -682,7 +715,7 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_fbo);
   glGetIntegerv(GL_VIEWPORT, viewport);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_[static_cast<std::size_t>(map)]);
   glViewport(0, 0, kShadowSize, kShadowSize);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -704,7 +737,6 @@ int GlScenePass::draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matr
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous_fbo));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  return chosen;
 }
 
 void GlScenePass::draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection) {
@@ -747,23 +779,26 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   stats.lights_dropped = lights_.dropped;
   if (lists_.opaque.empty() && lists_.transparent.empty()) return;
 
-  // The shadow map first: whether the frame has one picks the program the lights go to.
+  // The shadow maps first: how many the frame has picks the program the lights go to.
   local_count_ = static_cast<int>(std::min<std::size_t>(lights_.local.size(), kMaxLocalLights));
-  glm::mat4 shadow_matrix(1.f);
-  shadowed_ = frame.shadows ? draw_shadow_map(frame, shadow_matrix) : -1;
-  const int shadowed = shadowed_;
-  const std::size_t variant = (shadowed >= 0 ? 1u : 0u) | (frame.surface_detail ? 2u : 0u);
+  std::array<glm::mat4, kMaxShadowMaps> shadow_matrix{};
+  shadow_count_ = frame.shadows ? draw_shadow_maps(frame, shadow_matrix) : 0;
+  const std::size_t variant = static_cast<std::size_t>(shadow_count_) +
+                              (frame.surface_detail ? kMaxShadowMaps + 1 : 0);
   program_ = &programs_[variant];
   u_ = &uniforms_[variant];
   detail_ = frame.surface_detail;
   bound_normal_map_ = ~0u;
   program_->use();
   upload_lights(frame);
-  if (shadowed >= 0) {
-    glUniform1i(u_->shadow_light, shadowed);
-    glUniformMatrix4fv(u_->shadow_matrix, 1, GL_FALSE, glm::value_ptr(shadow_matrix));
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+  if (shadow_count_ > 0) {
+    glUniform1iv(u_->shadow_light, shadow_count_, shadowed_.data());
+    glUniformMatrix4fv(u_->shadow_matrix, shadow_count_, GL_FALSE,
+                       glm::value_ptr(shadow_matrix[0]));
+    for (int k = 0; k < shadow_count_; ++k) {
+      glActiveTexture(static_cast<GLenum>(k == 0 ? GL_TEXTURE1 : GL_TEXTURE3));
+      glBindTexture(GL_TEXTURE_2D, shadow_texture_[static_cast<std::size_t>(k)]);
+    }
     glActiveTexture(GL_TEXTURE0);
   }
   glBindVertexArray(vao_);
@@ -812,11 +847,11 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (shadowed >= 0) {
-    glActiveTexture(GL_TEXTURE1);
+  for (int k = 0; k < shadow_count_; ++k) {
+    glActiveTexture(static_cast<GLenum>(k == 0 ? GL_TEXTURE1 : GL_TEXTURE3));
     glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
   }
+  glActiveTexture(GL_TEXTURE0);
   if (bound_normal_map_ != ~0u && bound_normal_map_ != 0) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -63,18 +63,23 @@ class GlScenePass {
   // `relief`: a normal map, uploaded as data; one that cannot be read is left off (flat).
   unsigned texture_of(const TextureSourcePtr& source, bool relief = false);
   unsigned make_checker();
-  int draw_shadow_map(const RenderFrame& frame, glm::mat4& light_matrix);
+  int draw_shadow_maps(const RenderFrame& frame, std::array<glm::mat4, kMaxShadowMaps>& matrices);
+  void draw_shadow_map(const RenderFrame& frame, int chosen, int map, glm::mat4& light_matrix);
   void draw_shape(const DrawItem& item, unsigned& vao);
   void draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection);
   // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
-  // The scene's shading: [shadow map + 2 x surface detail]; the frame's, and its uniforms.
-  std::array<GlProgram, 4> programs_;
-  std::array<Uniforms, 4> uniforms_{};
+  // The scene's shading: [shadow maps (0 to kMaxShadowMaps) + (kMaxShadowMaps + 1) x surface
+  // detail]; the frame's, and its uniforms.
+  static constexpr std::size_t kVariants = 2 * (kMaxShadowMaps + 1);
+  std::array<GlProgram, kVariants> programs_;
+  std::array<Uniforms, kVariants> uniforms_{};
   const GlProgram* program_ = &programs_[0];
   const Uniforms* u_ = &uniforms_[0];
-  int shadowed_ = -1;  // the frame's local light with the shadow map, or -1
+  // The frame's local lights with shadow maps, and how many.
+  std::array<int, kMaxShadowMaps> shadowed_{-1, -1};
+  int shadow_count_ = 0;
   unsigned vao_ = 0;
   unsigned vertex_buffer_ = 0;
   unsigned index_buffer_ = 0;
@@ -98,8 +103,8 @@ class GlScenePass {
   int prepass_view_projection_ = -1;
   int prepass_model_ = -1;
   int u_light_model_ = -1;
-  unsigned shadow_fbo_ = 0;
-  unsigned shadow_texture_ = 0;
+  std::array<unsigned, kMaxShadowMaps> shadow_fbo_{};
+  std::array<unsigned, kMaxShadowMaps> shadow_texture_{};
 };
 
 }  // namespace ny

@@ -470,6 +470,42 @@ TEST_F(GlRendererTest, WithShadowsOnABoxUnderASpotLightShadesTheFloorBehindIt) {
 // The depth pre-pass changes only how often a pixel is shaded, never what it shows: boxes
 // drawn far before near, overlapping, a glass pane in front, with and without it, match pixel
 // for pixel.
+// Two shadow-casting spots, each above and outside one of two blocks: on "high" both blocks
+// cast their shadows inwards, each on its own half of the floor.
+TEST_F(GlRendererTest, TwoSpotLightsEachCastTheirShadow) {
+  RenderFrame f = frame();
+  f.camera.position = {0, 12, 0.01f};
+  f.camera.rotation = glm::angleAxis(glm::radians(-90.f), glm::vec3(1, 0, 0));
+  DrawItem floor = box_at({0, -0.5f, 0});
+  floor.model = glm::scale(glm::translate(glm::mat4(1.f), {0, -0.5f, 0}), glm::vec3(30, 1, 30));
+  f.items.push_back(floor);
+  for (float x : {-3.f, 3.f}) {
+    f.items.push_back(box_at({x, 2.5f, 0}, 1.f));
+    RenderLight spot;
+    spot.kind = LightKind::Spot;
+    spot.position = {x * 1.5f, 5, 0};
+    spot.direction = {0, -1, 0};
+    spot.intensity = 3;
+    spot.range = 8;
+    spot.spot_angle_deg = 70;  // each lights its own half of the floor only
+    spot.shadows = true;
+    f.lights.push_back(spot);
+  }
+  const auto luminance = [](glm::u8vec4 p) { return int(p.x) + int(p.y) + int(p.z); };
+  f.shadows = false;
+  const RgbaImage off = render(f);
+  f.shadows = true;
+  const RgbaImage on = render(f);
+  for (int side : {-1, 1}) {
+    int darkest = 0;
+    for (int dx = 1; dx < kWidth / 2; ++dx) {
+      const int x = kWidth / 2 + side * dx, y = kHeight / 2;
+      darkest = std::max(darkest, luminance(off.at(x, y)) - luminance(on.at(x, y)));
+    }
+    EXPECT_GT(darkest, 30) << (side < 0 ? "the left block's shadow" : "the right block's shadow");
+  }
+}
+
 TEST_F(GlRendererTest, TheDepthPrepassDrawsTheSamePicture) {
   RenderFrame f = frame();
   for (int i = 0; i < 4; ++i) {
