@@ -4,7 +4,8 @@
 // flat car with containers, the lamp post, the player's five guns, the containers, crates,
 // fence panels, sheds, the signal cabin, the switch stands, the key card's marks and the
 // monster's body and leg segments, the web, the doors' leaves and the gate's wings. An artist
-// can replace any of them with a file of the same name. Run it by hand after changing a model, and commit the files:
+// can replace any of them with a file of the same name. Run it by hand after changing a model, and
+// commit the files:
 //
 //   gen_models data
 #include <CLI/CLI.hpp>
@@ -14,9 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -42,14 +43,16 @@ struct Part {
   glm::vec3 at{0.f}, size{1.f}, turn{0.f};  // centre, full size, Euler degrees
   Look look;
   bool wedge = false;  // instead of `shape`: a ridge along x, its slopes falling to +z and -z
-  std::shared_ptr<const ny::MeshData> baked = nullptr;  // instead of both: a mesh made here, in metres
+  std::shared_ptr<const ny::MeshData> baked =
+      nullptr;  // instead of both: a mesh made here, in metres
 };
 
 // A unit prism: a flat base at y = -0.5, a ridge along x at y = 0.5 over z = 0; gables, roofs.
 ny::MeshData wedge_mesh() {
   ny::MeshData m;
   const auto face = [&m](std::vector<glm::vec3> corners) {
-    const glm::vec3 n = glm::normalize(glm::cross(corners[1] - corners[0], corners[2] - corners[0]));
+    const glm::vec3 n =
+        glm::normalize(glm::cross(corners[1] - corners[0], corners[2] - corners[0]));
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
     for (const glm::vec3& c : corners) m.vertices.push_back({c, n, {}});
     for (std::uint32_t i = 1; i + 1 < corners.size(); ++i)
@@ -83,8 +86,9 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
     return views.size() - 1;
   };
   for (const Part& p : parts) {
-    const ny::MeshData shape =
-        p.baked ? *p.baked : p.wedge ? wedge_mesh() : ny::build_mesh(p.shape);
+    const ny::MeshData shape = p.baked   ? *p.baked
+                               : p.wedge ? wedge_mesh()
+                                         : ny::build_mesh(p.shape);
     std::vector<float> pos, nor, uv;
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (const ny::MeshVertex& v : shape.vertices) {
@@ -135,8 +139,9 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
       pbr["baseColorTexture"] = {{"index", img}};
     }
     json relief;  // the picture's relief beside it, when gen_textures made one
-    if (!p.look.texture.empty() && std::filesystem::exists(std::filesystem::path(path).parent_path() /
-                                                           ("../textures/" + p.look.texture + "_n.png"))) {
+    if (!p.look.texture.empty() &&
+        std::filesystem::exists(std::filesystem::path(path).parent_path() /
+                                ("../textures/" + p.look.texture + "_n.png"))) {
       const std::string uri = "../textures/" + p.look.texture + "_n.png";
       std::size_t img = 0;
       while (img < image_uris.size() && image_uris[img] != uri) ++img;
@@ -383,8 +388,12 @@ Part box(std::string name, glm::vec3 at, glm::vec3 size, const Look& look, glm::
 }
 // A round part along the gun's length.
 Part tube(std::string name, glm::vec3 at, float radius, float length, const Look& look) {
-  return {std::move(name), ny::MeshKind::Cylinder, at, {radius * 2, length, radius * 2},
-          {90, 0, 0},      look};
+  return {std::move(name),
+          ny::MeshKind::Cylinder,
+          at,
+          {radius * 2, length, radius * 2},
+          {90, 0, 0},
+          look};
 }
 
 // A trigger and the guard round it, below a frame whose underside is at `y`, centred at `z`.
@@ -412,8 +421,8 @@ std::vector<Part> pistol() {
     p.push_back(box(std::string("GripPanel") + (side < 0 ? "L" : "R"),
                     {0.0155f * float(side), -0.05f, 0.02f}, {0.002f, 0.08f, 0.036f}, kGunWorn,
                     {-14, 0, 0}));
-  p.push_back(box("MagazineBase", {0, -0.102f, 0.033f}, {0.032f, 0.008f, 0.05f}, kGunBlack,
-                  {-14, 0, 0}));
+  p.push_back(
+      box("MagazineBase", {0, -0.102f, 0.033f}, {0.032f, 0.008f, 0.05f}, kGunBlack, {-14, 0, 0}));
   p.push_back(box("Hammer", {0, 0.03f, 0.037f}, {0.008f, 0.014f, 0.01f}, kGunSteel, {20, 0, 0}));
   trigger_group(p, -0.003f, -0.02f, kGunBlack);
   return p;
@@ -435,8 +444,8 @@ std::vector<Part> revolver() {
   p.push_back(box("TopStrap", {0, 0.058f, -0.02f}, {0.02f, 0.01f, 0.1f}, kGunBlack));
   p.push_back(box("Hammer", {0, 0.055f, 0.045f}, {0.008f, 0.02f, 0.012f}, kGunSteel, {30, 0, 0}));
   p.push_back(box("Grip", {0, -0.055f, 0.05f}, {0.032f, 0.11f, 0.045f}, kGunWood, {-20, 0, 0}));
-  p.push_back(box("GripCap", {0, -0.108f, 0.07f}, {0.034f, 0.008f, 0.046f}, kGunSteel,
-                  {-20, 0, 0}));
+  p.push_back(
+      box("GripCap", {0, -0.108f, 0.07f}, {0.034f, 0.008f, 0.046f}, kGunSteel, {-20, 0, 0}));
   p.push_back(box("Sight", {0, 0.066f, -0.28f}, {0.004f, 0.012f, 0.01f}, kGunSteel));
   trigger_group(p, -0.008f, 0.018f, kGunSteel);
   return p;
@@ -487,8 +496,12 @@ std::vector<Part> rifle() {
   p.push_back(tube("MuzzleCrown", {0, 0.05f, -0.65f}, 0.012f, 0.012f, kGunSteel));
   p.push_back(box("Action", {0, 0.055f, -0.04f}, {0.03f, 0.03f, 0.16f}, kGunBlack));
   p.push_back(tube("BoltHandle", {0.028f, 0.058f, 0.02f}, 0.004f, 0.04f, kGunSteel));
-  p.push_back({"BoltKnob", ny::MeshKind::Sphere, {0.045f, 0.058f, 0.035f}, {0.014f, 0.014f, 0.014f},
-               {}, kGunSteel});
+  p.push_back({"BoltKnob",
+               ny::MeshKind::Sphere,
+               {0.045f, 0.058f, 0.035f},
+               {0.014f, 0.014f, 0.014f},
+               {},
+               kGunSteel});
   p.push_back(tube("Scope", {0, 0.11f, -0.1f}, 0.016f, 0.26f, kGunBlack));
   p.push_back(tube("ObjectiveBell", {0, 0.11f, -0.24f}, 0.022f, 0.05f, kGunBlack));
   p.push_back(tube("EyePiece", {0, 0.11f, 0.04f}, 0.019f, 0.04f, kGunBlack));
@@ -496,8 +509,8 @@ std::vector<Part> rifle() {
                    Look{{0.1f, 0.15f, 0.2f}, {0.05f, 0.08f, 0.12f}, "", 1.f, 0.05f}));
   p.push_back(box("Turret", {0, 0.13f, -0.1f}, {0.014f, 0.016f, 0.014f}, kGunBlack));
   for (float z : {-0.17f, -0.03f})
-    p.push_back(box(z < -0.1f ? "ScopeRing1" : "ScopeRing2", {0, 0.085f, z},
-                    {0.02f, 0.03f, 0.015f}, kGunBrass));
+    p.push_back(box(z < -0.1f ? "ScopeRing1" : "ScopeRing2", {0, 0.085f, z}, {0.02f, 0.03f, 0.015f},
+                    kGunBrass));
   p.push_back(box("Magazine", {0, -0.02f, -0.08f}, {0.026f, 0.04f, 0.06f}, kGunBlack));
   p.push_back(box("Stock", {0, 0.0f, 0.22f}, {0.046f, 0.095f, 0.24f}, kGunWood, {-6, 0, 0}));
   p.push_back(box("CheekRest", {0, 0.045f, 0.2f}, {0.044f, 0.015f, 0.12f}, kGunWood));
@@ -506,7 +519,6 @@ std::vector<Part> rifle() {
   trigger_group(p, 0.0f, 0.02f, kGunBlack);
   return p;
 }
-
 
 // ---- the yard's buildings and fittings. Each is laid out in the space of the level object it
 // dresses (whose box stays as its collider), so that the walls stand where the player is stopped.
@@ -537,8 +549,12 @@ std::vector<Part> container(glm::vec3 paint) {
     p.push_back(box(sz < 0 ? "DoorL" : "DoorR", {2.93f, 0, 0.56f * float(sz)},
                     {0.05f, 2.28f, 1.08f}, body));
   for (float z : {-0.85f, -0.3f, 0.3f, 0.85f}) {
-    p.push_back({"Bar" + std::to_string(p.size()), ny::MeshKind::Cylinder, {2.985f, 0, z},
-                 {0.05f, 2.3f, 0.05f}, {}, bar});
+    p.push_back({"Bar" + std::to_string(p.size()),
+                 ny::MeshKind::Cylinder,
+                 {2.985f, 0, z},
+                 {0.05f, 2.3f, 0.05f},
+                 {},
+                 bar});
     p.push_back(box("Handle" + std::to_string(p.size()), {3.0f, -0.2f, z + 0.08f},
                     {0.04f, 0.06f, 0.2f}, bar));
   }
@@ -655,17 +671,28 @@ std::vector<Part> shed(float w, float d) {
                     {0.12f, 3.3f, 0.36f}, steel));
   p.push_back(box("Header", {0, 3.36f, d / 2 + 0.05f}, {2 * gap + 0.24f, 0.12f, 0.36f}, steel));
   p.push_back(box("LampArm", {0, 3.75f, d / 2 + 0.3f}, {0.06f, 0.06f, 0.5f}, steel));
-  p.push_back({"LampHood", ny::MeshKind::Cylinder, {0, 3.72f, d / 2 + 0.55f}, {0.36f, 0.1f, 0.36f},
-               {}, steel});
-  p.push_back({"LampBulb", ny::MeshKind::Sphere, {0, 3.64f, d / 2 + 0.55f}, {0.14f, 0.1f, 0.14f},
-               {}, bulb});
+  p.push_back({"LampHood",
+               ny::MeshKind::Cylinder,
+               {0, 3.72f, d / 2 + 0.55f},
+               {0.36f, 0.1f, 0.36f},
+               {},
+               steel});
+  p.push_back({"LampBulb",
+               ny::MeshKind::Sphere,
+               {0, 3.64f, d / 2 + 0.55f},
+               {0.14f, 0.1f, 0.14f},
+               {},
+               bulb});
   // Windows in the side walls, high up: dark glass in a steel frame.
   for (int s : {-1, 1})
     for (float z : {-d / 4, d / 4}) {
       const float x = float(s) * (w / 2 + t / 2 + 0.01f);
-      p.push_back(box("Window" + std::to_string(p.size()), {x, 2.9f, z}, {0.02f, 0.8f, 1.4f}, pane));
-      p.push_back(box("Sill" + std::to_string(p.size()), {x, 2.45f, z}, {0.1f, 0.08f, 1.6f}, steel));
-      p.push_back(box("Mullion" + std::to_string(p.size()), {x, 2.9f, z}, {0.04f, 0.8f, 0.05f}, steel));
+      p.push_back(
+          box("Window" + std::to_string(p.size()), {x, 2.9f, z}, {0.02f, 0.8f, 1.4f}, pane));
+      p.push_back(
+          box("Sill" + std::to_string(p.size()), {x, 2.45f, z}, {0.1f, 0.08f, 1.6f}, steel));
+      p.push_back(
+          box("Mullion" + std::to_string(p.size()), {x, 2.9f, z}, {0.04f, 0.8f, 0.05f}, steel));
     }
   // The roof: two slopes over a ridge along x, overhanging the walls, gables filling the ends.
   const float rise = 0.8f, over = 0.35f;
@@ -674,10 +701,15 @@ std::vector<Part> shed(float w, float d) {
   const float len = std::sqrt(half * half + rise * rise);
   for (int s : {-1, 1})
     p.push_back(box(s < 0 ? "RoofBack" : "RoofFront",
-                    {0, h + rise / 2 + 0.05f, float(s) * half / 2},
-                    {w + 2 * over, 0.08f, len}, roof, {float(s) * glm::degrees(slope), 0, 0}));
-  p.push_back(Part{"Gables", ny::MeshKind::Box, {0, h + rise * (d / 2) / half / 2, 0},
-                   {w, rise * (d / 2) / half, d}, {}, wall, true});
+                    {0, h + rise / 2 + 0.05f, float(s) * half / 2}, {w + 2 * over, 0.08f, len},
+                    roof, {float(s) * glm::degrees(slope), 0, 0}));
+  p.push_back(Part{"Gables",
+                   ny::MeshKind::Box,
+                   {0, h + rise * (d / 2) / half / 2, 0},
+                   {w, rise * (d / 2) / half, d},
+                   {},
+                   wall,
+                   true});
   p.push_back(box("Ridge", {0, h + rise + 0.06f, 0}, {w + 2 * over, 0.1f, 0.2f}, steel));
   p.push_back(box("GutterFront", {0, h - 0.05f, half}, {w + 2 * over, 0.12f, 0.14f}, steel));
   p.push_back(box("GutterBack", {0, h - 0.05f, -half}, {w + 2 * over, 0.12f, 0.14f}, steel));
@@ -687,16 +719,22 @@ std::vector<Part> shed(float w, float d) {
   for (float x : {-w * 0.3f + 0.1f, w * 0.3f - 0.1f})
     p.push_back(box("Bracket" + std::to_string(p.size()), {x, 1.95f, -d / 2 + 0.3f},
                     {0.05f, 0.75f, 0.3f}, shelf));
-  const float boxes[][4] = {{-1.5f, 0.32f, 0.28f, 0.3f}, {-1.05f, 0.22f, 0.3f, 0.26f},
-                            {0.6f, 0.3f, 0.4f, 0.28f},   {1.3f, 0.18f, 0.2f, 0.2f},
+  const float boxes[][4] = {{-1.5f, 0.32f, 0.28f, 0.3f},
+                            {-1.05f, 0.22f, 0.3f, 0.26f},
+                            {0.6f, 0.3f, 0.4f, 0.28f},
+                            {1.3f, 0.18f, 0.2f, 0.2f},
                             {-0.4f, 0.26f, 0.3f, 0.3f}};
   for (const auto& b : boxes)
     p.push_back(box("Stored" + std::to_string(p.size()), {b[0], 2.33f + b[1] / 2, -d / 2 + 0.32f},
                     {b[2], b[1], b[3]}, Look{{0.55f, 0.45f, 0.32f}, {}, "planks", 0.5f, 0.9f}));
   p.push_back(box("LampCord", {0, h + 0.2f, 0}, {0.02f, 0.8f, 0.02f}, steel));
-  p.push_back({"LampShade", ny::MeshKind::Cylinder, {0, h - 0.25f, 0}, {0.45f, 0.12f, 0.45f}, {},
-               steel});
-  p.push_back({"HangingBulb", ny::MeshKind::Sphere, {0, h - 0.33f, 0}, {0.12f, 0.12f, 0.12f}, {},
+  p.push_back(
+      {"LampShade", ny::MeshKind::Cylinder, {0, h - 0.25f, 0}, {0.45f, 0.12f, 0.45f}, {}, steel});
+  p.push_back({"HangingBulb",
+               ny::MeshKind::Sphere,
+               {0, h - 0.33f, 0},
+               {0.12f, 0.12f, 0.12f},
+               {},
                Look{{0.3f, 0.28f, 0.25f}, {0.15f, 0.12f, 0.06f}, "", 1.f, 0.1f}});
   return p;
 }
@@ -715,20 +753,24 @@ std::vector<Part> signal_cabin() {
   const struct {
     const char* name;
     glm::vec3 at, size;
-  } walls[] = {{"Back", {0, 0, -2.0f}, {4.0f, 0, t}},       {"Left", {-2.0f, 0, 0}, {t, 0, 4.0f}},
-               {"Right", {2.0f, 0, 0}, {t, 0, 4.0f}},       {"FrontLeft", {-1.4f, 0, 2.0f}, {1.2f, 0, t}},
+  } walls[] = {{"Back", {0, 0, -2.0f}, {4.0f, 0, t}},
+               {"Left", {-2.0f, 0, 0}, {t, 0, 4.0f}},
+               {"Right", {2.0f, 0, 0}, {t, 0, 4.0f}},
+               {"FrontLeft", {-1.4f, 0, 2.0f}, {1.2f, 0, t}},
                {"FrontRight", {1.4f, 0, 2.0f}, {1.2f, 0, t}}};
   for (const auto& wall : walls) {
     p.push_back(box(std::string(wall.name) + "Base", wall.at + glm::vec3(0, low / 2, 0),
                     wall.size + glm::vec3(0.04f, low, 0.04f), base));
-    p.push_back(box(std::string(wall.name) + "Boards", wall.at + glm::vec3(0, low + (h - low) / 2, 0),
+    p.push_back(box(std::string(wall.name) + "Boards",
+                    wall.at + glm::vec3(0, low + (h - low) / 2, 0),
                     wall.size + glm::vec3(0, h - low, 0), boards));
   }
   p.push_back(box("OverDoor", {0, 2.6f, 2.0f}, {1.6f, 0.8f, t}, boards));
   // Windows: two in each wall but the front, lit from inside.
   const auto window = [&](glm::vec3 at, bool across) {
     const glm::vec3 pane = across ? glm::vec3(0.9f, 0.7f, 0.03f) : glm::vec3(0.03f, 0.7f, 0.9f);
-    const glm::vec3 frame = across ? glm::vec3(1.05f, 0.85f, 0.02f) : glm::vec3(0.02f, 0.85f, 1.05f);
+    const glm::vec3 frame =
+        across ? glm::vec3(1.05f, 0.85f, 0.02f) : glm::vec3(0.02f, 0.85f, 1.05f);
     const glm::vec3 out = across ? glm::vec3(0, 0, at.z > 0 ? 0.01f : -0.01f)
                                  : glm::vec3(at.x > 0 ? 0.01f : -0.01f, 0, 0);
     p.push_back(box("Frame" + std::to_string(p.size()), at - out, frame, trim));
@@ -743,8 +785,8 @@ std::vector<Part> signal_cabin() {
   for (float x : {-1.2f, 1.2f}) window({x, 1.95f, -2.1f}, true);  // the lock's panel between
   // The doorway's frame and the name board over it.
   for (int s : {-1, 1})
-    p.push_back(box(s < 0 ? "JambL" : "JambR", {0.82f * float(s), 1.1f, 2.08f}, {0.1f, 2.2f, 0.1f},
-                    trim));
+    p.push_back(
+        box(s < 0 ? "JambL" : "JambR", {0.82f * float(s), 1.1f, 2.08f}, {0.1f, 2.2f, 0.1f}, trim));
   p.push_back(box("NameBoard", {0, 2.62f, 2.13f}, {1.5f, 0.3f, 0.04f},
                   Look{{0.8f, 0.78f, 0.72f}, {}, "", 1.f, 0.8f}));
   p.push_back(box("NameBorder", {0, 2.62f, 2.115f}, {1.6f, 0.38f, 0.02f}, trim));
@@ -752,15 +794,29 @@ std::vector<Part> signal_cabin() {
   const float rise = 0.7f, half = 2.3f;
   const float slope = std::atan2(rise, half), len = std::sqrt(half * half + rise * rise);
   for (int s : {-1, 1})
-    p.push_back(box(s < 0 ? "RoofBack" : "RoofFront", {0, h + rise / 2 + 0.12f, float(s) * half / 2},
-                    {4.6f, 0.08f, len}, roof, {float(s) * glm::degrees(slope), 0, 0}));
-  p.push_back(Part{"Gables", ny::MeshKind::Box, {0, h + 0.05f + rise * 2.0f / half / 2, 0},
-                   {4.0f, rise * 2.0f / half, 4.0f}, {}, boards, true});
+    p.push_back(box(s < 0 ? "RoofBack" : "RoofFront",
+                    {0, h + rise / 2 + 0.12f, float(s) * half / 2}, {4.6f, 0.08f, len}, roof,
+                    {float(s) * glm::degrees(slope), 0, 0}));
+  p.push_back(Part{"Gables",
+                   ny::MeshKind::Box,
+                   {0, h + 0.05f + rise * 2.0f / half / 2, 0},
+                   {4.0f, rise * 2.0f / half, 4.0f},
+                   {},
+                   boards,
+                   true});
   p.push_back(box("Eaves", {0, h + 0.05f, 0}, {4.2f, 0.1f, 4.2f}, trim));
-  p.push_back({"StovePipe", ny::MeshKind::Cylinder, {1.1f, h + 0.9f, -0.9f}, {0.18f, 1.2f, 0.18f},
-               {}, Look{{0.15f, 0.15f, 0.15f}, {}, "rust", 1.f, 0.5f}});
-  p.push_back({"PipeCap", ny::MeshKind::Cylinder, {1.1f, h + 1.52f, -0.9f}, {0.3f, 0.05f, 0.3f},
-               {}, Look{{0.15f, 0.15f, 0.15f}, {}, "rust", 1.f, 0.5f}});
+  p.push_back({"StovePipe",
+               ny::MeshKind::Cylinder,
+               {1.1f, h + 0.9f, -0.9f},
+               {0.18f, 1.2f, 0.18f},
+               {},
+               Look{{0.15f, 0.15f, 0.15f}, {}, "rust", 1.f, 0.5f}});
+  p.push_back({"PipeCap",
+               ny::MeshKind::Cylinder,
+               {1.1f, h + 1.52f, -0.9f},
+               {0.3f, 0.05f, 0.3f},
+               {},
+               Look{{0.15f, 0.15f, 0.15f}, {}, "rust", 1.f, 0.5f}});
   return p;
 }
 
@@ -774,14 +830,26 @@ std::vector<Part> switch_stand() {
   p.push_back(box("Housing", {0, 0.5f, 0}, {0.35f, 0.52f, 0.3f}, iron));
   p.push_back(tube("Lever", {0.25f, 0.95f, 0}, 0.03f, 1.0f, iron));
   p.back().turn = {0, 90, 35};
-  p.push_back({"Grip", ny::MeshKind::Sphere, {0.62f, 1.22f, 0}, {0.09f, 0.09f, 0.09f}, {},
+  p.push_back({"Grip",
+               ny::MeshKind::Sphere,
+               {0.62f, 1.22f, 0},
+               {0.09f, 0.09f, 0.09f},
+               {},
                Look{{0.6f, 0.1f, 0.08f}, {}, "", 1.f, 0.5f}});
   p.push_back(tube("Mast", {-0.1f, 1.1f, 0}, 0.035f, 1.2f, iron));
   p.back().turn = {90, 0, 0};
-  p.push_back({"Target", ny::MeshKind::Cylinder, {-0.1f, 1.75f, 0}, {0.4f, 0.03f, 0.4f}, {90, 0, 0},
+  p.push_back({"Target",
+               ny::MeshKind::Cylinder,
+               {-0.1f, 1.75f, 0},
+               {0.4f, 0.03f, 0.4f},
+               {90, 0, 0},
                Look{{0.7f, 0.1f, 0.06f}, {0.12f, 0.01f, 0.0f}, "", 1.f, 0.4f}});
-  p.push_back({"TargetRim", ny::MeshKind::Cylinder, {-0.1f, 1.75f, 0}, {0.46f, 0.02f, 0.46f},
-               {90, 0, 0}, Look{{0.8f, 0.8f, 0.75f}, {}, "", 1.f, 0.4f}});
+  p.push_back({"TargetRim",
+               ny::MeshKind::Cylinder,
+               {-0.1f, 1.75f, 0},
+               {0.46f, 0.02f, 0.46f},
+               {90, 0, 0},
+               Look{{0.8f, 0.8f, 0.75f}, {}, "", 1.f, 0.4f}});
   return p;
 }
 
@@ -800,7 +868,6 @@ std::vector<Part> key_card_marks() {
   return p;
 }
 
-
 // ---- the monster: its body parts and leg segments, each about its own centre as the level
 // data places it (the legs' joints are turned by the monster's animation).
 
@@ -816,25 +883,33 @@ std::vector<Part> monster_abdomen() {
   p.push_back({"Hide", ny::MeshKind::Sphere, {0, 0, 0}, {1.1f, 0.9f, 1.4f}, {}, kHide});
   for (float z : {-0.32f, 0.02f, 0.36f}) {
     const float k = std::sqrt(std::max(0.f, 1.f - (z / 0.7f) * (z / 0.7f)));
-    p.push_back({"Ridge" + std::to_string(p.size()), ny::MeshKind::Sphere, {0, 0.01f, z},
-                 {1.12f * k, 0.92f * k, 0.07f}, {}, kHideDark});
+    p.push_back({"Ridge" + std::to_string(p.size()),
+                 ny::MeshKind::Sphere,
+                 {0, 0.01f, z},
+                 {1.12f * k, 0.92f * k, 0.07f},
+                 {},
+                 kHideDark});
   }
   // The mark: two red diamonds, one behind the other, on the back.
   p.push_back(box("MarkFront", {0, 0.43f, -0.08f}, {0.22f, 0.06f, 0.22f}, kMarking, {0, 45, 0}));
   p.push_back(box("MarkBack", {0, 0.4f, 0.26f}, {0.28f, 0.06f, 0.28f}, kMarking, {-12, 45, 0}));
   p.push_back(box("MarkWaist", {0, 0.425f, 0.09f}, {0.05f, 0.05f, 0.2f}, kMarking, {-6, 0, 0}));
   // Bristles standing out of the hide.
-  const float bristles[][5] = {{0.3f, 0.35f, -0.3f, 30, -25}, {-0.3f, 0.35f, -0.3f, 30, 25},
-                               {0.42f, 0.2f, 0.1f, 0, -55},  {-0.42f, 0.2f, 0.1f, 0, 55},
+  const float bristles[][5] = {{0.3f, 0.35f, -0.3f, 30, -25},   {-0.3f, 0.35f, -0.3f, 30, 25},
+                               {0.42f, 0.2f, 0.1f, 0, -55},     {-0.42f, 0.2f, 0.1f, 0, 55},
                                {0.25f, 0.38f, 0.35f, -30, -20}, {-0.25f, 0.38f, 0.35f, -30, 20},
-                               {0.0f, 0.42f, 0.45f, -40, 0},  {0.48f, -0.05f, -0.2f, 0, -80},
-                               {-0.48f, -0.05f, -0.2f, 0, 80}, {0.0f, 0.3f, -0.52f, 50, 0}};
+                               {0.0f, 0.42f, 0.45f, -40, 0},    {0.48f, -0.05f, -0.2f, 0, -80},
+                               {-0.48f, -0.05f, -0.2f, 0, 80},  {0.0f, 0.3f, -0.52f, 50, 0}};
   for (const auto& b : bristles)
     p.push_back(box("Bristle" + std::to_string(p.size()), {b[0], b[1], b[2]},
                     {0.018f, 0.28f, 0.018f}, kHideDark, {b[3], 0, b[4]}));
   for (int s : {-1, 1})
-    p.push_back({s < 0 ? "SpinneretL" : "SpinneretR", ny::MeshKind::Cylinder,
-                 {0.06f * float(s), -0.12f, 0.68f}, {0.07f, 0.14f, 0.07f}, {70, 0, 0}, kHideDark});
+    p.push_back({s < 0 ? "SpinneretL" : "SpinneretR",
+                 ny::MeshKind::Cylinder,
+                 {0.06f * float(s), -0.12f, 0.68f},
+                 {0.07f, 0.14f, 0.07f},
+                 {70, 0, 0},
+                 kHideDark});
   return p;
 }
 
@@ -851,12 +926,16 @@ std::vector<Part> monster_thorax() {
                     kHideDark, {-25, 0, 8.f * float(s)}));
     p.push_back(box("Fang" + side, {0.12f * float(s), -0.32f, -0.5f}, {0.04f, 0.16f, 0.04f},
                     kMarking, {30, 0, -15.f * float(s)}));
-    p.push_back(box("Feeler" + side, {0.24f * float(s), -0.1f, -0.5f}, {0.06f, 0.06f, 0.34f},
-                    kHide, {20, -20.f * float(s), 0}));
+    p.push_back(box("Feeler" + side, {0.24f * float(s), -0.1f, -0.5f}, {0.06f, 0.06f, 0.34f}, kHide,
+                    {20, -20.f * float(s), 0}));
     for (int i = 0; i < 2; ++i)
-      p.push_back({"SmallEye" + side + std::to_string(i), ny::MeshKind::Sphere,
-                   {(0.07f + 0.1f * float(i)) * float(s), 0.28f - 0.03f * float(i), -0.4f + 0.05f * float(i)},
-                   {0.045f, 0.045f, 0.045f}, {}, kSmallEye});
+      p.push_back({"SmallEye" + side + std::to_string(i),
+                   ny::MeshKind::Sphere,
+                   {(0.07f + 0.1f * float(i)) * float(s), 0.28f - 0.03f * float(i),
+                    -0.4f + 0.05f * float(i)},
+                   {0.045f, 0.045f, 0.045f},
+                   {},
+                   kSmallEye});
   }
   return p;
 }
@@ -864,10 +943,15 @@ std::vector<Part> monster_thorax() {
 // A leg's upper segment: 1.1 m along x, a knobbed joint at each end, spines along its top.
 std::vector<Part> monster_leg_upper() {
   std::vector<Part> p;
-  p.push_back({"Segment", ny::MeshKind::Cylinder, {0, 0, 0}, {0.12f, 1.1f, 0.12f}, {0, 0, 90}, kHide});
+  p.push_back(
+      {"Segment", ny::MeshKind::Cylinder, {0, 0, 0}, {0.12f, 1.1f, 0.12f}, {0, 0, 90}, kHide});
   for (int s : {-1, 1})
-    p.push_back({s < 0 ? "JointIn" : "JointOut", ny::MeshKind::Sphere, {0.55f * float(s), 0, 0},
-                 {0.17f, 0.16f, 0.17f}, {}, kHideDark});
+    p.push_back({s < 0 ? "JointIn" : "JointOut",
+                 ny::MeshKind::Sphere,
+                 {0.55f * float(s), 0, 0},
+                 {0.17f, 0.16f, 0.17f},
+                 {},
+                 kHideDark});
   for (float x : {-0.25f, 0.05f, 0.3f})
     p.push_back(box("Spine" + std::to_string(p.size()), {x, 0.09f, 0}, {0.015f, 0.16f, 0.015f},
                     kHideDark, {0, 0, 25}));
@@ -886,7 +970,6 @@ std::vector<Part> monster_leg_lower() {
   return p;
 }
 
-
 // ---- the web: one mesh of threads (a single part, so that it is one draw however many threads
 // it has), spokes from a hub and a sagging spiral round it in the XY plane, about the hub, with
 // mooring threads out to the corners of the opening it spans. The level data paints it with the
@@ -900,8 +983,8 @@ std::vector<Part> web() {
     if (len < 1e-4f) return;
     const glm::vec2 m = (a + b) * 0.5f;
     const float turn = std::atan2(d.y, d.x);
-    const glm::mat4 place = glm::rotate(glm::translate(glm::mat4(1.f), glm::vec3(m, 0)), turn,
-                                        glm::vec3(0, 0, 1));
+    const glm::mat4 place =
+        glm::rotate(glm::translate(glm::mat4(1.f), glm::vec3(m, 0)), turn, glm::vec3(0, 0, 1));
     const glm::vec3 size(len + thick, thick, thick);
     const auto base = static_cast<std::uint32_t>(mesh->vertices.size());
     for (const ny::MeshVertex& v : unit.vertices) {
@@ -944,11 +1027,12 @@ std::vector<Part> web() {
         best = i;
     thread(dir[best] * reach[best], corner, 0.012f);
   }
-  Part p{"Web", ny::MeshKind::Box, {0, 0, 0}, {1, 1, 1}, {}, Look{{0.9f, 0.9f, 0.88f}, {}, "", 1.f, 0.3f}};
+  Part p{"Web",     ny::MeshKind::Box,
+         {0, 0, 0}, {1, 1, 1},
+         {},        Look{{0.9f, 0.9f, 0.88f}, {}, "", 1.f, 0.3f}};
   p.baked = mesh;
   return {p};
 }
-
 
 // ---- doors, about the leaf's centre as the level data sizes it.
 
@@ -959,7 +1043,8 @@ std::vector<Part> door_leaf() {
   const Look ledge{{0.4f, 0.29f, 0.18f}, {}, "wood", 0.6f, 0.9f};
   const Look iron{{0.12f, 0.12f, 0.13f}, {}, "rust", 0.4f, 0.5f};
   std::vector<Part> p;
-  p.push_back(box("Backing", {0, 0, 0}, {1.18f, 2.18f, 0.03f}, Look{{0.1f, 0.08f, 0.06f}, {}, "", 1, 1}));
+  p.push_back(
+      box("Backing", {0, 0, 0}, {1.18f, 2.18f, 0.03f}, Look{{0.1f, 0.08f, 0.06f}, {}, "", 1, 1}));
   for (int i = 0; i < 5; ++i)
     p.push_back(box("Board" + std::to_string(i), {-0.48f + 0.24f * float(i), 0, 0},
                     {0.225f, 2.2f, 0.05f}, board));
@@ -967,7 +1052,8 @@ std::vector<Part> door_leaf() {
     const float z = 0.04f * float(face);
     const std::string f = face < 0 ? "In" : "Out";
     for (float y : {-0.8f, 0.0f, 0.8f})
-      p.push_back(box("Ledge" + f + std::to_string(p.size()), {0, y, z}, {1.1f, 0.13f, 0.03f}, ledge));
+      p.push_back(
+          box("Ledge" + f + std::to_string(p.size()), {0, y, z}, {1.1f, 0.13f, 0.03f}, ledge));
     for (float y : {-0.4f, 0.4f})
       p.push_back(box("Brace" + f + std::to_string(p.size()), {0, y, z}, {0.13f, 0.98f, 0.028f},
                       ledge, {0, 0, -52}));
@@ -975,8 +1061,12 @@ std::vector<Part> door_leaf() {
       p.push_back(box("Strap" + f + std::to_string(p.size()), {-0.33f, y, z * 1.35f},
                       {0.55f, 0.06f, 0.012f}, iron));
     p.push_back(box("Latch" + f, {0.42f, 0.05f, z * 1.4f}, {0.2f, 0.05f, 0.015f}, iron));
-    p.push_back({"Handle" + f, ny::MeshKind::Cylinder, {0.47f, -0.1f, z * 1.9f},
-                 {0.03f, 0.22f, 0.03f}, {}, iron});
+    p.push_back({"Handle" + f,
+                 ny::MeshKind::Cylinder,
+                 {0.47f, -0.1f, z * 1.9f},
+                 {0.03f, 0.22f, 0.03f},
+                 {},
+                 iron});
   }
   return p;
 }
@@ -987,8 +1077,8 @@ std::vector<Part> gate_wing() {
   const Look plate{{0.7f, 0.62f, 0.12f}, {}, "rust", 1.f, 0.6f};
   std::vector<Part> p;
   for (int s : {-1, 1}) {
-    p.push_back(box(s < 0 ? "RailBottom" : "RailTop", {0, 1.05f * float(s), 0}, {2.0f, 0.09f, 0.07f},
-                    tube_look));
+    p.push_back(box(s < 0 ? "RailBottom" : "RailTop", {0, 1.05f * float(s), 0},
+                    {2.0f, 0.09f, 0.07f}, tube_look));
     p.push_back(box(s < 0 ? "StileHinge" : "StileLatch", {0.96f * float(s), 0, 0},
                     {0.09f, 2.2f, 0.07f}, tube_look));
   }
@@ -1014,35 +1104,36 @@ int main(int argc, char** argv) {
   app.add_option("data", data, "The level data folder")->required();
   CLI11_PARSE(app, argc, argv);
   std::filesystem::create_directories(data + "/models");
-  const std::pair<const char*, std::vector<Part>> all[] = {{"locomotive", locomotive()},
-                                                           {"boxcar", box_car()},
-                                                           {"tankcar", tank_car()},
-                                                           {"flatcar", flat_car()},
-                                                           {"lamp_post", lamp_post()},
-                                                           {"gun1_pistol", pistol()},
-                                                           {"gun2_revolver", revolver()},
-                                                           {"gun3_smg", submachine_gun()},
-                                                           {"gun4_shotgun", shotgun()},
-                                                           {"gun5_rifle", rifle()},
-                                                           {"container_blue", container(display(0.162f, 0.297f, 0.513f))},
-                                                           {"container_red", container(display(0.567f, 0.162f, 0.121f))},
-                                                           {"container_green", container(display(0.189f, 0.405f, 0.243f))},
-                                                           {"crate", crate()},
-                                                           {"crate_steel", steel_crate()},
-                                                           {"fence_panel", fence_panel()},
-                                                           {"fence_post", fence_post()},
-                                                           {"shed_large", shed(10.f, 7.f)},
-                                                           {"shed_small", shed(8.f, 6.f)},
-                                                           {"signal_cabin", signal_cabin()},
-                                                           {"switch_stand", switch_stand()},
-                                                           {"key_card_marks", key_card_marks()},
-                                                           {"monster_abdomen", monster_abdomen()},
-                                                           {"monster_thorax", monster_thorax()},
-                                                           {"monster_leg_upper", monster_leg_upper()},
-                                                           {"monster_leg_lower", monster_leg_lower()},
-                                                           {"web", web()},
-                                                           {"door_leaf", door_leaf()},
-                                                           {"gate_wing", gate_wing()}};
+  const std::pair<const char*, std::vector<Part>> all[] = {
+      {"locomotive", locomotive()},
+      {"boxcar", box_car()},
+      {"tankcar", tank_car()},
+      {"flatcar", flat_car()},
+      {"lamp_post", lamp_post()},
+      {"gun1_pistol", pistol()},
+      {"gun2_revolver", revolver()},
+      {"gun3_smg", submachine_gun()},
+      {"gun4_shotgun", shotgun()},
+      {"gun5_rifle", rifle()},
+      {"container_blue", container(display(0.162f, 0.297f, 0.513f))},
+      {"container_red", container(display(0.567f, 0.162f, 0.121f))},
+      {"container_green", container(display(0.189f, 0.405f, 0.243f))},
+      {"crate", crate()},
+      {"crate_steel", steel_crate()},
+      {"fence_panel", fence_panel()},
+      {"fence_post", fence_post()},
+      {"shed_large", shed(10.f, 7.f)},
+      {"shed_small", shed(8.f, 6.f)},
+      {"signal_cabin", signal_cabin()},
+      {"switch_stand", switch_stand()},
+      {"key_card_marks", key_card_marks()},
+      {"monster_abdomen", monster_abdomen()},
+      {"monster_thorax", monster_thorax()},
+      {"monster_leg_upper", monster_leg_upper()},
+      {"monster_leg_lower", monster_leg_lower()},
+      {"web", web()},
+      {"door_leaf", door_leaf()},
+      {"gate_wing", gate_wing()}};
   for (const auto& [name, parts] : all)
     if (!write_glb(data + "/models/" + name + ".glb", parts)) return 1;
   std::printf("wrote %zu models into %s/models\n", std::size(all), data.c_str());

@@ -290,10 +290,11 @@ int main(int argc, char** argv) {
   if (!icon_path.empty() && !paint(icon_path, icon)) return 1;
   // Each with how strongly its brightness stands out as relief (0: no normal map).
   const std::tuple<const char*, Painter, float> all[] = {
-      {"gravel", gravel, 2.5f},         {"ballast", ballast, 2.f}, {"concrete", concrete, 1.5f},
-      {"rust", rust, 1.5f},             {"corrugated", corrugated, 3.f},
-      {"planks", planks, 2.5f},         {"grass", grass, 0.f},     {"wood", wood, 1.5f},
-      {"trackbed", trackbed, 2.f},      {"hide", hide, 2.f}};
+      {"gravel", gravel, 2.5f},        {"ballast", ballast, 2.f},
+      {"concrete", concrete, 1.5f},    {"rust", rust, 1.5f},
+      {"corrugated", corrugated, 3.f}, {"planks", planks, 2.5f},
+      {"grass", grass, 0.f},           {"wood", wood, 1.5f},
+      {"trackbed", trackbed, 2.f},     {"hide", hide, 2.f}};
   for (const auto& [name, painter, relief] : all)
     if (!paint(dir + "/" + name + ".png", painter, relief)) return 1;
   std::printf("wrote %zu textures into %s\n", std::size(all), dir.c_str());

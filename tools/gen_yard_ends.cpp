@@ -113,9 +113,9 @@ const char* const kGunModels[5] = {"models/gun1_pistol.glb", "models/gun2_revolv
                                    "models/gun5_rifle.glb"};
 
 json gun_model(int level) {
-  json parts = json::array(
-      {{{"name", "Model"},
-        {"components", json::array({{{"class", "MeshRenderer"}, {"model", kGunModels[level - 1]}}})}}});
+  json parts = json::array({{{"name", "Model"},
+                             {"components", json::array({{{"class", "MeshRenderer"},
+                                                          {"model", kGunModels[level - 1]}}})}}});
   // Each model sits so that its barrel ends at the one muzzle point.
   const float shift[5] = {-0.15f, -0.03f, 0.04f, 0.27f, 0.33f};
   return {{"name", "Gun" + str(level)},
@@ -530,22 +530,22 @@ void add_quality(json& ui) {
        {"components", json::array({centred({0, 100}, {1, 1}),
                                    {{"class", "QualityOption"},
                                     {"Label", "Canvas/Settings/QualityButton/Label"}}})}});
+  replace_named((*settings)["children"],
+                menu_button("OptionsButton", {140, 100}, "MORE OPTIONS",
+                            binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {260, 44}));
   replace_named(
       (*settings)["children"],
-      menu_button("OptionsButton", {140, 100}, "MORE OPTIONS",
-                  binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {260, 44}));
-  replace_named((*settings)["children"],
-                {{"name", "Options"},
-                 {"components", json::array({centred({0, 100}, {1, 1}),
-                                             {{"class", "OptionsPanel"},
-                                              {"Page", "Canvas/OptionsPage"}}})}});
+      {{"name", "Options"},
+       {"components", json::array({centred({0, 100}, {1, 1}),
+                                   {{"class", "OptionsPanel"}, {"Page", "Canvas/OptionsPage"}}})}});
   // Last of the canvas, so that it is drawn over everything else; its rows are made when it
   // first opens, from the options the program knows.
-  replace_named(ui, {{"name", "OptionsPage"},
-                     {"active", false},
-                     {"components", json::array({fill_rect(),
-                                                 {{"class", "Image"},
-                                                  {"color", rgba(0.03f, 0.035f, 0.05f, 0.97f)}}})}});
+  replace_named(
+      ui, {{"name", "OptionsPage"},
+           {"active", false},
+           {"components",
+            json::array({fill_rect(),
+                         {{"class", "Image"}, {"color", rgba(0.03f, 0.035f, 0.05f, 0.97f)}}})}});
 }
 
 // The options page goes over everything else on the canvas: it is drawn last.
@@ -671,8 +671,8 @@ void dress_scenery(json& objects) {
                  {"children", json::array()}};
   const glm::vec3 at[4] = {{-50, 0, 35.4f}, {14, 0, 35.4f}, {50, 0, -35.4f}, {-14, 0, -35.4f}};
   for (int i = 0; i < 4; ++i)
-    stands["children"].push_back(
-        model_child("Stand" + str(i), "switch_stand", at[i], {1, 1, 1}, {0, i < 2 ? 0.f : 180.f, 0}));
+    stands["children"].push_back(model_child("Stand" + str(i), "switch_stand", at[i], {1, 1, 1},
+                                             {0, i < 2 ? 0.f : 180.f, 0}));
   replace_named((*yard)["children"], stands);
 }
 

@@ -260,17 +260,16 @@ json trigger(const std::string& name, glm::vec3 at, glm::vec3 size, json comps,
 // A web: its threads one model (data/models/web.glb) about the hub, painted with the web's
 // material, which WebVisible fades.
 json strands() {
-  return {{"name", "Strands"},
-          {"position", vec({0.1f, 1.45f, 0})},
-          {"components",
-           json::array({{{"class", "MeshRenderer"},
-                         {"model", "models/web.glb"},
-                         {"material", "web"}},
-                        {{"class", "WebVisible"},
-                         {"MaxDistance", 14},
-                         {"MinDistance", 3},
-                         {"MinOpacity", 0.08f},
-                         {"MaxOpacity", 0.85f}}})}};
+  return {
+      {"name", "Strands"},
+      {"position", vec({0.1f, 1.45f, 0})},
+      {"components",
+       json::array({{{"class", "MeshRenderer"}, {"model", "models/web.glb"}, {"material", "web"}},
+                    {{"class", "WebVisible"},
+                     {"MaxDistance", 14},
+                     {"MinDistance", 3},
+                     {"MinOpacity", 0.08f},
+                     {"MaxOpacity", 0.85f}}})}};
 }
 
 json web(const std::string& name, glm::vec3 at, float yaw, bool any_way) {

@@ -56,7 +56,7 @@ struct LightReach {
   glm::vec3 position{0.f};
   float range = 0.f;
   bool spot = false;
-  glm::vec3 axis{0.f, 0.f, -1.f};  // unit
+  glm::vec3 axis{0.f, 0.f, -1.f};         // unit
   float cos_half = -1.f, sin_half = 0.f;  // of half the cone's full angle
   static LightReach of(const RenderLight& light);
   bool meets_sphere(glm::vec3 centre, float radius) const;

@@ -196,14 +196,16 @@ void main() {
   if ((u_item_shadowed & 1) != 0) {
     int i = u_shadow_light[0];
     vec3 l = normalize(u_local_position[i].xyz - v_world);
-    light += local_light(i, n, v, base, lit_fraction(u_shadow_map[0], u_shadow_matrix[0], v_world, n, l));
+    float lit = lit_fraction(u_shadow_map[0], u_shadow_matrix[0], v_world, n, l);
+    light += local_light(i, n, v, base, lit);
   }
 #endif
 #if SHADOWS > 1
   if ((u_item_shadowed & 2) != 0) {
     int i = u_shadow_light[1];
     vec3 l = normalize(u_local_position[i].xyz - v_world);
-    light += local_light(i, n, v, base, lit_fraction(u_shadow_map[1], u_shadow_matrix[1], v_world, n, l));
+    float lit = lit_fraction(u_shadow_map[1], u_shadow_matrix[1], v_world, n, l);
+    light += local_light(i, n, v, base, lit);
   }
 #endif
   light += u_emission;
@@ -291,47 +293,47 @@ bool GlScenePass::init(std::string& error) {
     fragment.insert(fragment.find('\n') + 1, "#define SHADOWS " + std::to_string(maps) +
                                                  "\n#define DETAIL " + (detail ? "1" : "0") + "\n");
     GlProgram& program = programs_[variant];
-    const std::string title = "scene, " + std::to_string(maps) + " shadow maps" +
-                              (detail ? ", with surface detail" : "");
+    const std::string title =
+        "scene, " + std::to_string(maps) + " shadow maps" + (detail ? ", with surface detail" : "");
     if (!program.build(title.c_str(), kVertexShader, fragment.c_str(), error)) return false;
     const auto at = [&](const char* name) { return program.uniform(name); };
     uniforms_[variant] = {at("u_view_projection"),
-                                                     at("u_model"),
-                                                     at("u_normal_matrix"),
-                                                     at("u_camera_position"),
-                                                     at("u_color"),
-                                                     at("u_emission"),
-                                                     at("u_specular"),
-                                                     at("u_shininess"),
-                                                     at("u_double_sided"),
-                                                     at("u_ambient_sky"),
-                                                     at("u_ambient_ground"),
-                                                     at("u_directional_count"),
-                                                     at("u_directional_to_light"),
-                                                     at("u_directional_color"),
-                                                     at("u_local_count"),
-                                                     at("u_local_position"),
-                                                     at("u_local_direction"),
-                                                     at("u_local_color"),
-                                                     at("u_fog_mode"),
-                                                     at("u_fog_color"),
-                                                     at("u_fog"),
-                                                     at("u_item_light_count"),
-                                                     at("u_item_lights"),
-                                                     at("u_uv_mode"),
-                                                     at("u_tile"),
-                                                     at("u_texture"),
-                                                     at("u_has_texture"),
-                                                     at("u_shadow_light"),
-                                                     at("u_item_shadowed"),
-                                                     at("u_shadow_matrix"),
-                                                     at("u_shadow_map"),
-                                                     at("u_vignette"),
-                                                     at("u_viewport"),
-                                                     at("u_brightness"),
-                                                     at("u_normal_map"),
-                                                     at("u_has_normal_map"),
-                                                     at("u_normal_scale")};
+                          at("u_model"),
+                          at("u_normal_matrix"),
+                          at("u_camera_position"),
+                          at("u_color"),
+                          at("u_emission"),
+                          at("u_specular"),
+                          at("u_shininess"),
+                          at("u_double_sided"),
+                          at("u_ambient_sky"),
+                          at("u_ambient_ground"),
+                          at("u_directional_count"),
+                          at("u_directional_to_light"),
+                          at("u_directional_color"),
+                          at("u_local_count"),
+                          at("u_local_position"),
+                          at("u_local_direction"),
+                          at("u_local_color"),
+                          at("u_fog_mode"),
+                          at("u_fog_color"),
+                          at("u_fog"),
+                          at("u_item_light_count"),
+                          at("u_item_lights"),
+                          at("u_uv_mode"),
+                          at("u_tile"),
+                          at("u_texture"),
+                          at("u_has_texture"),
+                          at("u_shadow_light"),
+                          at("u_item_shadowed"),
+                          at("u_shadow_matrix"),
+                          at("u_shadow_map"),
+                          at("u_vignette"),
+                          at("u_viewport"),
+                          at("u_brightness"),
+                          at("u_normal_map"),
+                          at("u_has_normal_map"),
+                          at("u_normal_scale")};
     const Uniforms& u = uniforms_[variant];
     program.use();
     glUniform1i(u.texture, 0);
@@ -783,8 +785,8 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   local_count_ = static_cast<int>(std::min<std::size_t>(lights_.local.size(), kMaxLocalLights));
   std::array<glm::mat4, kMaxShadowMaps> shadow_matrix{};
   shadow_count_ = frame.shadows ? draw_shadow_maps(frame, shadow_matrix) : 0;
-  const std::size_t variant = static_cast<std::size_t>(shadow_count_) +
-                              (frame.surface_detail ? kMaxShadowMaps + 1 : 0);
+  const std::size_t variant =
+      static_cast<std::size_t>(shadow_count_) + (frame.surface_detail ? kMaxShadowMaps + 1 : 0);
   program_ = &programs_[variant];
   u_ = &uniforms_[variant];
   detail_ = frame.surface_detail;

@@ -96,7 +96,7 @@ class GlScenePass {
   std::unordered_map<const MeshData*, CustomMesh> custom_;
   unsigned bound_vao_ = 0;
   int uv_mode_ = -1;
-  bool detail_ = false;                // the frame draws normal maps
+  bool detail_ = false;  // the frame draws normal maps
   unsigned bound_normal_map_ = ~0u;
   GlProgram depth_program_;
   GlProgram prepass_program_;

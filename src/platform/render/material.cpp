@@ -266,8 +266,8 @@ std::vector<std::string> MaterialLibrary::check_data_dir(const std::string& dir)
   std::set<std::string> checked;
   for (const std::string& name : scratch.names()) {
     const MaterialPtr m = scratch.find(name);
-    for (const auto& [key, source] : {std::pair{"texture", m->texture},
-                                      std::pair{"normal_map", m->normal_map}}) {
+    for (const auto& [key, source] :
+         {std::pair{"texture", m->texture}, std::pair{"normal_map", m->normal_map}}) {
       if (!source || !checked.insert(source->path).second) continue;
       RgbaImage image;
       std::string why;

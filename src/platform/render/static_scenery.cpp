@@ -56,7 +56,7 @@ struct MaterialKey {
 
   static MaterialKey of(const RenderMaterial& m) {
     MaterialKey k;
-    k.values = {m.color.x,    m.color.y,    m.color.z,   m.color.w, m.emission.x,
+    k.values = {m.color.x,    m.color.y,    m.color.z,  m.color.w,   m.emission.x,
                 m.emission.y, m.emission.z, m.specular, m.shininess, m.tile};
     k.texture = m.texture ? m.texture->path : std::string();
     k.double_sided = m.double_sided;
@@ -157,9 +157,8 @@ void StaticScenery::build() {
       const glm::vec3 size(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
                            glm::length(glm::vec3(m[2])));
       const float tile = b.material.tile;
-      append(b, shape, m, [&](const MeshVertex& v) {
-        return face_uv(v.position, v.normal, size, tile);
-      });
+      append(b, shape, m,
+             [&](const MeshVertex& v) { return face_uv(v.position, v.normal, size, tile); });
     }
     r->set_batched(true);
     taken_.push_back(r);

@@ -89,10 +89,10 @@ TEST_F(DrawListsTest, ItemsWhollyInsideTotalFogAreNotDrawnWhenTheSkyIsTheFogsCol
     std::vector<std::uint32_t> drawn;
   } cases[] = {
       {FogMode::Off, 20, 80, 0.03f, {0, 1, 2}},
-      {FogMode::Linear, 20, 80, 0.03f, {0, 1}},           // 82 - 0.87 > 80
-      {FogMode::Exponential, 0, 0, 0.069f, {0, 1}},      // 5.52 / 0.069 = 80
+      {FogMode::Linear, 20, 80, 0.03f, {0, 1}},              // 82 - 0.87 > 80
+      {FogMode::Exponential, 0, 0, 0.069f, {0, 1}},          // 5.52 / 0.069 = 80
       {FogMode::ExponentialSquared, 0, 0, 0.0294f, {0, 1}},  // 2.35 / 0.0294 = 80
-      {FogMode::Linear, 80, 20, 0.03f, {0, 1, 2}},       // ends before it starts: no limit
+      {FogMode::Linear, 80, 20, 0.03f, {0, 1, 2}},           // ends before it starts: no limit
   };
   for (const Case& c : cases) {
     frame.fog.mode = c.mode;
@@ -185,14 +185,14 @@ TEST(LightReach, ASpotReachesTheSpheresItsConeMeets) {
     float radius;
     bool lit;
   } cases[] = {
-      {{0, 0, -10}, 0.5f, true},    // on the axis
-      {{3, 0, -10}, 0.5f, true},    // inside the cone (tan 20 x 10 = 3.6)
+      {{0, 0, -10}, 0.5f, true},     // on the axis
+      {{3, 0, -10}, 0.5f, true},     // inside the cone (tan 20 x 10 = 3.6)
       {{4.5f, 0, -10}, 1.0f, true},  // its edge touches the side
-      {{6, 0, -10}, 1.0f, false},   // beside the cone
-      {{0, 8, -2}, 2.0f, false},    // to the side near the light
-      {{0, 0, 3}, 2.0f, false},     // behind the light
-      {{0, 0, 1}, 2.0f, true},      // round the light itself
-      {{0, 0, -22}, 1.0f, false},   // past the range
+      {{6, 0, -10}, 1.0f, false},    // beside the cone
+      {{0, 8, -2}, 2.0f, false},     // to the side near the light
+      {{0, 0, 3}, 2.0f, false},      // behind the light
+      {{0, 0, 1}, 2.0f, true},       // round the light itself
+      {{0, 0, -22}, 1.0f, false},    // past the range
       {{0, 0, -20.5f}, 1.0f, true},  // reaching back into it
   };
   for (const Case& c : cases)

@@ -388,8 +388,7 @@ TEST_F(GlRendererTest, ATexturedBoxShowsItsPictureAndAMissingOneAPlainChecker) {
 // one is said once and the wall is lit flat (never a checker); without surface detail the map is
 // not drawn at all.
 TEST_F(GlRendererTest, ANormalMapTiltsTheLightOnASurfaceWithSurfaceDetail) {
-  const std::filesystem::path dir =
-      std::filesystem::path(testing::TempDir()) / "ny_normal_maps";
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "ny_normal_maps";
   std::filesystem::create_directories(dir);
   const auto map = [&](const char* name, std::uint8_t x, std::uint8_t y, std::uint8_t z) {
     RgbaImage pic;
@@ -528,7 +527,8 @@ TEST_F(GlRendererTest, TheDepthPrepassDrawsTheSamePicture) {
   const RgbaImage with = render(f);
   ASSERT_EQ(without.pixels.size(), with.pixels.size());
   int differ = 0;
-  for (std::size_t i = 0; i < with.pixels.size(); ++i) differ += with.pixels[i] != without.pixels[i];
+  for (std::size_t i = 0; i < with.pixels.size(); ++i)
+    differ += with.pixels[i] != without.pixels[i];
   EXPECT_EQ(differ, 0);
   EXPECT_FALSE(near_color(with.at(kWidth / 2, kHeight / 2), clear_bytes(), 10)) << "boxes drawn";
 }

@@ -3,7 +3,6 @@
 // file loads or is refused quickly with no crash, every file without errors loads, and a refusal
 // names the file and a pointer. Then what a loaded model holds, and the data folder's rules.
 #include "platform/render/model.h"
-#include "platform/render/rgba_image.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "platform/render/rgba_image.h"
 
 namespace ny {
 namespace {
