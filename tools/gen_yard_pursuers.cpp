@@ -177,7 +177,8 @@ json train(const std::string& name, const std::string& tag, const std::string& s
                                                    {"color", vec({1.0f, 0.92f, 0.7f})},
                                                    {"intensity", 4},
                                                    {"range", 50},
-                                                   {"spot_angle", 45},
+                                                   {"spot_angle", 50},
+                                                   {"spot_softness", 0.5f},
                                                    {"shadows", true}}})}});
   children.push_back({{"name", "Rumble"},
                       {"components", json::array({{{"class", "AudioSource"},
