@@ -185,14 +185,17 @@ TEST(MaterialSet, ReadsNamedMaterialsAndTellsEachFaultWithItsPointer) {
   EXPECT_TRUE(empty.empty());
 }
 
-TEST(MaterialSet, ATextureIsAPngInsideTheDataFolderSharedByEveryMaterialThatNamesIt) {
+TEST(MaterialSet, ATextureOrNormalMapIsAPngInsideTheDataFolderSharedByEveryMaterialThatNamesIt) {
   const auto j = nlohmann::json::parse(R"({"materials": {
-      "gravel": {"texture": "textures/gravel.png", "tile": 2},
+      "gravel": {"texture": "textures/gravel.png", "tile": 2,
+                 "normal_map": "textures/gravel_n.png", "normal_scale": 0.5},
       "ballast": {"texture": "textures/gravel.png"},
       "up": {"texture": "../outside.png"},
       "rooted": {"texture": "/etc/passwd.png"},
       "jpeg": {"texture": "textures/gravel.jpg"},
-      "flat": {"texture": "textures/gravel.png", "tile": 0}
+      "flat": {"texture": "textures/gravel.png", "tile": 0},
+      "sunk": {"normal_map": "textures/gravel_n.png", "normal_scale": -1},
+      "outside": {"normal_map": "../gravel_n.png"}
   }})");
   MaterialSet set;
   std::vector<std::string> errors;
@@ -203,29 +206,36 @@ TEST(MaterialSet, ATextureIsAPngInsideTheDataFolderSharedByEveryMaterialThatName
   EXPECT_EQ(gravel.texture->name, "textures/gravel.png");
   EXPECT_EQ(gravel.texture->path, "data/textures/gravel.png");
   EXPECT_EQ(gravel.tile, 2.f);
+  ASSERT_NE(gravel.normal_map, nullptr);
+  EXPECT_EQ(gravel.normal_map->path, "data/textures/gravel_n.png");
+  EXPECT_EQ(gravel.normal_scale, 0.5f);
+  EXPECT_EQ(set.find("ballast")->normal_map, nullptr);
   EXPECT_EQ(set.find("ballast")->texture, gravel.texture) << "one source per file";
   EXPECT_EQ(set.find("ballast")->tile, 1.f);
-  ASSERT_EQ(errors.size(), 4u);
-  for (const char* pointer : {"/materials/up/texture", "/materials/rooted/texture",
-                              "/materials/jpeg/texture", "/materials/flat/tile"}) {
+  ASSERT_EQ(errors.size(), 6u);
+  for (const char* pointer :
+       {"/materials/up/texture", "/materials/rooted/texture", "/materials/jpeg/texture",
+        "/materials/flat/tile", "/materials/sunk/normal_scale", "/materials/outside/normal_map"}) {
     bool found = false;
     for (const std::string& e : errors) found = found || e.find(pointer) != std::string::npos;
     EXPECT_TRUE(found) << pointer;
   }
 }
 
-TEST(MaterialLibrary, TheDataCheckNamesATextureThatIsMissingOrNotAPicture) {
+TEST(MaterialLibrary, TheDataCheckNamesATextureOrNormalMapThatIsMissingOrNotAPicture) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("ny_tex_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "textures");
   std::ofstream(dir / "textures" / "fake.png") << "not a picture";
   std::ofstream(dir / "materials.json") << R"({"materials": {"a": {"texture": "textures/fake.png"},
-                           "b": {"texture": "textures/gone.png"}}})";
+                           "b": {"texture": "textures/gone.png"},
+                           "c": {"normal_map": "textures/gone_n.png"}}})";
   const auto errors = MaterialLibrary::check_data_dir(dir.string());
   std::filesystem::remove_all(dir);
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 3u);
   EXPECT_NE(errors[0].find("/materials/a/texture"), std::string::npos) << errors[0];
   EXPECT_NE(errors[1].find("/materials/b/texture"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("/materials/c/normal_map"), std::string::npos) << errors[2];
 }
 
 TEST(MaterialField, LevelDataNamesAMaterialDescribesOneInlineOrSaysWhatIsWrong) {

@@ -137,7 +137,7 @@ namespace {
 
 TEST(Model, TheShippedModelsLoadWholeWithTheirPictures) {
   const fs::path dir = fs::path(NY_SOURCE_DIR) / "data/models";
-  int seen = 0;
+  int seen = 0, relief = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() != ".glb") continue;
     ++seen;
@@ -153,11 +153,14 @@ TEST(Model, TheShippedModelsLoadWholeWithTheirPictures) {
     for (const ModelPart& p : m->parts) {
       ASSERT_NE(p.mesh, nullptr) << p.name;
       EXPECT_GE(p.mesh->indices.size(), 3u) << p.name;
-      if (!p.material.texture) continue;
-      ++textured;
-      RgbaImage picture;
-      std::string unread;
-      EXPECT_TRUE(read_png(p.material.texture->path, picture, unread)) << p.name << ": " << unread;
+      for (const TextureSourcePtr& source : {p.material.texture, p.material.normal_map}) {
+        if (!source) continue;
+        RgbaImage picture;
+        std::string unread;
+        EXPECT_TRUE(read_png(source->path, picture, unread)) << p.name << ": " << unread;
+      }
+      relief += p.material.normal_map != nullptr;
+      textured += p.material.texture != nullptr;
     }
     // The web alone wears the level's material (its fade) over a plain mesh.
     if (name != "models/web.glb") {
@@ -165,6 +168,7 @@ TEST(Model, TheShippedModelsLoadWholeWithTheirPictures) {
     }
   }
   EXPECT_GE(seen, 5);
+  EXPECT_GT(relief, 0) << "the shipped models carry their surfaces' normal maps";
 }
 
 }  // namespace
