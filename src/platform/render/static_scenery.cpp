@@ -50,21 +50,22 @@ void collect(GameObject& o, std::vector<MeshRenderer*>& out) {
 // model parts (each with its own copy) by what they hold.
 struct MaterialKey {
   const Material* shared = nullptr;
-  std::array<float, 10> values{};
-  std::string texture;
+  std::array<float, 11> values{};
+  std::string texture, normal_map;
   bool double_sided = false;
 
   static MaterialKey of(const RenderMaterial& m) {
     MaterialKey k;
-    k.values = {m.color.x,    m.color.y,    m.color.z,  m.color.w,   m.emission.x,
-                m.emission.y, m.emission.z, m.specular, m.shininess, m.tile};
+    k.values = {m.color.x,    m.color.y,  m.color.z,   m.color.w, m.emission.x,  m.emission.y,
+                m.emission.z, m.specular, m.shininess, m.tile,    m.normal_scale};
     k.texture = m.texture ? m.texture->path : std::string();
+    k.normal_map = m.normal_map ? m.normal_map->path : std::string();
     k.double_sided = m.double_sided;
     return k;
   }
   bool operator<(const MaterialKey& o) const {
-    return std::tie(shared, values, texture, double_sided) <
-           std::tie(o.shared, o.values, o.texture, o.double_sided);
+    return std::tie(shared, values, texture, normal_map, double_sided) <
+           std::tie(o.shared, o.values, o.texture, o.normal_map, o.double_sided);
   }
 };
 

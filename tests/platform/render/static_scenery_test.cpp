@@ -67,19 +67,23 @@ TEST(StaticScenery, ModelPartsAreMergedByWhatTheirMaterialsHoldAndPlacedByTheirN
   w.create_object("Camera").add_component<Camera>();
   GameObject& yard = w.create_object("Yard");
   auto cube = std::make_shared<MeshData>(build_mesh(MeshKind::Box));
-  const auto part = [&](glm::vec3 at, glm::vec4 colour, const char* picture) {
+  const auto part = [&](glm::vec3 at, glm::vec4 colour, const char* picture,
+                        const char* relief = nullptr) {
     ModelPart p;
     p.transform = glm::translate(glm::mat4(1.f), at);
     p.mesh = cube;
     p.material.color = colour;
     if (picture) p.material.texture = std::make_shared<TextureSource>(TextureSource{"t", picture});
+    if (relief) p.material.normal_map = std::make_shared<TextureSource>(TextureSource{"n", relief});
     p.radius = 0.87f;
     return p;
   };
   auto crate = std::make_shared<Model>();
   crate->parts = {part({0, 1, 0}, {1, 1, 1, 1}, "textures/wood.png"),
                   part({0, 3, 0}, {1, 1, 1, 1}, "textures/wood.png"),  // as the first
-                  part({0, 0, 0}, {0.2f, 0.2f, 0.2f, 1}, nullptr)};
+                  part({0, 0, 0}, {0.2f, 0.2f, 0.2f, 1}, nullptr),
+                  // The same look with a relief of its own: a piece of its own.
+                  part({0, 5, 0}, {1, 1, 1, 1}, "textures/wood.png", "textures/wood_n.png")};
   auto glass = std::make_shared<Model>();
   glass->parts = {part({0, 0, 0}, {1, 1, 1, 0.4f}, nullptr)};
   const auto place = [&](const char* name, glm::vec3 at, ModelPtr model) -> MeshRenderer& {
@@ -100,11 +104,12 @@ TEST(StaticScenery, ModelPartsAreMergedByWhatTheirMaterialsHoldAndPlacedByTheirN
   EXPECT_EQ(scenery.merged(), 2);
   EXPECT_FALSE(pane.batched()) << "blended";
   EXPECT_FALSE(painted.batched()) << "one level material over every part";
-  ASSERT_EQ(scenery.batches().size(), 2u) << "the wood parts of both crates, their dark parts";
+  ASSERT_EQ(scenery.batches().size(), 3u)
+      << "the wood parts of both crates, their dark parts, their wood in relief";
   const std::size_t box = cube->vertices.size();
   const StaticScenery::Batch* wood = nullptr;
   for (const auto& b : scenery.batches())
-    if (b.material.texture) wood = &b;
+    if (b.material.texture && !b.material.normal_map) wood = &b;
   ASSERT_NE(wood, nullptr);
   ASSERT_EQ(wood->mesh->vertices.size(), 4 * box);
   // The first crate's second part: node (0, 3, 0) on the object at (2, 0, -5).
@@ -119,7 +124,7 @@ TEST(StaticScenery, ModelPartsAreMergedByWhatTheirMaterialsHoldAndPlacedByTheirN
 
   RenderFrame f;
   build_frame(w, {320, 180}, f);
-  EXPECT_EQ(f.items.size(), 2u + 1u + 3u) << "two pieces, the pane, the painted crate's parts";
+  EXPECT_EQ(f.items.size(), 3u + 1u + 4u) << "three pieces, the pane, the painted crate's parts";
 }
 
 }  // namespace
