@@ -630,7 +630,7 @@ std::vector<Part> fence_post() {
           box("Cap", {0, 1.52f, 0}, {0.16f, 0.04f, 0.16f}, post),
           box("Foot", {0, -1.38f, 0}, {0.4f, 0.24f, 0.4f},
               Look{{0.5f, 0.49f, 0.46f}, {}, "concrete", 1.5f, 0.9f}),
-          box("Brace", {0, -0.6f, 0.3f}, {0.06f, 1.7f, 0.06f}, post, {-20, 0, 0})};
+          box("Collar", {0, 0.8f, 0}, {0.15f, 0.06f, 0.15f}, post)};
 }
 
 // A shed `w` wide (x) and `d` deep (z), its floor's centre at the origin, a 2.2 m doorway in the
