@@ -85,6 +85,17 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
     views.push_back({{"buffer", 0}, {"byteOffset", at}, {"byteLength", bytes}, {"target", target}});
     return views.size() - 1;
   };
+  // The texture slot of a picture beside the model, shared by every part that lays it on.
+  const auto picture = [&](const std::string& uri) {
+    std::size_t img = 0;
+    while (img < image_uris.size() && image_uris[img] != uri) ++img;
+    if (img == image_uris.size()) {
+      image_uris.push_back(uri);
+      images.push_back({{"uri", uri}});
+      textures.push_back({{"source", img}});
+    }
+    return img;
+  };
   for (const Part& p : parts) {
     const ny::MeshData shape = p.baked   ? *p.baked
                                : p.wedge ? wedge_mesh()
@@ -128,29 +139,13 @@ bool write_glb(const std::string& path, const std::vector<Part>& parts) {
                 {"metallicFactor", 0.0},
                 {"roughnessFactor", p.look.roughness}};
     if (!p.look.texture.empty()) {
-      const std::string uri = "../textures/" + p.look.texture + ".png";
-      std::size_t img = 0;
-      while (img < image_uris.size() && image_uris[img] != uri) ++img;
-      if (img == image_uris.size()) {
-        image_uris.push_back(uri);
-        images.push_back({{"uri", uri}});
-        textures.push_back({{"source", img}});
-      }
-      pbr["baseColorTexture"] = {{"index", img}};
+      pbr["baseColorTexture"] = {{"index", picture("../textures/" + p.look.texture + ".png")}};
     }
     json relief;  // the picture's relief beside it, when gen_textures made one
     if (!p.look.texture.empty() &&
         std::filesystem::exists(std::filesystem::path(path).parent_path() /
                                 ("../textures/" + p.look.texture + "_n.png"))) {
-      const std::string uri = "../textures/" + p.look.texture + "_n.png";
-      std::size_t img = 0;
-      while (img < image_uris.size() && image_uris[img] != uri) ++img;
-      if (img == image_uris.size()) {
-        image_uris.push_back(uri);
-        images.push_back({{"uri", uri}});
-        textures.push_back({{"source", img}});
-      }
-      relief = {{"index", img}};
+      relief = {{"index", picture("../textures/" + p.look.texture + "_n.png")}};
       if (p.look.relief != 1.f) relief["scale"] = p.look.relief;
     }
     json mat = {{"name", p.name}, {"pbrMetallicRoughness", pbr}};

@@ -108,14 +108,11 @@ const char* const kWeaponNames[5] = {"PISTOL", "REVOLVER", "SUBMACHINE GUN", "SH
                                      "HUNTING RIFLE"};
 
 // The five weapon levels' models (tools/gen_models), each bigger and heavier than the last.
-const char* const kGunModels[5] = {"models/gun1_pistol.glb", "models/gun2_revolver.glb",
-                                   "models/gun3_smg.glb", "models/gun4_shotgun.glb",
-                                   "models/gun5_rifle.glb"};
+const char* const kGunModels[5] = {"gun1_pistol", "gun2_revolver", "gun3_smg", "gun4_shotgun",
+                                   "gun5_rifle"};
 
 json gun_model(int level) {
-  json parts = json::array({{{"name", "Model"},
-                             {"components", json::array({{{"class", "MeshRenderer"},
-                                                          {"model", kGunModels[level - 1]}}})}}});
+  json parts = json::array({model_object("Model", kGunModels[level - 1])});
   // Each model sits so that its barrel ends at the one muzzle point.
   const float shift[5] = {-0.15f, -0.03f, 0.04f, 0.27f, 0.33f};
   return {{"name", "Gun" + str(level)},
@@ -565,17 +562,6 @@ void keep_options_page_last(json& objects) {
 
 // ---------------------------------------------------------------- the yard's models
 
-json model_child(const std::string& name, const std::string& file, glm::vec3 at = {},
-                 glm::vec3 scale = {1, 1, 1}, glm::vec3 euler = {}) {
-  json o = {{"name", name}};
-  if (at != glm::vec3(0)) o["position"] = vec(at);
-  if (euler != glm::vec3(0)) o["rotation"] = vec(euler);
-  if (scale != glm::vec3(1)) o["scale"] = vec(scale);
-  o["components"] =
-      json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file + ".glb"}}});
-  return o;
-}
-
 // The object's box is drawn by its model from now on: its renderer stays in the data, switched
 // off, so the model can be laid out again from it. Returns the box's material.
 std::string retire_box(json& o) {
@@ -610,13 +596,26 @@ void dress_fence(json& o) {
     const float along = post ? 1.f : each / 4.f;
     const std::string name = post ? "EndPost" : "Panel" + str(i);
     if (along_x)
-      children.push_back(model_child(name, post ? "fence_post" : "fence_panel", {t, 0, 0},
-                                     {along / s.x, up / s.y, 1 / s.z}));
+      children.push_back(model_object(name, post ? "fence_post" : "fence_panel", {t, 0, 0},
+                                      {along / s.x, up / s.y, 1 / s.z}));
     else  // turned a quarter: the child's x runs along the box's z
-      children.push_back(model_child(name, post ? "fence_post" : "fence_panel", {0, 0, t},
-                                     {along / s.z, up / s.y, 1 / s.x}, {0, 90, 0}));
+      children.push_back(model_object(name, post ? "fence_post" : "fence_panel", {0, 0, t},
+                                      {along / s.z, up / s.y, 1 / s.x}, {0, 90, 0}));
   }
   o["children"] = children;
+}
+
+// A building of boxes (walls, roof) drawn by one model in its own space: every piece's box
+// retired, the model added beside them.
+void dress_building(json& building, const std::string& file) {
+  json kept = json::array();
+  for (auto& piece : building["children"]) {
+    if (piece["name"] == "Model") continue;
+    if (piece.contains("components")) retire_box(piece);
+    kept.push_back(piece);
+  }
+  kept.push_back(model_object("Model", file));
+  building["children"] = kept;
 }
 
 void dress_scenery(json& objects) {
@@ -634,36 +633,18 @@ void dress_scenery(json& objects) {
         if (std::string(c["name"]).rfind("Container", 0) != 0) continue;
         const std::string material = retire_box(c);  // "container_blue" and so on
         const glm::vec3 s = scale_of(c);
-        c["children"] = json::array({model_child("Model", material, {}, 1.f / s)});
+        c["children"] = json::array({model_object("Model", material, {}, 1.f / s)});
       }
     if (g == "Crates")
       for (auto& c : group["children"]) {
         const std::string material = retire_box(c);
         c["children"] =
-            json::array({model_child("Model", material == "steel" ? "crate_steel" : "crate")});
+            json::array({model_object("Model", material == "steel" ? "crate_steel" : "crate")});
       }
     if (g == "Sheds")
-      for (auto& shed : group["children"]) {
-        json kept = json::array();
-        for (auto& piece : shed["children"]) {
-          if (piece["name"] == "Model") continue;
-          if (piece.contains("components")) retire_box(piece);
-          kept.push_back(piece);
-        }
-        kept.push_back(
-            model_child("Model", shed["name"] == "ShedSouthEast" ? "shed_small" : "shed_large"));
-        shed["children"] = kept;
-      }
-    if (g == "SignalCabin") {
-      json kept = json::array();
-      for (auto& piece : group["children"]) {
-        if (piece["name"] == "Model") continue;
-        if (piece.contains("components")) retire_box(piece);
-        kept.push_back(piece);
-      }
-      kept.push_back(model_child("Model", "signal_cabin"));
-      group["children"] = kept;
-    }
+      for (auto& shed : group["children"])
+        dress_building(shed, shed["name"] == "ShedSouthEast" ? "shed_small" : "shed_large");
+    if (g == "SignalCabin") dress_building(group, "signal_cabin");
   }
   // A lever stand beside each junction, on the loop's inner side.
   json stands = {{"name", "SwitchStands"},
@@ -671,8 +652,8 @@ void dress_scenery(json& objects) {
                  {"children", json::array()}};
   const glm::vec3 at[4] = {{-50, 0, 35.4f}, {14, 0, 35.4f}, {50, 0, -35.4f}, {-14, 0, -35.4f}};
   for (int i = 0; i < 4; ++i)
-    stands["children"].push_back(model_child("Stand" + str(i), "switch_stand", at[i], {1, 1, 1},
-                                             {0, i < 2 ? 0.f : 180.f, 0}));
+    stands["children"].push_back(model_object("Stand" + str(i), "switch_stand", at[i], {1, 1, 1},
+                                              {0, i < 2 ? 0.f : 180.f, 0}));
   replace_named((*yard)["children"], stands);
 }
 
@@ -785,9 +766,7 @@ void write_scene(const std::string& path) {
               }
               if (c["name"] != "Model") kept.push_back(c);
             }
-            kept.push_back({{"name", "Model"},
-                            {"components", json::array({{{"class", "MeshRenderer"},
-                                                         {"model", "models/lamp_post.glb"}}})}});
+            kept.push_back(model_object("Model", "lamp_post"));
             lamp["children"] = kept;
           }
 

@@ -133,29 +133,15 @@ json mesh(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::str
            json::array({{{"class", "MeshRenderer"}, {"mesh", shape}, {"material", material}}})}};
 }
 
-// A part drawn by a model of data/models (written by tools/gen_models.cpp), at its real size.
-json model_part(const std::string& name, glm::vec3 at, const std::string& file) {
-  return {{"name", name},
-          {"position", vec(at)},
-          {"components",
-           json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file + ".glb"}}})}};
-}
-
 // Particles: sparks, bits and dust (the engine's ParticleEmitter).
 json particles(const std::string& name, glm::vec3 at, json fields) {
   fields["class"] = "ParticleEmitter";
   return {{"name", name}, {"position", vec(at)}, {"components", json::array({fields})}};
 }
 
-// A car's look: a model from data/models (written by tools/gen_models.cpp).
-json car_model(const std::string& file) {
-  return {{"name", "Model"},
-          {"components", json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file}}})}};
-}
-
 json train(const std::string& name, const std::string& tag, const std::string& start, float at) {
   const std::string path = "Trains/" + name;
-  json children = json::array({car_model("locomotive.glb")});
+  json children = json::array({model_object("Model", "locomotive")});
   // Sparks where the wheels grind the rails.
   for (float z : {-3.9f, 3.9f})
     children.push_back(particles(std::string("Sparks") + (z < 0 ? "Front" : "Back"),
@@ -214,8 +200,8 @@ json train(const std::string& name, const std::string& tag, const std::string& s
                                       {"centre", vec({0, 1.9f, 0})}},
                                      {{"class", "Rigidbody"}, {"is_kinematic", true}}})},
          {"children",
-          json::array({car_model(k == 1 ? (tag == "Train" ? "boxcar.glb" : "tankcar.glb")
-                                        : "flatcar.glb")})}});
+          json::array({model_object(
+              "Model", k == 1 ? (tag == "Train" ? "boxcar" : "tankcar") : "flatcar")})}});
   }
   json comps = json::array({{{"class", "BoxCollider"},
                              {"size", vec({2.8f, 3.6f, 11.8f})},
@@ -328,9 +314,9 @@ json spider() {
     for (int i = 0; i < 4; ++i) {
       const float z = -0.55f + 0.37f * float(i);
       const float splay = (float(i) - 1.5f) * 22.0f;
-      json upper = model_part("Upper", {0.55f * float(side), 0.25f, 0}, "monster_leg_upper");
+      json upper = model_object("Upper", "monster_leg_upper", {0.55f * float(side), 0.25f, 0});
       upper["rotation"] = vec({0, 0, -35.0f * float(side)});
-      json lower = model_part("Lower", {1.15f * float(side), -0.3f, 0}, "monster_leg_lower");
+      json lower = model_object("Lower", "monster_leg_lower", {1.15f * float(side), -0.3f, 0});
       lower["rotation"] = vec({0, 0, 12.0f * float(side)});
       legs.push_back({{"name", std::string(side < 0 ? "LegL" : "LegR") + str(i)},
                       {"position", vec({0.3f * float(side), 0.75f, z})},
@@ -338,8 +324,8 @@ json spider() {
                       {"children", json::array({upper, lower})}});
     }
   json body = json::array(
-      {model_part("Abdomen", {0, 0.95f, 0.55f}, "monster_abdomen"),
-       model_part("Thorax", {0, 0.85f, -0.35f}, "monster_thorax"),
+      {model_object("Abdomen", "monster_abdomen", {0, 0.95f, 0.55f}),
+       model_object("Thorax", "monster_thorax", {0, 0.85f, -0.35f}),
        mesh("EyeL", {-0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeR", {0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeL2", {-0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),
@@ -451,8 +437,8 @@ json spider() {
 // screech; the caught player turns to the marker on its body.
 json spider_death() {
   json body = json::array(
-      {model_part("Abdomen", {0, 0.95f, 0.55f}, "monster_abdomen"),
-       model_part("Thorax", {0, 0.85f, -0.35f}, "monster_thorax"),
+      {model_object("Abdomen", "monster_abdomen", {0, 0.95f, 0.55f}),
+       model_object("Thorax", "monster_thorax", {0, 0.85f, -0.35f}),
        mesh("EyeL", {-0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeR", {0.16f, 0.98f, -0.72f}, {0.13f, 0.13f, 0.13f}, "spider_eye", "sphere"),
        mesh("EyeL2", {-0.3f, 1.05f, -0.62f}, {0.08f, 0.08f, 0.08f}, "spider_eye", "sphere"),

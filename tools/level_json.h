@@ -18,6 +18,19 @@ using json = nlohmann::ordered_json;
 inline json vec(glm::vec3 v) { return json::array({v.x, v.y, v.z}); }
 inline std::string str(int i) { return std::to_string(i); }
 
+// An object drawn by a model of data/models (written by tools/gen_models.cpp), `file` without
+// its folder and ".glb"; place, turn and scale only where they are not the identity's.
+inline json model_object(const std::string& name, const std::string& file, glm::vec3 at = {},
+                         glm::vec3 scale = {1, 1, 1}, glm::vec3 euler = {}) {
+  json o = {{"name", name}};
+  if (at != glm::vec3(0)) o["position"] = vec(at);
+  if (euler != glm::vec3(0)) o["rotation"] = vec(euler);
+  if (scale != glm::vec3(1)) o["scale"] = vec(scale);
+  o["components"] =
+      json::array({{{"class", "MeshRenderer"}, {"model", "models/" + file + ".glb"}}});
+  return o;
+}
+
 inline json read(const std::string& path) {
   std::ifstream in(path);
   if (!in) {

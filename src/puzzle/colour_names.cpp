@@ -46,7 +46,7 @@ void ColourNames::first_run() {
     return Ref<Text>(&t);
   };
   // Under the key mark (the top right of the screen), and just below the crosshair.
-  in_hand_ = make("InHand", {1, 0}, {-24, 122}, TextAlign::Right);  // under the key mark
+  in_hand_ = make("InHand", {1, 0}, {-24, 122}, TextAlign::Right);
   in_view_ = make("InView", {0.5f, 0.5f}, {0, 34}, TextAlign::Centre);
 }
 
