@@ -683,17 +683,23 @@ void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
 // indices among the uploaded local lights into shadowed_, their depths into the maps.
 int GlScenePass::draw_shadow_maps(const RenderFrame& frame,
                                   std::array<glm::mat4, kMaxShadowMaps>& matrices) {
-  std::vector<std::pair<LightRank, int>> casters;
+  // On the stack: this runs every frame.
+  std::array<std::pair<LightRank, int>, kMaxLocalLights> casters;
+  std::size_t found = 0;
   for (int k = 0; k < local_count_; ++k) {
     const RenderLight& light = frame.lights[lights_.local[static_cast<std::size_t>(k)]];
     if (light.kind == LightKind::Spot && light.shadows)
-      casters.push_back({rank_light(light, frame.camera.position), k});
+      casters[found++] = {rank_light(light, frame.camera.position), k};
   }
-  std::stable_sort(casters.begin(), casters.end(),
-                   [](const auto& a, const auto& b) { return ranks_before(a.first, b.first); });
+  const auto end = casters.begin() + static_cast<std::ptrdiff_t>(found);
+  // Equal ranks keep the lights' order (a stable sort would take a buffer from the heap).
+  std::sort(casters.begin(), end, [](const auto& a, const auto& b) {
+    if (ranks_before(a.first, b.first)) return true;
+    return !ranks_before(b.first, a.first) && a.second < b.second;
+  });
   int count = 0;
-  for (const auto& [rank, index] : casters) {
-    if (count == kMaxShadowMaps) break;
+  for (auto it = casters.begin(); it != end && count < kMaxShadowMaps; ++it) {
+    const int index = it->second;
     shadowed_[static_cast<std::size_t>(count)] = index;
     draw_shadow_map(frame, index, count, matrices[static_cast<std::size_t>(count)]);
     ++count;
