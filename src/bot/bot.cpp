@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -73,6 +76,17 @@ long resident_kb() {
   if (!(statm >> pages >> resident)) return 0;
   const long page = sysconf(_SC_PAGESIZE);
   return page > 0 ? resident * (page / 1024) : 0;
+}
+
+// The heap's bytes in use in kB (small blocks and mapped large ones), 0 where the C library
+// cannot say.
+long heap_in_use_kb() {
+#if defined(__GLIBC__)
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<long>((mi.uordblks + mi.hblkhd) / 1024);
+#else
+  return 0;
+#endif
 }
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.f, v.z}; }
@@ -1055,8 +1069,10 @@ void Bot::pump() {
   }
   m.last_pump = now;
   m.timing = true;
-  if (m.report.rss_kb_after_first_minute == 0 && app_.world().time().unscaled_time >= 60.0)
+  if (m.report.rss_kb_after_first_minute == 0 && app_.world().time().unscaled_time >= 60.0) {
     m.report.rss_kb_after_first_minute = resident_kb();
+    m.report.heap_kb_after_first_minute = heap_in_use_kb();
+  }
   m.step(app_.world().time().unscaled_delta);
 }
 
@@ -1072,6 +1088,7 @@ BotReport Bot::report() const {
     r.game_seconds += n.seconds;
   }
   r.rss_kb_end = resident_kb();
+  r.heap_kb_end = heap_in_use_kb();
   r.frames = m.frames_timed;
   // The middle of the bucket where the share is reached.
   auto share = [&](double q) {
@@ -1119,6 +1136,8 @@ std::string report_json(const BotReport& r) {
   }
   j["rss_kb_after_first_minute"] = r.rss_kb_after_first_minute;
   j["rss_kb_end"] = r.rss_kb_end;
+  j["heap_kb_after_first_minute"] = r.heap_kb_after_first_minute;
+  j["heap_kb_end"] = r.heap_kb_end;
   j["frames"] = r.frames;
   j["frame_ms"] = {{"median", r.frame_ms_median}, {"p95", r.frame_ms_p95}, {"max", r.frame_ms_max}};
   return j.dump(2) + "\n";

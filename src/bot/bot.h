@@ -66,6 +66,10 @@ struct BotReport {
   // a long run that keeps its memory shows the two close together.
   long rss_kb_after_first_minute = 0;
   long rss_kb_end = 0;
+  // The allocator's bytes in use (kB), at the same two points: what a leak grows, without the
+  // pages the allocator keeps or the kernel has yet to reclaim that make resident memory wander.
+  long heap_kb_after_first_minute = 0;
+  long heap_kb_end = 0;
   long frames = 0;
   double frame_ms_median = 0;
   double frame_ms_p95 = 0;

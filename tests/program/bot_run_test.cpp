@@ -64,8 +64,7 @@ TEST(BotRun, PlaysARunFromTheMenuToItsEscapeAndIsCaughtOnTheWay) {
 TEST(BotRun, PlaysWithTheTouchControlsToo) {
   ProgramDir d;
   const auto report = d / "r.json";
-  const RunResult r =
-      d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
+  const RunResult r = d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   const auto j = nlohmann::json::parse(slurp(report));
@@ -75,15 +74,20 @@ TEST(BotRun, PlaysWithTheTouchControlsToo) {
 
 // Runs end and new ones begin as a player's would (Play again after an escape, Try again after
 // the last night): an hour of play at 60 frames a second with no error, and memory that stays
-// what it was after the first minute. The sanitizer build plays five minutes and looks for its
-// own reports instead (its allocator keeps freed memory aside, so the figure means nothing).
+// what it was after the first minute. The leak test is the allocator's bytes in use, which for
+// one seed is the same figure on every run and moves only with what the game holds at the moment
+// it is read (a night, the menu, an ad: within about 800 kB here); resident memory also counts
+// pages the allocator keeps and the kernel's timing, so it gets only a loose bound. The sanitizer
+// build plays five minutes and looks for its own reports instead (its allocator keeps freed
+// memory aside, so the figures mean nothing).
 TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
   ProgramDir d;
   const auto report = d / "soak.json";
   const long frames = kSanitized ? 5 * 60 * 60 : 60 * 60 * 60;
-  const RunResult r = d.run("--headless --bot --seed 2 --nights 100000 --frame-time 0.0166667 "
-                            "--frames " +
-                            std::to_string(frames) + " --report " + quote(report.string()));
+  const RunResult r = d.run(
+      "--headless --bot --seed 2 --nights 100000 --frame-time 0.0166667 "
+      "--frames " +
+      std::to_string(frames) + " --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << "a sanitizer's report";
@@ -92,11 +96,20 @@ TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
   EXPECT_GE(j["nights"].size(), kSanitized ? 1u : 8u);
   if (!kSanitized) {
     EXPECT_GE(j["runs"].get<int>(), 2) << "runs ended and new ones began";
-    const double first = j["rss_kb_after_first_minute"].get<double>();
-    const double end = j["rss_kb_end"].get<double>();
-    ASSERT_GT(first, 0.0);
-    EXPECT_LT(end, first * 1.01) << "resident memory " << first << " kB after a minute, " << end
-                                 << " kB after an hour";
+    // A leak of ten bytes a frame would pass this margin within the hour.
+    constexpr long kHeapMarginKb = 2048;
+    const long heap_first = j["heap_kb_after_first_minute"].get<long>();
+    const long heap_end = j["heap_kb_end"].get<long>();
+    ASSERT_GT(heap_first, 0);
+    EXPECT_LT(heap_end, heap_first + kHeapMarginKb)
+        << "heap in use " << heap_first << " kB after a minute, " << heap_end
+        << " kB after an hour";
+    const double rss_first = j["rss_kb_after_first_minute"].get<double>();
+    const double rss_end = j["rss_kb_end"].get<double>();
+    ASSERT_GT(rss_first, 0.0);
+    EXPECT_LT(rss_end, rss_first * 1.25)
+        << "resident memory " << rss_first << " kB after a minute, " << rss_end
+        << " kB after an hour";
   }
 }
 
