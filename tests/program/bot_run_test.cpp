@@ -64,8 +64,7 @@ TEST(BotRun, PlaysARunFromTheMenuToItsEscapeAndIsCaughtOnTheWay) {
 TEST(BotRun, PlaysWithTheTouchControlsToo) {
   ProgramDir d;
   const auto report = d / "r.json";
-  const RunResult r =
-      d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
+  const RunResult r = d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   const auto j = nlohmann::json::parse(slurp(report));
@@ -81,9 +80,10 @@ TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
   ProgramDir d;
   const auto report = d / "soak.json";
   const long frames = kSanitized ? 5 * 60 * 60 : 60 * 60 * 60;
-  const RunResult r = d.run("--headless --bot --seed 2 --nights 100000 --frame-time 0.0166667 "
-                            "--frames " +
-                            std::to_string(frames) + " --report " + quote(report.string()));
+  const RunResult r = d.run(
+      "--headless --bot --seed 2 --nights 100000 --frame-time 0.0166667 "
+      "--frames " +
+      std::to_string(frames) + " --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << "a sanitizer's report";
@@ -160,10 +160,14 @@ TEST(BotRun, ItsFlagsAreCheckedBeforeAnythingRuns) {
     EXPECT_NE(r.code, 0) << c.args;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
   }
+  // A report that could not be written is known before the bot plays.
   const RunResult r = d.run("--headless --bot --seed 1 --frames 5 --report " +
                             quote((d / "no-such-folder" / "r.json").string()));
-  EXPECT_EQ(r.code, 6) << r.err;
-  EXPECT_NE(r.err.find("bot report: cannot write"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 105) << r.err;
+  EXPECT_EQ(r.err.rfind("--report: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("cannot be written (its folder does not exist)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("scene loaded"), std::string::npos) << r.err;
 }
 
 }  // namespace
