@@ -60,7 +60,9 @@ const char* const kExitCodes = R"(Exit codes:
   5    headless: the saved state is not in the store (it could not be written, or saving was
        off in this run); the window says so on screen instead
   6    the bot's report could not be written at the end
-  105  a flag's value is refused, or flags that do not go together)";
+  105  a flag's value is refused, or flags that do not go together
+)";
+static_assert(ny::kExitNotSaved == 5, "the exit codes --help lists");
 
 }  // namespace
 

@@ -190,6 +190,22 @@ bool replace_file(const std::string& path, std::string_view bytes, std::string& 
   return true;
 }
 
+bool write_output(const std::string& path, std::string_view bytes, std::string& why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return replace_file(path, bytes, why);
+  if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    why = path + " is " + kind_of_mode(st.st_mode) + ", not a file";
+    return false;
+  }
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  int err = 0;
+  if (fd.get() < 0 || !write_all(fd.get(), bytes, err) || fd.close() != 0) {
+    why = "cannot write " + path + " (" + error_text(err != 0 ? err : errno) + ")";
+    return false;
+  }
+  return true;
+}
+
 bool clear_stale_side_file(const std::string& path, const std::string& suffix) {
   const std::string side = path + suffix;
   struct stat st {};

@@ -64,6 +64,11 @@ std::string not_a_file(const std::string& path);
 bool replace_file(const std::string& path, std::string_view bytes, std::string& why,
                   const std::string& suffix = ".new");
 
+// Writes an output a person asked for (a scene dump, a recording, a report, a screenshot): a
+// regular file, or none yet, is replaced whole as replace_file does; a FIFO or a device
+// (/dev/stdout) is written as it stands. A directory or socket is refused.
+bool write_output(const std::string& path, std::string_view bytes, std::string& why);
+
 // Removes a side file a killed replace_file left behind (a regular file only); true when one
 // was removed.
 bool clear_stale_side_file(const std::string& path, const std::string& suffix = ".new");

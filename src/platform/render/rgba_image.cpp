@@ -50,9 +50,16 @@ bool write_png(const RgbaImage& image, const std::string& path) {
     log_error("render: no picture to write to " + path);
     return false;
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(),
-                      image.width * 4)) {
-    log_error("render: cannot write PNG " + path);
+  std::string bytes;
+  const auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                          static_cast<std::size_t>(size));
+  };
+  std::string why;
+  if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.pixels.data(),
+                              image.width * 4) ||
+      !write_output(path, bytes, why)) {
+    log_error("render: cannot write PNG " + path + (why.empty() ? "" : ": " + why));
     return false;
   }
   log_info("render: screenshot written to " + path);
