@@ -96,15 +96,7 @@ const std::vector<OptionInfo>& PlayerOptions::table() {
       number("field_of_view", "Look", "Field of view", 60, 110, 1, 60),
       number("gamepad_look_sensitivity", "Look", "Gamepad look sensitivity", 0.1, 10, 0.1, 1.0),
       number("stick_dead_zone", "Look", "Stick dead zone", 0, 0.5, 0.01, 0.15),
-      OptionInfo{"display_mode",
-                 "Display",
-                 "Display",
-                 K::Choice,
-                 0,
-                 0,
-                 0,
-                 0,
-                 false,
+      OptionInfo{"display_mode", "Display", "Display", K::Choice, 0, 0, 0, 0, false,
                  {"window", "borderless", "fullscreen"}},
       toggle("vsync", "Display", "Vsync", true),
       number("frame_rate_cap", "Display", "Frame-rate cap (0: none)", 0, 240, 1, 0),
@@ -134,7 +126,8 @@ void PlayerOptions::check_loaded() {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
     values_.erase(key);
   };
-  if (values_.contains("quality") && !(values_["quality"] == "low" || values_["quality"] == "high"))
+  if (values_.contains("quality") &&
+      !(values_["quality"] == "low" || values_["quality"] == "high"))
     drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;

@@ -246,9 +246,8 @@ void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx, const
       read = FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale");
     }
     if (read && (sc.x == 0 || sc.y == 0 || sc.z == 0)) {
-      ctx.error(ptr + "/scale",
-                "a scale of 0 flattens the object to nothing (its shapes, "
-                "colliders and children)");
+      ctx.error(ptr + "/scale", "a scale of 0 flattens the object to nothing (its shapes, "
+                                "colliders and children)");
     } else if (read) {
       o.transform().set_local_scale(sc);
     }
