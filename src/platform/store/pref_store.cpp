@@ -151,6 +151,7 @@ PrefStore::PrefStore(std::string path, StoreWaits waits) : path_(std::move(path)
     // The file is there but was not read: writing to it later would put this run's defaults
     // over the player's values. (A file known to be bad is moved aside once it can be.)
     saving_off_ = true;
+    saving_off_reason_ = "the save file is in use by another program";
     failing_ = true;
     log_error("store: cannot read " + in_quotes(path_) + " (" + why +
               "); playing without saving in this run, the file is left as it is");
@@ -383,6 +384,7 @@ bool PrefStore::open_file(std::string* failed_why) {
     close_file();
     if (!saving_off_) {
       saving_off_ = true;
+      saving_off_reason_ = "the save path " + why;
       failing_ = true;
       log_error("store: " + in_quotes(path_) + " " + why +
                 "; playing without saving in this run, it is left as it is");

@@ -94,8 +94,11 @@ class PrefStore {
   // True when the file is open; false for a memory-only store and while opening keeps failing.
   bool file_open() const { return db_ != nullptr; }
   std::size_t size() const { return values_.size(); }
-  // True when the file could not be read at the start: nothing is written to it in this run.
+  // True when the file could not be read at the start, or no file stands at the path: nothing
+  // is written to it in this run.
   bool saving_off() const { return saving_off_; }
+  // Why, for the player: "the save file is in use by another program".
+  const std::string& saving_off_reason() const { return saving_off_reason_; }
   // Keys whose change the file does not have yet (a wipe counts as one more).
   std::size_t unwritten_count() const;
 
@@ -135,6 +138,7 @@ class PrefStore {
   long long wait_until_ns_ = 0;  // steady clock
   bool wait_logged_ = false;
   bool saving_off_ = false;
+  std::string saving_off_reason_;
   bool found_unusable_ = false;  // the last open found a bad file (not one it could not read)
 };
 

@@ -182,6 +182,7 @@ TEST_F(StoreFaultTest, SomethingThatIsNotAFileIsNeverMovedNorWritten) {
     {
       PrefStore s(path);
       EXPECT_TRUE(s.saving_off());
+      EXPECT_EQ(s.saving_off_reason(), std::string("the save path ") + c.says) << "on screen";
       EXPECT_FALSE(s.file_open());
       s.set_int("Day", 2);
       s.save();
