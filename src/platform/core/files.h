@@ -27,6 +27,7 @@ inline constexpr std::size_t kPicture = 64 * kMiB;
 inline constexpr std::size_t kSound = 256 * kMiB;
 inline constexpr std::size_t kNavMesh = 65 * kMiB;  // a body of up to 64 MiB and its header
 inline constexpr std::size_t kFont = 64 * kMiB;
+inline constexpr std::size_t kStore = 64 * kMiB;  // the store's file and its log (SQLite reads it)
 inline constexpr std::size_t kOneLine = 4 * kKiB;  // the device id, /sys one-line files
 }  // namespace file_caps
 

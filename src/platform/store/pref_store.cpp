@@ -429,6 +429,16 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
     why = "is " + kind + ", not a file";
     return OpenResult::NotAFile;
   }
+  // Every row is read into memory: a file far larger than the game ever writes is not its store.
+  std::uintmax_t bytes = 0;
+  for (const std::string& part : {path_, path_ + "-wal"}) {
+    const std::uintmax_t size = fs::file_size(part, ec);
+    if (!ec) bytes += size;
+  }
+  if (bytes > file_caps::kStore) {
+    why = "larger than the " + size_text(file_caps::kStore) + " a store may be";
+    return OpenResult::Unusable;
+  }
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
     if (ec) {

@@ -87,6 +87,17 @@ const UnusableCase kUnusable[] = {
        db.exec("CREATE VIEW prefs AS SELECT 'Day' AS key, 'int' AS kind, 3 AS value");
      },
      false},
+    // A good store grown past any the game writes (every row would be read into memory).
+    {"far_too_large",
+     [](const std::string& p) {
+       {
+         Probe db(p);
+         db.exec(std::string("PRAGMA journal_mode=DELETE;") + kTable +
+                 "INSERT INTO prefs VALUES('Day', 'int', 3)");
+       }
+       fs::resize_file(p, (std::uintmax_t{64} << 20) + 1);
+     },
+     false},
     {"garbage_with_a_log_beside_it",
      [](const std::string& p) {
        write_bytes(p, garbage(8192, 3));
