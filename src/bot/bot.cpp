@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -69,9 +68,11 @@ float wrap_pi(float a) {
 
 // This process's resident memory in kB, 0 where /proc cannot say.
 long resident_kb() {
-  std::ifstream statm("/proc/self/statm");
+  const FileRead statm =
+      read_file_capped("/proc/self/statm", file_caps::kOneLine, "a /proc file");
   long pages = 0, resident = 0;
-  if (!(statm >> pages >> resident)) return 0;
+  if (!statm.ok() || std::sscanf(statm.bytes.c_str(), "%ld %ld", &pages, &resident) != 2)
+    return 0;
   const long page = sysconf(_SC_PAGESIZE);
   return page > 0 ? resident * (page / 1024) : 0;
 }
