@@ -21,13 +21,13 @@ inline constexpr std::size_t kSettings = 1 * kMiB;
 inline constexpr std::size_t kOptions = 256 * kKiB;
 inline constexpr std::size_t kCaptions = 1 * kMiB;
 inline constexpr std::size_t kLevelJson = 32 * kMiB;  // scenes, templates, materials
-inline constexpr std::size_t kScript = 16 * kMiB;
-inline constexpr std::size_t kModel = 256 * kMiB;  // a .glb, or a buffer beside a .gltf
+inline constexpr std::size_t kScript = 64 * kMiB;     // a recorded session: hours of input
+inline constexpr std::size_t kModel = 256 * kMiB;     // a .glb, or a buffer beside a .gltf
 inline constexpr std::size_t kPicture = 64 * kMiB;
 inline constexpr std::size_t kSound = 256 * kMiB;
 inline constexpr std::size_t kNavMesh = 65 * kMiB;  // a body of up to 64 MiB and its header
 inline constexpr std::size_t kFont = 64 * kMiB;
-inline constexpr std::size_t kStore = 64 * kMiB;  // the store's file and its log (SQLite reads it)
+inline constexpr std::size_t kStore = 64 * kMiB;   // the store's file and its log (SQLite reads it)
 inline constexpr std::size_t kOneLine = 4 * kKiB;  // the device id, /sys one-line files
 }  // namespace file_caps
 
