@@ -12,6 +12,7 @@
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/level/library.h"
 #include "window_main.h"
@@ -34,6 +35,35 @@ int check_data(const std::string& data_dir) {
   return 1;
 }
 
+// A file named on the command line: an empty name would quietly mean another file (the
+// default store, the data found beside the program) or none.
+std::string named(const std::string& v) {
+  if (v.empty()) return "a file or folder name, not an empty one";
+  return {};
+}
+
+// An output written at the end of the run, tried before anything starts: a run that plays to
+// its end and then cannot write what was asked for has been played for nothing.
+std::string writable(const std::string& v) {
+  if (v.empty()) return "a file name to write, not an empty one";
+  if (const std::string problem = ny::output_path_problem(v); !problem.empty())
+    return "'" + v + "' " + problem;
+  return {};
+}
+
+const char* const kExitCodes = R"(Exit codes:
+  0    the run ended as asked
+  1    the program could not start (level data, settings, script, scene, window)
+  2    --screenshot with --headless
+  3    a command of the script failed
+  4    the scene dump could not be written at the end
+  5    headless: the saved state is not in the store (it could not be written, or saving was
+       off in this run); the window says so on screen instead
+  6    the bot's report could not be written at the end
+  105  a flag's value is refused, or flags that do not go together
+)";
+static_assert(ny::kExitNotSaved == 5, "the exit codes --help lists");
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +71,7 @@ int main(int argc, char** argv) {
   // One line: what is wrong with which flag.
   cli.failure_message(
       [](const CLI::App*, const CLI::Error& e) { return std::string(e.what()) + "\n"; });
+  cli.footer(kExitCodes);
   ny::AppOptions opt;
   bool headless = false, version = false, check = false, bake = false;
   std::string log_level = "info", screenshot, record;
@@ -62,11 +93,18 @@ int main(int argc, char** argv) {
       ->check([](const std::string& v) -> std::string {
         char* end = nullptr;
         const double t = std::strtod(v.c_str(), &end);
-        if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(t) || t <= 0 || t > 10)
-          return "seconds per frame above 0 and at most 10, such as 0.0166667, not '" + v + "'";
+        // Below a ten-thousandth of a second a frame's time is lost in rounding (1e-300 is 0 as
+        // the clock keeps it): the clock would stand still.
+        if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(t) || t < 1e-4 || t > 10)
+          return "seconds per frame from 0.0001 to 10, such as 0.0166667, not '" + v + "'";
         return {};
       });
-  cli.add_option("--scene", opt.scene, "Start in this scene instead of \"Menu\"");
+  cli.add_option("--scene", opt.scene, "Start in this scene instead of \"Menu\"")
+      ->check([](const std::string& v) -> std::string {
+        if (v.find_first_not_of(" \t") == std::string::npos)
+          return "a scene name such as \"GameScene 1\", not '" + v + "'";
+        return {};
+      });
   auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw")
                        ->check([](const std::string& v) -> std::string {
                          std::uint64_t n = 0;
@@ -75,16 +113,20 @@ int main(int argc, char** argv) {
                            return "a whole number from 0 to 18446744073709551615, not '" + v + "'";
                          return {};
                        });
-  cli.add_option("--script", opt.script, "Drive the run with a script file");
-  cli.add_option("--store", opt.store_path, "Keep the saved state in this file");
-  cli.add_option("--data", opt.data_dir, "Level data folder");
-  cli.add_option("--settings", opt.settings_file, "Settings laid over data/settings.json");
-  cli.add_option("--dump-scene", opt.dump_scene, "Write the scene as JSON at exit");
+  cli.add_option("--script", opt.script, "Drive the run with a script file")->check(named);
+  cli.add_option("--store", opt.store_path, "Keep the saved state in this file")->check(named);
+  cli.add_option("--data", opt.data_dir, "Level data folder")->check(named);
+  cli.add_option("--settings", opt.settings_file, "Settings laid over data/settings.json")
+      ->check(named);
+  cli.add_option("--dump-scene", opt.dump_scene, "Write the scene as JSON at exit")
+      ->check(writable);
   cli.add_option("--log-level", log_level, "info, warning or error")
       ->check(CLI::IsMember({"info", "warning", "error"}));
-  cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG");
+  cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG")
+      ->check(writable);
   cli.add_option("--record", record,
-                 "Write the window session's input as a script --script plays back");
+                 "Write the window session's input as a script --script plays back")
+      ->check(writable);
   cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
   bool bot = false;
   int nights = 0;
@@ -94,7 +136,8 @@ int main(int argc, char** argv) {
                  "With --bot: stop after N nights, starting new runs as they end (default: one "
                  "run)")
       ->check(CLI::Range(1, 1000000));
-  cli.add_option("--report", report, "With --bot: write the bot's report here as JSON");
+  cli.add_option("--report", report, "With --bot: write the bot's report here as JSON")
+      ->check(writable);
   bool windowed = false, fullscreen = false;
   auto* windowed_flag = cli.add_flag("--windowed", windowed, "Open in a window (this run only)");
   cli.add_flag("--fullscreen", fullscreen, "Open fullscreen (this run only)")

@@ -247,8 +247,7 @@ class WindowPainter {
       const UiRect box{(screen.x - w) * 0.5f, 16, w, 40};
       frame_.ui.push_back(UiFillRect{box, {0.35f, 0.05f, 0.04f, 0.85f}, 6});
       frame_.ui.push_back(UiText{box,
-                                 "Progress is not being saved: the save file is in use by "
-                                 "another program",
+                                 "Progress is not being saved: " + app_.store().saving_off_reason(),
                                  18,
                                  {1, 0.92f, 0.85f, 1},
                                  TextAlign::Centre,

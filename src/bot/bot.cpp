@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -21,6 +20,7 @@
 #include "flow/volume_controler.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/transform.h"
@@ -71,9 +71,11 @@ float wrap_pi(float a) {
 
 // This process's resident memory in kB, 0 where /proc cannot say.
 long resident_kb() {
-  std::ifstream statm("/proc/self/statm");
+  const FileRead statm =
+      read_file_capped("/proc/self/statm", file_caps::kOneLine, "a /proc file");
   long pages = 0, resident = 0;
-  if (!(statm >> pages >> resident)) return 0;
+  if (!statm.ok() || std::sscanf(statm.bytes.c_str(), "%ld %ld", &pages, &resident) != 2)
+    return 0;
   const long page = sysconf(_SC_PAGESIZE);
   return page > 0 ? resident * (page / 1024) : 0;
 }
@@ -1144,18 +1146,7 @@ std::string report_json(const BotReport& r) {
 }
 
 bool write_report(const BotReport& report, const std::string& path, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot write " + path;
-    return false;
-  }
-  out << report_json(report);
-  out.flush();
-  if (!out) {
-    error = "writing " + path + " failed";
-    return false;
-  }
-  return true;
+  return write_output(path, report_json(report), error);
 }
 
 }  // namespace ny::bot

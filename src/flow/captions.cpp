@@ -1,13 +1,13 @@
 #include "flow/captions.h"
 
 #include <filesystem>
-#include <fstream>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/app/player_options.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/level/library.h"
@@ -22,9 +22,13 @@ NY_REGISTER_COMPONENT(Captions) { c.field("Seconds", &Captions::Seconds); }
 void Captions::first_run() {
   if (const Library* lib = world().services().find<Library>()) {
     const std::string file = (std::filesystem::path(lib->data_dir()) / "captions.json").string();
-    std::ifstream in(file);
-    const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!in || j.is_discarded() || !j.contains("captions") || !j["captions"].is_object()) {
+    const FileRead read = read_file_capped(file, file_caps::kCaptions, "a captions file");
+    const nlohmann::json j =
+        read.ok() ? nlohmann::json::parse(read.bytes, nullptr, false) : nlohmann::json();
+    if (!read.ok() && read.fault != ReadFault::Missing) {
+      log_warning("captions: " + file + " " + read.why + "; sounds are not captioned");
+    } else if (!read.ok() || j.is_discarded() || !j.is_object() || !j.contains("captions") ||
+               !j["captions"].is_object()) {
       log_warning("captions: " + file + " holds no \"captions\" table; sounds are not captioned");
     } else {
       for (const auto& [clip, caption] : j["captions"].items())

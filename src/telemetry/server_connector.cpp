@@ -181,7 +181,8 @@ Routine ServerConnector::_Request(std::string url, FormFields form) {
   if (id == 0) co_return;  // the program is quitting: nothing is sent and nothing will answer
   while (!outcome->done) co_await next_frame();
   if (outcome->result.success) {
-    log_warning("Response Text:" + outcome->result.response_text);
+    // A server's answer can be of any length: the log shows its start.
+    log_warning("Response Text:" + answer_for_log(outcome->result));
   } else {
     log_error(outcome->result.error_text);
     log_error(without_device_id(outcome->result.request_body));

@@ -173,10 +173,14 @@ TEST(BotRun, ItsFlagsAreCheckedBeforeAnythingRuns) {
     EXPECT_NE(r.code, 0) << c.args;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
   }
+  // A report that could not be written is known before the bot plays.
   const RunResult r = d.run("--headless --bot --seed 1 --frames 5 --report " +
                             quote((d / "no-such-folder" / "r.json").string()));
-  EXPECT_EQ(r.code, 6) << r.err;
-  EXPECT_NE(r.err.find("bot report: cannot write"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 105) << r.err;
+  EXPECT_EQ(r.err.rfind("--report: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("cannot be written (its folder does not exist)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("scene loaded"), std::string::npos) << r.err;
 }
 
 }  // namespace

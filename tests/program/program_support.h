@@ -1,8 +1,12 @@
 // Runs the built nightyard program and collects what it printed.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +71,40 @@ class ProgramDir {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = slurp(out);
     r.err = slurp(err);
+    return r;
+  }
+
+  // As run, with every file the program writes limited to `max_bytes` (a disk that fills up):
+  // a write past it fails (EFBIG) instead of stopping the program. Its output comes through a
+  // pipe, which the limit does not touch.
+  RunResult run_with_file_limit(const std::string& args, rlim_t max_bytes) const {
+    std::string cmd = "exec " + quote(NY_PROGRAM) + " " + args + " --store " +
+                      quote((dir_ / "prefs.sqlite").string()) + " 2>&1";
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(pipe_fds[1], 1);
+      ::close(pipe_fds[0]);
+      ::close(pipe_fds[1]);
+      ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+      const rlimit limit{max_bytes, max_bytes};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    RunResult r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      r.err.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child)
+      r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
   }
 

@@ -54,13 +54,19 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
   edit = edit_menu;
   const Case cases[] = {
       {"a position beyond the float range",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["position"] = {0, 1e308, 0}; }); },
+       [](ProgramDir& d) { edit(d, [](auto& m) {
+                             m["objects"][0]["position"] = {0, 1e308, 0};
+                           }); },
        "scenes/Menu.json", ": /objects/0/position/1: the number 1e+308 is beyond the range"},
       {"a negative one",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; }); },
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; });
+       },
        "scenes/Menu.json", ": /objects/1/position/0: the number -1e+308 is beyond the range"},
       {"a scale of zero",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["scale"] = {1, 0, 1}; }); },
+       [](ProgramDir& d) { edit(d, [](auto& m) {
+                             m["objects"][0]["scale"] = {1, 0, 1};
+                           }); },
        "scenes/Menu.json", ": /objects/0/scale: a scale of 0 flattens"},
       {"two objects of one name under one parent",
        [](ProgramDir& d) {
@@ -116,13 +122,37 @@ TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {
   }
 }
 
-TEST(Program, ADumpThatCannotBeWrittenFailsTheRun) {
+// An output that could not be written at the end is refused before the run starts (and before
+// a window opens), instead of after the whole run was played for it.
+TEST(Program, AnOutputThatCannotBeWrittenIsRefusedBeforeTheRun) {
   ProgramDir d;
-  const RunResult r =
-      d.run("--headless --frames 3 --dump-scene " +
-            quote((d / "no/such/folder/dump.json").string()) + " --data " + quote(data_dir()));
-  EXPECT_EQ(r.code, 4);
-  EXPECT_NE(r.err.find("[error] scene dump: cannot write"), std::string::npos) << r.err;
+  std::filesystem::create_directories(d / "folder");
+  const std::string nowhere = quote((d / "no/such/folder/out").string());
+  const std::string folder = quote((d / "folder").string());
+  const struct {
+    std::string args;
+    const char* flag;
+    const char* says;
+  } cases[] = {
+      {"--headless --frames 3 --dump-scene " + nowhere, "--dump-scene",
+       "cannot be written (its folder does not exist)"},
+      {"--headless --frames 3 --dump-scene " + folder, "--dump-scene", "is a directory"},
+      {"--frames 3 --record " + nowhere, "--record",
+       "cannot be written (its folder does not exist)"},
+      {"--frames 3 --screenshot " + folder, "--screenshot", "is a directory"},
+      {"--headless --bot --frames 3 --report " + nowhere, "--report",
+       "cannot be written (its folder does not exist)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult r =
+        d.run(c.args + " --store " + quote((d / "s.db").string()) + " --data " + quote(data_dir()));
+    EXPECT_EQ(r.code, 105);
+    EXPECT_EQ(r.err.rfind(std::string(c.flag) + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "nothing ran: " << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(d / "s.db"));
 }
 
 TEST(Program, ABadScriptStopsTheRunWithItsLine) {
@@ -189,7 +219,13 @@ TEST(Program, ValuesThatWouldQuietlyDoSomethingElseAreRefusedInOneLine) {
                {"--frames 0", "--frames"},
                {"--frames 2x", "--frames"},
                {"--seed 99999999999999999999999", "--seed"},
-               {"--seed -3", "--seed"}};
+               {"--seed -3", "--seed"},
+               {"--frame-time 1e-300", "--frame-time"},  // 0 as the clock keeps it
+               {"--scene ''", "--scene"},
+               {"--scene ' '", "--scene"},
+               {"--store ''", "--store"},  // would quietly be the player's own store
+               {"--settings ''", "--settings"},
+               {"--script ''", "--script"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     ProgramDir d;
@@ -209,19 +245,21 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
   const std::string install = "cmake --install " + quote(NY_BINARY_DIR) + " --prefix " +
                               quote(prefix) + " >" + quote((d / "install.txt").string()) + " 2>&1";
   ASSERT_EQ(std::system(install.c_str()), 0) << slurp(d / "install.txt");
-  for (const char* f : {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
-                        "share/applications/nightyard.desktop",
-                        "share/icons/hicolor/256x256/apps/nightyard.png"})
+  for (const char* f :
+       {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
+        "share/applications/nightyard.desktop", "share/icons/hicolor/256x256/apps/nightyard.png"})
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(prefix) / f)) << f;
-  const std::string desktop = slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
+  const std::string desktop =
+      slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
   EXPECT_NE(desktop.find("Exec=nightyard"), std::string::npos);
   EXPECT_NE(desktop.find("Icon=nightyard"), std::string::npos);
 
   const std::string run = "cd / && env -u NIGHTYARD_DATA " + quote(prefix + "/bin/nightyard") +
                           " --check-data >" + quote((d / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << slurp(d / "check.txt");
-  EXPECT_NE(slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
-            std::string::npos)
+  EXPECT_NE(
+      slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
+      std::string::npos)
       << slurp(d / "check.txt");
 }
 
@@ -231,7 +269,8 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
 // build's (.ci/run).
 TEST(Program, TheSameScriptAndSeedGiveTheSameSceneTenTimesOver) {
   ProgramDir d;
-  const std::string script = std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
+  const std::string script =
+      std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
   std::string first;
   for (int i = 0; i < 10; ++i) {
     std::filesystem::remove(d / "prefs.sqlite");

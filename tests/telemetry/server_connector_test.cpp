@@ -208,6 +208,21 @@ TEST_F(TelemetryTest, EachReportPostsItsFieldsInOrderToItsOwnEndpointWhileTheOth
   EXPECT_TRUE(log_.lines(LogLevel::Error).empty());
 }
 
+// A server that answers without end once drove a bot run to 8.4 GB and its log to 2 GB: the
+// answer is kept to its limit and the log shows its start, marked as cut.
+TEST_F(TelemetryTest, AnEndlessAnswerIsLoggedAsItsShortStartMarkedAsCut) {
+  server_.set_reply("/user-brambleton/launch", Reply{200, std::string(4096, 'x'), {}, true});
+  ServerConnector& client = load("Menu");
+  frame();
+  client.API_Launch();
+  ASSERT_TRUE(frames_until_answers(1));
+  EXPECT_EQ(log_.lines(LogLevel::Warning).back(),
+            "Response Text:" + std::string(256, 'x') +
+                " [cut: 256 bytes shown; the answer ran past 64 KiB and the rest was not read]");
+  EXPECT_TRUE(log_.lines(LogLevel::Error).empty());
+  EXPECT_TRUE(server_.client_left_early());
+}
+
 TEST_F(TelemetryTest, TheLaunchReportNamesTheBuildsStoreAndAKnownLanguageOrUnknown) {
   struct Case {
     std::string what;

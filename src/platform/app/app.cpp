@@ -279,7 +279,12 @@ int App::exit_code() const {
 int App::run_headless() {
   while (!should_stop()) frame(options_.frame_time);
   finish();
-  return exit_code();
+  const int code = exit_code();
+  // No one sees the window's notice here: a run whose state never reached the store (saving
+  // off, or changes the last commit could not write) must not pass for one that saved.
+  if (code == 0 && store_ && (store_->saving_off() || store_->has_unwritten_changes()))
+    return kExitNotSaved;
+  return code;
 }
 
 void App::finish() {

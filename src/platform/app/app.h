@@ -45,6 +45,9 @@ struct AppOptions {
 
 std::string find_data_dir(const std::string& given);
 
+// A headless run whose saved state is not in the store (listed in the program's --help).
+inline constexpr int kExitNotSaved = 5;
+
 class App {
  public:
   explicit App(AppOptions options);
@@ -62,7 +65,8 @@ class App {
   // Builds the navigation mesh of every scene that has navigation settings and writes it into
   // the data folder (navmesh/<scene>.navmesh); 0 when all were written.
   int bake_navigation();
-  // Runs headless frames until the end condition; returns the exit code.
+  // Runs headless frames until the end condition; returns the exit code (kExitNotSaved when the
+  // run ended well but its saved state did not reach the store).
   int run_headless();
   // Writes the scene dump if one was asked for, commits the store. Idempotent.
   void finish();

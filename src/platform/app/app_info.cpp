@@ -8,11 +8,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 extern char** environ;
@@ -59,9 +59,8 @@ const LangCode kLanguages[] = {
 };
 
 std::string read_first_line(const char* path) {
-  std::ifstream f(path);
-  std::string line;
-  if (f) std::getline(f, line);
+  const FileRead file = read_file_capped(path, file_caps::kOneLine, "a one-line file");
+  std::string line = file.ok() ? file.bytes.substr(0, file.bytes.find('\n')) : std::string();
   while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
   return line;
 }
@@ -108,6 +107,7 @@ std::string device_identifier() {
   const std::string dir = dir_storage();
   if (!cached.empty() && cached_dir == dir) return cached;
   const fs::path file = fs::path(dir.empty() ? "." : dir) / "device-id";
+  clear_stale_side_file(file.string());
   std::string id = read_first_line(file.c_str());
   const bool valid =
       id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -122,9 +122,9 @@ std::string device_identifier() {
     id = os.str();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::trunc);
-    out << id << '\n';
-    if (!out) log_warning("device identifier could not be kept in " + file.string());
+    std::string why;
+    if (!replace_file(file.string(), id + "\n", why))
+      log_warning("device identifier could not be kept: " + why);
   }
   cached = id;
   cached_dir = dir;

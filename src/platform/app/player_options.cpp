@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 namespace ny {
@@ -31,15 +31,48 @@ std::string PlayerOptions::path_for(const std::string& store_path) {
   return (fs::path(store_path).parent_path() / "options.json").string();
 }
 
-PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
+namespace {
+
+// A free name beside `path` for a file set aside, so an earlier one is never replaced.
+std::string aside_name(const std::string& path) {
   std::error_code ec;
-  if (path_.empty() || !fs::exists(path_, ec)) return;
-  std::ifstream in(path_);
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    fs::rename(path_, path_ + ".bad", ec);
-    log_warning("options: " + path_ + " is not an options file; it is kept as " + path_ +
-                ".bad and the defaults are used");
+  std::string aside = path + ".bad";
+  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)) && n < 1000; ++n)
+    aside = path + ".bad-" + std::to_string(n);
+  return aside;
+}
+
+}  // namespace
+
+PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) return;
+  // What a run killed between writing and renaming left behind; the file itself is whole.
+  if (clear_stale_side_file(path_))
+    log_info("options: removed " + path_ + ".new, left by a run that stopped");
+  const FileRead file = read_file_capped(path_, file_caps::kOptions, "an options file");
+  if (file.fault == ReadFault::Missing) return;
+  if (file.fault == ReadFault::NotAFile || file.fault == ReadFault::Unreadable) {
+    keep_ = false;
+    log_warning("options: " + path_ + " " + file.why +
+                "; the defaults are used and changes hold for this run only");
+    return;
+  }
+  nlohmann::json j;
+  if (file.ok()) j = nlohmann::json::parse(file.bytes, nullptr, false);
+  if (!file.ok() || j.is_discarded() || !j.is_object()) {
+    // A regular file we cannot use is kept, under another name, for the player to look at.
+    const std::string aside = aside_name(path_);
+    std::error_code ec;
+    fs::rename(path_, aside, ec);
+    const std::string what = file.ok() ? "is not an options file" : file.why;
+    if (ec) {
+      keep_ = false;
+      log_warning("options: " + path_ + " " + what + " and could not be set aside (" +
+                  ec.message() + "); the defaults are used and changes hold for this run only");
+    } else {
+      log_warning("options: " + path_ + " " + what + "; it is kept as " + aside +
+                  " and the defaults are used");
+    }
     return;
   }
   values_ = std::move(j);
@@ -247,22 +280,12 @@ bool PlayerOptions::save() {
   ++version_;
   if (on_change_) on_change_();
   if (path_.empty()) return true;
+  if (!keep_) return false;
   std::error_code ec;
   fs::create_directories(fs::path(path_).parent_path(), ec);
-  const std::string fresh = path_ + ".new";
-  {
-    std::ofstream out(fresh, std::ios::trunc);
-    out << values_.dump(2) << "\n";
-    out.flush();
-    if (!out) {
-      log_error("options: cannot write " + fresh + "; the choice holds for this run only");
-      return false;
-    }
-  }
-  fs::rename(fresh, path_, ec);
-  if (ec) {
-    log_error("options: cannot replace " + path_ + " (" + ec.message() +
-              "); the choice holds for this run only");
+  std::string why;
+  if (!replace_file(path_, values_.dump(2) + "\n", why)) {
+    log_error("options: " + why + "; the choice holds for this run only");
     return false;
   }
   return true;

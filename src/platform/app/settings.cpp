@@ -1,9 +1,7 @@
 #include "platform/app/settings.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/ads_sdk/ad_settings.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -24,15 +22,13 @@ void merge_json(nlohmann::json& base, const nlohmann::json& over) {
 
 namespace {
 bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.push_back(path + ": /: cannot be read");
+  const FileRead file = read_file_capped(path, file_caps::kSettings, "a settings file");
+  if (!file.ok()) {
+    errors.push_back(path + ": /: " + file.why);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   try {
-    out = nlohmann::json::parse(ss.str());
+    out = nlohmann::json::parse(file.bytes);
   } catch (const nlohmann::json::exception& e) {
     std::string w = e.what();
     const auto close = w.find("] ");

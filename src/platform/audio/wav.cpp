@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <span>
 #include <system_error>
+
+#include "platform/core/files.h"
 
 namespace ny {
 namespace {
@@ -14,7 +16,6 @@ namespace {
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-constexpr std::uintmax_t kMaxFileBytes = 256u * 1024u * 1024u;
 
 // The tail that every standard WAVE sub-format GUID shares after its leading format tag.
 constexpr std::array<std::uint8_t, 14> kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -188,22 +189,13 @@ bool decode_wav(std::span<const std::uint8_t> bytes, PcmData& out, std::string& 
 }
 
 bool load_wav_file(const std::filesystem::path& path, PcmData& out, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = path.string() + ": cannot read: " + ec.message();
+  const FileRead file = read_file_capped(path.string(), file_caps::kSound, "a sound file");
+  if (!file.ok()) {
+    error = path.string() + ": " + file.why;
     return false;
   }
-  if (size > kMaxFileBytes) {
-    error = path.string() + ": " + std::to_string(size) + " bytes is too large for a sound";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    error = path.string() + ": cannot read the file";
-    return false;
-  }
+  const std::span<const std::uint8_t> bytes(
+      reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size());
   std::string why;
   if (!decode_wav(bytes, out, why)) {
     error = path.string() + ": " + why;
@@ -248,27 +240,11 @@ bool save_wav_file(const std::filesystem::path& path, const PcmData& pcm, std::s
     error = path.string() + ": cannot write: the sound is too long for a WAV file";
     return false;
   }
-  std::filesystem::path temp = path;
-  temp += ".part";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (file)
-      file.write(reinterpret_cast<const char*>(bytes.data()),
-                 static_cast<std::streamsize>(bytes.size()));
-    if (!file || !file.flush()) {
-      const int err = errno;
-      error = path.string() + ": cannot write: " + std::generic_category().message(err);
-      file.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    error = path.string() + ": cannot write: " + ec.message();
-    std::filesystem::remove(temp, ec);
+  std::string why;
+  if (!replace_file(path.string(),
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    why, ".part")) {
+    error = path.string() + ": cannot write: " + why;
     return false;
   }
   return true;

@@ -2,12 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 namespace ny {
@@ -365,21 +364,16 @@ ScriptParseResult parse_script(std::string_view text, std::string_view file) {
 }
 
 ScriptParseResult load_script(const std::string& path) {
-  std::error_code ec;
-  const bool regular = std::filesystem::is_regular_file(path, ec);
-  std::ifstream in;
-  if (regular) in.open(path, std::ios::binary);
-  if (!regular || !in) {
+  const FileRead file = read_file_capped(path, file_caps::kScript, "a script");
+  if (!file.ok()) {
     ScriptParseResult result;
     result.script.file = path;
-    std::string message = path + ": cannot read the script file";
+    std::string message = path + ": cannot read the script file, which " + file.why;
     log_error(message);
     result.errors.push_back(std::move(message));
     return result;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  return parse_script(content.str(), path);
+  return parse_script(file.bytes, path);
 }
 
 }  // namespace ny

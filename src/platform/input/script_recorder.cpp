@@ -1,9 +1,10 @@
 #include "platform/input/script_recorder.h"
 
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <string_view>
+
+#include "platform/core/files.h"
 
 namespace ny {
 
@@ -84,14 +85,7 @@ std::string ScriptRecorder::text() const {
 }
 
 bool ScriptRecorder::write(const std::string& path, std::string& error) const {
-  std::ofstream out(path, std::ios::trunc);
-  out << text();
-  out.flush();
-  if (!out) {
-    error = cat({"cannot write ", path});
-    return false;
-  }
-  return true;
+  return write_output(path, text(), error);
 }
 
 }  // namespace ny

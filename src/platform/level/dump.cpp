@@ -1,7 +1,6 @@
 #include "platform/level/dump.h"
 
-#include <fstream>
-
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/level/registry.h"
 
@@ -48,15 +47,9 @@ json dump_world(const World& world) {
 }
 
 bool write_dump(const World& world, const std::string& path) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    log_error("scene dump: cannot write " + path);
-    return false;
-  }
-  f << dump_world(world).dump(2) << '\n';
-  f.close();
-  if (!f) {
-    log_error("scene dump: writing " + path + " failed");
+  std::string why;
+  if (!write_output(path, dump_world(world).dump(2) + "\n", why)) {
+    log_error("scene dump: " + why);
     return false;
   }
   return true;

@@ -1,11 +1,10 @@
 #include "platform/level/library.h"
 
 #include <algorithm>
-#include <map>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/level/registry.h"
 
@@ -43,15 +42,13 @@ const char* const kObjectKeys[] = {"name",     "tag",      "active", "layer",
 
 std::optional<json> read_json_file(const std::string& path, const std::string& shown,
                                    std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.push_back(shown + ": /: cannot be read");
+  const FileRead file = read_file_capped(path, file_caps::kLevelJson, "a level data file");
+  if (!file.ok()) {
+    errors.push_back(shown + ": /: " + file.why);
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   try {
-    return json::parse(ss.str());
+    return json::parse(file.bytes);
   } catch (const json::exception& e) {
     errors.push_back(shown + ": /: invalid JSON: " + clean_json_error(e.what()));
     return std::nullopt;

@@ -11,9 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <glm/geometric.hpp>
+#include <sstream>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -355,30 +356,21 @@ bool NavMesh::save_baked(const std::string& path, std::string& error) const {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   // Written aside and moved over, so a failed write never leaves half a file.
-  const std::string tmp = path + ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    const std::uint64_t size = data_.size();
-    out.write(kBakeMagic, sizeof kBakeMagic);
-    out.write(reinterpret_cast<const char*>(&hash_), sizeof hash_);
-    out.write(reinterpret_cast<const char*>(&size), sizeof size);
-    out.write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(size));
-    if (!out.flush()) {
-      error = "cannot write " + tmp;
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
-    return false;
-  }
-  return true;
+  const std::uint64_t size = data_.size();
+  std::string bytes(kBakeMagic, sizeof kBakeMagic);
+  bytes.append(reinterpret_cast<const char*>(&hash_), sizeof hash_);
+  bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+  bytes.append(reinterpret_cast<const char*>(data_.data()), data_.size());
+  return replace_file(path, bytes, error, ".part");
 }
 
 bool NavMesh::load_baked(const std::string& path, std::uint64_t expected, std::string& problem) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  const FileRead file = read_file_capped(path, file_caps::kNavMesh, "a baked navigation mesh");
+  if (!file.ok()) {
+    if (file.fault != ReadFault::Missing) problem = path + ": " + file.why;
+    return false;  // no bake at all is not a fault: the mesh is built
+  }
+  std::istringstream in(file.bytes);
   char magic[sizeof kBakeMagic];
   std::uint64_t hash = 0, size = 0;
   in.read(magic, sizeof magic);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -21,15 +22,28 @@ struct Transfer {
   std::string url;
   std::string body;
   std::string response;
+  bool response_cut = false;
   std::string status_line;  // the last "HTTP/..." line seen, so a 100 Continue is replaced
   char error[CURL_ERROR_SIZE] = {};
   CURL* easy = nullptr;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.append(data, size * count);
-  return size * count;
+  auto& t = *static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  const std::size_t room = kMaxResponseBytes - t.response.size();
+  if (n <= room) {
+    t.response.append(data, n);
+    return n;
+  }
+  // Past the limit: keep what fits and end the transfer (a short count makes curl stop).
+  t.response.append(data, room);
+  t.response_cut = true;
+  return 0;
 }
+
+// A status line longer than this is cut: it is shown in error texts and logs.
+constexpr std::size_t kMaxStatusLine = 200;
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   std::string_view line(data, size * count);
@@ -37,7 +51,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
       line.remove_suffix(1);
     }
-    static_cast<Transfer*>(user)->status_line.assign(line);
+    static_cast<Transfer*>(user)->status_line.assign(line.substr(0, kMaxStatusLine));
   }
   return size * count;
 }
@@ -155,7 +169,10 @@ struct HttpClient::Shared {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
     r.response_text = std::move(t.response);
+    r.response_cut = t.response_cut;
     r.request_body = std::move(t.body);
+    // Ending a long answer ourselves is not a failed transfer.
+    if (code == CURLE_WRITE_ERROR && t.response_cut) code = CURLE_OK;
     if (code != CURLE_OK) {
       r.error_text = t.error[0] != '\0' ? std::string(t.error) : curl_easy_strerror(code);
     } else if (status >= 400) {
@@ -295,6 +312,23 @@ void HttpClient::shutdown() {
 std::size_t HttpClient::pending() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->callbacks.size();
+}
+
+std::string answer_for_log(const HttpResult& r, std::size_t shown) {
+  const std::string& text = r.response_text;
+  if (text.size() <= shown && !r.response_cut) return text;
+  std::size_t cut = std::min(shown, text.size());
+  // Not inside a UTF-8 character.
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  std::string out = text.substr(0, cut);
+  if (r.response_cut) {
+    out += " [cut: " + std::to_string(cut) + " bytes shown; the answer ran past " +
+           std::to_string(kMaxResponseBytes / 1024) + " KiB and the rest was not read]";
+  } else {
+    out += " [cut: " + std::to_string(cut) + " of " + std::to_string(text.size()) + " bytes shown]";
+  }
+  return out;
 }
 
 }  // namespace ny

@@ -16,16 +16,28 @@
 
 namespace ny {
 
+// The most of an answer's body a transfer keeps: a report's answer is a word or two, and a
+// server that sends more (without end, even) must not fill the memory. The transfer is ended
+// there.
+inline constexpr std::size_t kMaxResponseBytes = 64 * 1024;
+
 struct HttpResult {
   bool success = false;       // the answer arrived and its status is below 400
   long status = 0;            // HTTP status of the answer; 0 when no answer arrived
   std::string response_text;  // the answer's body, kept on an error status too
+  // The body ran past kMaxResponseBytes: response_text holds its start and the transfer was
+  // ended there (it still counts as answered, by its status).
+  bool response_cut = false;
   // Empty on success. A transfer error gives curl's own text ("Failed to connect to ... :
   // Couldn't connect to server"); a status of 400 or more gives the status line as received
   // ("HTTP/1.1 500 Internal Server Error").
   std::string error_text;
   std::string request_body;  // the encoded form exactly as it was (or would have been) sent
 };
+
+// An answer's body as a log line may show it: a short one whole, a longer one as its first
+// `shown` bytes, marked as cut.
+std::string answer_for_log(const HttpResult& r, std::size_t shown = 256);
 
 using HttpRequestId = std::uint64_t;  // 0 never names a request
 

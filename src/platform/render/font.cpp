@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/render/utf8.h"
 
@@ -23,7 +22,6 @@ namespace {
 constexpr int kMinPixelSize = 1;
 constexpr int kMaxPixelSize = 256;
 constexpr int kPhases = 4;  // horizontal sub-pixel positions per pixel
-constexpr std::uintmax_t kMaxFontFileBytes = 64u << 20;
 
 bool is_regular_file(const std::string& path) {
   std::error_code ec;
@@ -114,17 +112,15 @@ bool Font::load(const std::string& requested) {
         "render: font DejaVu Sans not found (install fonts-dejavu-core); text is not drawn");
     return false;
   }
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path_, ec);
-  if (ec || size == 0 || size > kMaxFontFileBytes) {
-    log_warning("render: cannot read font file " + path_ + "; text is not drawn");
+  const FileRead file = read_file_capped(path_, file_caps::kFont, "a font file");
+  if (!file.ok() || file.bytes.empty()) {
+    log_warning("render: cannot read font file " + path_ + " (it " +
+                (file.ok() ? std::string("is empty") : file.why) + "); text is not drawn");
     return false;
   }
   auto impl = std::make_unique<Impl>();
-  std::ifstream in(path_, std::ios::binary);
-  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const int offset =
-      impl->data.size() == size ? stbtt_GetFontOffsetForIndex(impl->data.data(), 0) : -1;
+  impl->data.assign(file.bytes.begin(), file.bytes.end());
+  const int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) {
     log_warning("render: " + path_ + " is not a font stb_truetype can read; text is not drawn");
     return false;

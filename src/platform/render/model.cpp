@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -16,6 +15,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/level/library.h"
 #include "platform/render/material.h"
@@ -33,7 +33,6 @@ using json = nlohmann::json;
 
 // Far more than any model of the game; a file that asks for more is not a model to draw.
 constexpr std::size_t kMaxVertices = 4'000'000;
-constexpr std::size_t kMaxFileBytes = 256u << 20;
 constexpr int kMaxNodeDepth = 64;
 
 struct Refusal {
@@ -54,16 +53,14 @@ bool inside(const fs::path& root, const fs::path& file) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > kMaxFileBytes) return std::nullopt;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
-  std::ifstream in(file, std::ios::binary);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)))
+std::optional<std::vector<std::uint8_t>> read_file(const fs::path& file,
+                                                   std::string* why = nullptr) {
+  const FileRead read = read_file_capped(file.string(), file_caps::kModel, "a model file");
+  if (!read.ok()) {
+    if (why) *why = read.why;
     return std::nullopt;
-  return out;
+  }
+  return std::vector<std::uint8_t>(read.bytes.begin(), read.bytes.end());
 }
 
 std::string percent_decoded(const std::string& uri) {
@@ -749,9 +746,10 @@ bool Reader::read(Refusal& why) {
 ModelPtr load_model(const std::string& path, const std::string& name, std::string& error,
                     const std::string& root_dir) {
   const fs::path file(path);
-  const auto bytes = read_file(file);
+  std::string unread;
+  const auto bytes = read_file(file, &unread);
   if (!bytes) {
-    error = name + ": /: no such model file, or one too large to read";
+    error = name + ": /: the model file " + unread;
     return nullptr;
   }
   Source src;

@@ -6,6 +6,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO_WARNING
+// Pictures come off the disk through read_file_capped only.
+#define STBI_NO_STDIO
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -23,9 +25,17 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 
 namespace ny {
+
+namespace {
+
+// Far above any texture of the game (512 pixels) and a screenshot; 256 MB decoded at most.
+constexpr int kMaxPictureSide = 8192;
+
+}  // namespace
 
 glm::u8vec4 RgbaImage::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
@@ -40,9 +50,16 @@ bool write_png(const RgbaImage& image, const std::string& path) {
     log_error("render: no picture to write to " + path);
     return false;
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.pixels.data(),
-                      image.width * 4)) {
-    log_error("render: cannot write PNG " + path);
+  std::string bytes;
+  const auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                          static_cast<std::size_t>(size));
+  };
+  std::string why;
+  if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.pixels.data(),
+                              image.width * 4) ||
+      !write_output(path, bytes, why)) {
+    log_error("render: cannot write PNG " + path + (why.empty() ? "" : ": " + why));
     return false;
   }
   log_info("render: screenshot written to " + path);
@@ -50,8 +67,22 @@ bool write_png(const RgbaImage& image, const std::string& path) {
 }
 
 bool read_png(const std::string& path, RgbaImage& out, std::string& error) {
+  const FileRead file = read_file_capped(path, file_caps::kPicture, "a picture");
+  if (!file.ok()) {
+    error = "the file " + file.why;
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(file.bytes.data());
+  const int size = static_cast<int>(file.bytes.size());
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  // A small file can say it holds a picture of any size: the size is asked before decoding.
+  if (stbi_info_from_memory(bytes, size, &w, &h, &channels) &&
+      (w > kMaxPictureSide || h > kMaxPictureSide)) {
+    error = "a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels is larger than the " + std::to_string(kMaxPictureSide) + " a side may be";
+    return false;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(bytes, size, &w, &h, &channels, 4);
   if (!pixels) {
     error = stbi_failure_reason();
     return false;

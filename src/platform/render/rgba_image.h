@@ -23,8 +23,8 @@ struct RgbaImage {
 // written.
 bool write_png(const RgbaImage& image, const std::string& path);
 
-// Reads a PNG file into `out` as RGBA; false with the reason in `error` when the file is missing
-// or not a PNG it can decode.
+// Reads a PNG file into `out` as RGBA; false with the reason in `error` when the file is missing,
+// not a file, too large (in bytes or in pixels) or not a PNG it can decode.
 bool read_png(const std::string& path, RgbaImage& out, std::string& error);
 
 }  // namespace ny

@@ -4,21 +4,22 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -139,18 +140,18 @@ int run(sqlite3* db, const char* sql, std::string* first = nullptr) {
 
 }  // namespace
 
-PrefStore::PrefStore(std::string path, StoreWaits waits)
-    : path_(std::move(path)), waits_(waits) {
+PrefStore::PrefStore(std::string path, StoreWaits waits) : path_(std::move(path)), waits_(waits) {
   if (path_.empty()) return;
   std::error_code ec;
   const bool existed = fs::exists(fs::symlink_status(path_, ec));
   allow_wait(waits_.open_ms);
   std::string why;
-  if (open_file(existed ? &why : nullptr)) return;
+  if (open_file(existed ? &why : nullptr) || saving_off_) return;
   if (existed && !found_unusable_ && fs::exists(fs::symlink_status(path_, ec))) {
     // The file is there but was not read: writing to it later would put this run's defaults
     // over the player's values. (A file known to be bad is moved aside once it can be.)
     saving_off_ = true;
+    saving_off_reason_ = "the save file is in use by another program";
     failing_ = true;
     log_error("store: cannot read " + in_quotes(path_) + " (" + why +
               "); playing without saving in this run, the file is left as it is");
@@ -379,6 +380,17 @@ bool PrefStore::write_changes() {
 bool PrefStore::open_file(std::string* failed_why) {
   std::string why;
   OpenResult result = try_open(why);
+  if (result == OpenResult::NotAFile) {
+    close_file();
+    if (!saving_off_) {
+      saving_off_ = true;
+      saving_off_reason_ = "the save path " + why;
+      failing_ = true;
+      log_error("store: " + in_quotes(path_) + " " + why +
+                "; playing without saving in this run, it is left as it is");
+    }
+    return false;
+  }
   found_unusable_ = result == OpenResult::Unusable;
   if (result == OpenResult::Unusable) {
     close_file();
@@ -392,7 +404,8 @@ bool PrefStore::open_file(std::string* failed_why) {
     log_error("store: " + in_quotes(path_) + " is not a usable store (" + why + "); moved it to " +
               in_quotes(aside) + " and started a fresh store");
     result = try_open(why);
-    if (result == OpenResult::Unusable) result = OpenResult::Failed;
+    if (result == OpenResult::Unusable || result == OpenResult::NotAFile)
+      result = OpenResult::Failed;
   }
   if (result == OpenResult::Failed) {
     close_file();
@@ -410,9 +423,20 @@ bool PrefStore::open_file(std::string* failed_why) {
 PrefStore::OpenResult PrefStore::try_open(std::string& why) {
   std::error_code ec;
   const fs::path file(path_);
-  const fs::file_status status = fs::status(file, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    why = "not a regular file";
+  // Not ours to move aside or write, whatever it is: SQLite would open a device or a FIFO as
+  // readily as a file.
+  if (const std::string kind = not_a_file(path_); !kind.empty()) {
+    why = "is " + kind + ", not a file";
+    return OpenResult::NotAFile;
+  }
+  // Every row is read into memory: a file far larger than the game ever writes is not its store.
+  std::uintmax_t bytes = 0;
+  for (const std::string& part : {path_, path_ + "-wal"}) {
+    const std::uintmax_t size = fs::file_size(part, ec);
+    if (!ec) bytes += size;
+  }
+  if (bytes > file_caps::kStore) {
+    why = "larger than the " + size_text(file_caps::kStore) + " a store may be";
     return OpenResult::Unusable;
   }
   if (file.has_parent_path()) {
@@ -532,6 +556,11 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
 }
 
 bool PrefStore::move_aside(std::string& aside, std::string& why) {
+  // Only a regular file is ever renamed (looked at again: it may have been replaced since).
+  if (const std::string kind = not_a_file(path_); !kind.empty()) {
+    why = "it is " + kind + " now";
+    return false;
+  }
   const std::string stem = path_ + ".corrupt-" + utc_stamp();
   std::error_code ec;
   aside = stem;
@@ -552,7 +581,7 @@ bool PrefStore::move_aside(std::string& aside, std::string& why) {
   // the fresh one.
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     const std::string from = path_ + suffix;
-    if (!fs::exists(fs::symlink_status(from, ec))) continue;
+    if (!fs::is_regular_file(fs::symlink_status(from, ec))) continue;
     fs::rename(from, aside + suffix, ec);
     if (ec) {
       log_warning("store: could not move " + in_quotes(from) + " beside " + in_quotes(aside) +

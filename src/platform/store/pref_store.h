@@ -29,8 +29,8 @@ namespace ny {
 // delete_all with no save after it (the debug wipe) stays in memory until the next commit: the
 // next save, a commit_now on quit or focus loss, or the destructor when a save is still pending.
 //
-// Faults never reach the caller. A file that is not a usable store (not a database, fails its
-// quick check, holds something other than our table) is renamed to
+// Faults never reach the caller. A regular file that is not a usable store (not a database, fails
+// its quick check, holds something other than our table) is renamed to
 // "<path>.corrupt-<UTC time>" (with its -wal and -shm beside it) and a fresh store starts there. A
 // file or folder that cannot be opened or written leaves the store working in memory; every later
 // save tries again, and a failed commit keeps its changes for the next one. Each fault is one
@@ -40,7 +40,9 @@ namespace ny {
 // StoreWaits::open_ms when the store opens, save_ms for a save at a frame's end (a frame may
 // stall that long, no longer), quit_ms for commit_now. A file that exists and still cannot be
 // read when the store opens is never written in this run: the game plays without saving, so
-// that the defaults it starts from do not replace the player's values (saving_off()). Changes
+// that the defaults it starts from do not replace the player's values (saving_off()). So is a
+// path where something other than a file stands (a directory, a device such as /dev/null, a
+// FIFO, a socket): it is never renamed or written, whatever it is. Changes
 // that never reached the file are counted in one line when the store closes.
 //
 // Main thread only.
@@ -92,8 +94,11 @@ class PrefStore {
   // True when the file is open; false for a memory-only store and while opening keeps failing.
   bool file_open() const { return db_ != nullptr; }
   std::size_t size() const { return values_.size(); }
-  // True when the file could not be read at the start: nothing is written to it in this run.
+  // True when the file could not be read at the start, or no file stands at the path: nothing
+  // is written to it in this run.
   bool saving_off() const { return saving_off_; }
+  // Why, for the player: "the save file is in use by another program".
+  const std::string& saving_off_reason() const { return saving_off_reason_; }
   // Keys whose change the file does not have yet (a wipe counts as one more).
   std::size_t unwritten_count() const;
 
@@ -102,7 +107,7 @@ class PrefStore {
 
  private:
   using Value = std::variant<int, float, std::string>;
-  enum class OpenResult { Ok, Unusable, Failed };
+  enum class OpenResult { Ok, Unusable, NotAFile, Failed };
 
   void set_value(std::string_view key, Value value);
   bool commit();
@@ -133,6 +138,7 @@ class PrefStore {
   long long wait_until_ns_ = 0;  // steady clock
   bool wait_logged_ = false;
   bool saving_off_ = false;
+  std::string saving_off_reason_;
   bool found_unusable_ = false;  // the last open found a bad file (not one it could not read)
 };
 

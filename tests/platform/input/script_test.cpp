@@ -243,11 +243,17 @@ TEST(ScriptLoad, ReadsAFileAndReportsOneWhichCannotBeRead) {
   EXPECT_EQ(r.script.file, path);
   EXPECT_EQ(r.script.commands[1].name, "Start");
 
-  for (const std::string& bad : {(dir / "missing.txt").string(), dir.string()}) {
+  const struct {
+    std::string path;
+    const char* why;
+  } bad_files[] = {{(dir / "missing.txt").string(), "does not exist"},
+                   {dir.string(), "is a directory, not a file"},
+                   {"/dev/zero", "is a character device, not a file"}};
+  for (const auto& [bad, why] : bad_files) {
     LogCapture log;
     const ScriptParseResult missing = load_script(bad);
     ASSERT_EQ(missing.errors.size(), 1u);
-    EXPECT_EQ(missing.errors[0], bad + ": cannot read the script file");
+    EXPECT_EQ(missing.errors[0], bad + ": cannot read the script file, which " + why);
     EXPECT_EQ(log.count(LogLevel::Error, "cannot read the script file"), 1);
   }
   std::filesystem::remove_all(dir);

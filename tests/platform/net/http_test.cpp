@@ -246,6 +246,55 @@ TEST_F(HttpClientTest, StatusFromFourHundredUpIsAFailureThatKeepsTheBody) {
   EXPECT_EQ(server.seen().size(), cases.size());
 }
 
+// A server's answer can be of any length, or have none: the client keeps its start, ends the
+// transfer there, and the answer still counts by its status.
+TEST_F(HttpClientTest, ALongOrEndlessAnswerIsCutAtTheLimitAndItsTransferEnded) {
+  const std::string mib(1 << 20, 'x');
+  const struct {
+    std::string path;
+    Reply reply;
+    bool cut;
+    bool success;
+  } cases[] = {
+      {"/exactly-the-limit", {200, std::string(kMaxResponseBytes, 'y'), {}}, false, true},
+      {"/a-mebibyte", {200, mib, {}}, true, true},
+      {"/endless", {200, std::string(4096, 'z'), {}, true}, true, true},
+      {"/endless-error", {500, std::string(4096, 'e'), {}, true}, true, false},
+  };
+  RecordingServer server;
+  for (const auto& c : cases) server.set_reply(c.path, c.reply);
+  HttpClient client(queue);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+    client.post_form(server.url(cases[i].path), {{"a", "1"}}, record(i));
+  ASSERT_TRUE(drain_until_calls(std::size(cases)));
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.path);
+    const HttpResult r = result_of(i);
+    EXPECT_EQ(r.success, c.success) << r.error_text;
+    EXPECT_EQ(r.status, c.reply.status);
+    EXPECT_EQ(r.response_cut, c.cut);
+    ASSERT_EQ(r.response_text.size(), kMaxResponseBytes);
+    EXPECT_TRUE(r.response_text == std::string(kMaxResponseBytes, c.reply.body[0]));
+    EXPECT_EQ(r.error_text, c.success ? "" : "HTTP/1.1 500 Internal Server Error");
+  }
+  EXPECT_TRUE(server.client_left_early()) << "an endless answer was read to the server's bound";
+}
+
+TEST(HttpAnswerForLog, AShortAnswerIsShownWholeAndALongOneAsItsStartMarkedAsCut) {
+  HttpResult r;
+  r.response_text = "noted";
+  EXPECT_EQ(answer_for_log(r), "noted");
+  r.response_text = std::string(300, 'a');
+  EXPECT_EQ(answer_for_log(r), std::string(256, 'a') + " [cut: 256 of 300 bytes shown]");
+  r.response_cut = true;
+  EXPECT_EQ(answer_for_log(r, 4),
+            "aaaa [cut: 4 bytes shown; the answer ran past 64 KiB and the rest was not read]");
+  r.response_text = "ab\xc3\xa9" "cd";  // never half of a character
+  r.response_cut = false;
+  EXPECT_EQ(answer_for_log(r, 3), "ab [cut: 2 of 6 bytes shown]");
+}
+
 TEST_F(HttpClientTest, ARefusedConnectionFailsWithCurlsErrorText) {
   RefusingPort port;
   HttpClient client(queue);

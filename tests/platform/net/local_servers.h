@@ -33,6 +33,9 @@ struct Reply {
   int status = 200;
   std::string body = "ok";
   httplib::Headers headers;
+  // Sends `body` over and over in chunks, as a server that never stops would, until the
+  // client goes away (or, bounded, 64 MiB have gone out).
+  bool endless = false;
 };
 
 // The packaged server's stop() does nothing until its listening loop has begun, so a server
@@ -128,9 +131,31 @@ class RecordingServer {
     }
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    res.set_content(reply.body, "text/plain");
+    if (!reply.endless) {
+      res.set_content(reply.body, "text/plain");
+      return;
+    }
+    auto sent = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider(
+        "text/plain", [this, sent, chunk = reply.body](std::size_t, httplib::DataSink& sink) {
+          if (*sent >= (std::size_t{64} << 20)) {
+            sink.done();
+            return true;
+          }
+          if (!sink.write(chunk.data(), chunk.size())) {
+            left_early_ = true;  // the client ended the transfer
+            return false;
+          }
+          *sent += chunk.size();
+          return true;
+        });
   }
 
+ public:
+  // An endless answer's client ended its transfer before the bound.
+  bool client_left_early() const { return left_early_; }
+
+ private:
   httplib::Server server_;
   int listen_fd_ = -1;
   int port_ = 0;
@@ -142,6 +167,7 @@ class RecordingServer {
   int hold_until_ = 0;
   int waiting_ = 0;
   int max_waiting_ = 0;
+  std::atomic<bool> left_early_{false};
 };
 
 // Accepts every connection and keeps it open without reading or answering: a server that hangs.

@@ -1,9 +1,13 @@
 // The store meets bad files and places it cannot write: it keeps the old file, keeps the player's
 // values in memory, logs one error and writes again once it can.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -16,10 +20,10 @@
 namespace ny {
 namespace {
 
-using store_test::with_file_modes_enforced;
 using store_test::Probe;
 using store_test::read_bytes;
 using store_test::StoreDirTest;
+using store_test::with_file_modes_enforced;
 using store_test::write_bytes;
 namespace fs = std::filesystem;
 
@@ -83,7 +87,17 @@ const UnusableCase kUnusable[] = {
        db.exec("CREATE VIEW prefs AS SELECT 'Day' AS key, 'int' AS kind, 3 AS value");
      },
      false},
-    {"a_folder", [](const std::string& p) { fs::create_directory(p); }, false},
+    // A good store grown past any the game writes (every row would be read into memory).
+    {"far_too_large",
+     [](const std::string& p) {
+       {
+         Probe db(p);
+         db.exec(std::string("PRAGMA journal_mode=DELETE;") + kTable +
+                 "INSERT INTO prefs VALUES('Day', 'int', 3)");
+       }
+       fs::resize_file(p, (std::uintmax_t{64} << 20) + 1);
+     },
+     false},
     {"garbage_with_a_log_beside_it",
      [](const std::string& p) {
        write_bytes(p, garbage(8192, 3));
@@ -97,8 +111,7 @@ class UnusableFileTest : public StoreDirTest, public testing::WithParamInterface
 TEST_P(UnusableFileTest, IsMovedAsideWhole_AndAFreshStoreWorks) {
   const std::string path = file();
   GetParam().make(path);
-  const bool is_dir = fs::is_directory(path);
-  const std::string bytes = is_dir ? std::string() : read_bytes(path);
+  const std::string bytes = read_bytes(path);
   const std::string log_bytes = GetParam().with_log ? read_bytes(path + "-wal") : std::string();
 
   LogCapture log;
@@ -121,11 +134,7 @@ TEST_P(UnusableFileTest, IsMovedAsideWhole_AndAFreshStoreWorks) {
                 p.string() == old.string() + "-shm")
         << p;
   }
-  if (is_dir) {
-    EXPECT_TRUE(fs::is_directory(old));
-  } else {
-    EXPECT_TRUE(read_bytes(old) == bytes) << "the old file must be kept as it was";
-  }
+  EXPECT_TRUE(read_bytes(old) == bytes) << "the old file must be kept as it was";
   if (GetParam().with_log) {
     EXPECT_TRUE(read_bytes(old.string() + "-wal") == log_bytes) << "its log goes with it";
   }
@@ -146,6 +155,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileTest, testing::ValuesIn(kUnusable),
                          });
 
 using StoreFaultTest = StoreDirTest;
+
+// What stands where the store's file should be and is no file at all belongs to someone else
+// (run as root, --store /dev/null once renamed the system's /dev/null): it is never renamed or
+// written, and the run plays without saving.
+TEST_F(StoreFaultTest, SomethingThatIsNotAFileIsNeverMovedNorWritten) {
+  const struct {
+    const char* what;
+    void (*make)(const std::string& path);
+    fs::file_type type;  // of what the path leads to
+    const char* says;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { fs::create_directory(p); }, fs::file_type::directory,
+       "is a directory, not a file"},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       fs::file_type::fifo, "is a FIFO, not a file"},
+      {"a link to /dev/null", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+       fs::file_type::character, "is a character device, not a file"},
+      {"a socket",
+       [](const std::string& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         ASSERT_LT(p.size(), sizeof addr.sun_path);
+         std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+         ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+         ::close(fd);
+       },
+       fs::file_type::socket, "is a socket, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = file();
+    fs::remove_all(path);
+    c.make(path);
+    LogCapture log;
+    {
+      PrefStore s(path);
+      EXPECT_TRUE(s.saving_off());
+      EXPECT_EQ(s.saving_off_reason(), std::string("the save path ") + c.says) << "on screen";
+      EXPECT_FALSE(s.file_open());
+      s.set_int("Day", 2);
+      s.save();
+      s.end_frame();
+      s.commit_now();
+      EXPECT_TRUE(s.has_unwritten_changes());
+    }
+    EXPECT_EQ(fs::status(path).type(), c.type);
+    EXPECT_TRUE(entries_starting("prefs.sqlite.").empty()) << "nothing is moved aside";
+    EXPECT_FALSE(fs::exists(path + "-wal") || fs::exists(path + "-journal"));
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    const auto errors = log.lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 2u) << "what it is, then the count of what was not saved";
+    EXPECT_NE(errors[0].find("\"" + path + "\" " + c.says), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("playing without saving"), std::string::npos) << errors[0];
+    fs::remove_all(path);
+  }
+}
 
 TEST_F(StoreFaultTest, APlaceThatCannotBeMadeKeepsValuesInMemoryAndIsTriedAgainAtEachSave) {
   const fs::path blocker = dir_ / "data";

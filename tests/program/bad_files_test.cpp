@@ -1,0 +1,176 @@
+// The program among files that are not what they should be: a device, a FIFO or a folder where
+// its store, options or data should be, files without end, a full disk. It says what is wrong
+// in a line, never hangs or aborts, never moves or writes what is not its own file, and a run
+// whose state was not saved does not end as one that was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "program_support.h"
+
+using namespace ny::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string data_flag() { return " --data " + quote(data_dir()); }
+
+void make_fifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p; }
+
+TEST(BadFiles, AStorePathThatIsNotAFileIsLeftAsItIsAndTheRunSaysItDidNotSave) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    fs::file_type type;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, fs::file_type::directory,
+       "is a directory, not a file"},
+      {"a FIFO", make_fifo, fs::file_type::fifo, "is a FIFO, not a file"},
+      {"a link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       fs::file_type::character, "is a character device, not a file"},
+  };
+  if (::geteuid() == 0)  // as the report had it: mknod X c 1 3, the null device's own numbers
+    cases.push_back({"a device node",
+                     [](const fs::path& p) {
+                       ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+                     },
+                     fs::file_type::character, "is a character device, not a file"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir d;
+    const fs::path store = d / "X";
+    c.make(store);
+    const RunResult r =
+        d.run("--headless --frames 10 --store " + quote(store.string()) + data_flag());
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_NE(r.err.find("[error] store: \"" + store.string() + "\" " + c.says +
+                         "; playing without saving in this run"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(fs::status(store).type(), c.type) << "left as it was";
+    for (const auto& e : fs::directory_iterator(d.path()))
+      EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << e.path();
+  }
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+}
+
+// Options and the device id where a folder, a FIFO or a file too large stands: one line, the
+// defaults, and the run goes on; what is not a file is not touched.
+TEST(BadFiles, OptionsAndTheDeviceIdThatAreNotUsableFilesGetOneLineAndTheDefaults) {
+  const struct {
+    const char* what;
+    void (*make)(const ProgramDir& d);
+    const char* says;
+    void (*after)(const ProgramDir& d);
+  } cases[] = {
+      {"options.json is a folder",
+       [](const ProgramDir& d) { fs::create_directory(d / "options.json"); },
+       "options.json is a directory, not a file; the defaults are used",
+       [](const ProgramDir& d) { EXPECT_TRUE(fs::is_directory(d / "options.json")); }},
+      {"options.json is a FIFO", [](const ProgramDir& d) { make_fifo(d / "options.json"); },
+       "options.json is a FIFO, not a file; the defaults are used",
+       [](const ProgramDir& d) {
+         EXPECT_EQ(fs::symlink_status(d / "options.json").type(), fs::file_type::fifo);
+       }},
+      {"options.json is too large",
+       [](const ProgramDir& d) {
+         d.write("options.json",
+                 R"({"invert_y": true, "junk": ")" + std::string(300000, 'x') + "\"}");
+       },
+       "options.json is larger than the 256 KiB an options file may be",
+       [](const ProgramDir& d) { EXPECT_TRUE(fs::is_regular_file(d / "options.json.bad")); }},
+      {"device-id is a FIFO", [](const ProgramDir& d) { make_fifo(d / "device-id"); },
+       "device-id is a FIFO, not a file; it is left as it is",
+       [](const ProgramDir& d) {
+         EXPECT_EQ(fs::symlink_status(d / "device-id").type(), fs::file_type::fifo);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDir d;
+    c.make(d);
+    d.write("run.txt", "option master_volume 0.5\nwait 5f\n");
+    const RunResult r =
+        d.run("--headless --script " + quote((d / "run.txt").string()) + data_flag());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("scene loaded: Menu"), std::string::npos) << r.err;
+    c.after(d);
+  }
+}
+
+TEST(BadFiles, SettingsAndLevelDataThatAreNotFilesOrTooLargeAreNamedAndRefused) {
+  ProgramDir d;
+  // Read through, /dev/zero never ends: it once grew the program past 15 GB.
+  RunResult r = d.run("--headless --frames 3 --settings /dev/zero" + data_flag());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("/dev/zero: /: is a character device, not a file"), std::string::npos)
+      << r.err;
+  d.write("big.json", "{\"store\": 1, \"pad\": \"" + std::string(1100000, ' ') + "\"}");
+  r = d.run("--headless --frames 3 --settings " + quote((d / "big.json").string()) + data_flag());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("big.json: /: is larger than the 1 MiB a settings file may be"),
+            std::string::npos)
+      << r.err;
+
+  // A data copy with each kind of file replaced by something that is not one.
+  const fs::path data = d / "data";
+  fs::copy(data_dir(), data, fs::copy_options::recursive);
+  auto replace = [](const fs::path& p, const std::function<void(const fs::path&)>& with) {
+    fs::remove(p);
+    with(p);
+  };
+  const auto to_zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+  replace(data / "settings.json", to_zero);
+  replace(data / "templates/KeyCard.json", make_fifo);
+  replace(data / "sounds/door.wav", make_fifo);
+  replace(data / "navmesh/Railway Yard.navmesh",
+          [](const fs::path& p) { fs::create_directory(p); });
+  replace(data / "textures/gravel.png", to_zero);
+  r = d.run("--check-data --data " + quote(data.string()));
+  EXPECT_NE(r.code, 0);
+  for (const std::string line :
+       {"settings.json: /: is a character device, not a file",
+        "templates/KeyCard.json: /: is a FIFO, not a file", "door.wav: is a FIFO, not a file",
+        "Railway Yard.navmesh: is a directory, not a file",
+        "/materials/gravel/texture: the file is a character device, not a file"}) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  }
+}
+
+// A disk with no room (every write of the program fails): the old files stay, no empty or half
+// file is left, and the run that could not save ends with the code that says so.
+TEST(BadFiles, AFullDiskLeavesNoPartialFileAndTheRunSaysItDidNotSave) {
+  ProgramDir d;
+  d.write("run.txt", "option master_volume 0.5\nwait 5f\n");
+  const RunResult r = d.run_with_file_limit(
+      "--headless --script " + quote((d / "run.txt").string()) + data_flag(), 0);
+  EXPECT_EQ(r.code, 5) << r.err;
+  EXPECT_NE(r.err.find("change(s) were not saved"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("options: cannot write"), std::string::npos) << r.err;
+  for (const char* name : {"device-id", "device-id.new", "options.json", "options.json.new"})
+    EXPECT_FALSE(fs::exists(d / name)) << name;
+}
+
+TEST(BadFiles, WhatAKilledRunLeftBesideTheOptionsIsClearedAtTheStart) {
+  ProgramDir d;
+  d.write("options.json", R"({"invert_y": true})");
+  d.write("options.json.new", R"({"invert_y": fa)");
+  d.write("device-id.new", "0123");
+  const RunResult r = d.run("--headless --frames 5" + data_flag());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(d / "options.json.new"));
+  EXPECT_FALSE(fs::exists(d / "device-id.new"));
+  EXPECT_EQ(slurp(d / "options.json"), R"({"invert_y": true})");
+  EXPECT_NE(r.err.find("player options (" + (d / "options.json").string() + "): invert_y on"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
