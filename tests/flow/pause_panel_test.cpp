@@ -5,6 +5,7 @@
 #include "ads/ads_controller.h"
 #include "flow/game_manager.h"
 #include "flow/night_app.h"
+#include "flow/stored_keys.h"
 
 using namespace ny;
 using namespace ny::flow_test;
@@ -44,4 +45,25 @@ TEST(PausePanel, EscapeTwiceOverAnAdLeavesTheAdsPauseHolding) {
   EXPECT_EQ(s.world().time_scale(), 0.f);
   ads->UA_Continue();  // the ad is over
   EXPECT_EQ(s.world().time_scale(), 1.f);
+}
+
+// RESTART NIGHT in the pause menu restarts the night there and then: the player need not press
+// RESUME for its short wait to pass. The night and its progress are kept.
+TEST(PausePanel, RestartNightRestartsTheNightWithoutWaitingForResume) {
+  NightApp s([](const std::string& store) {
+    store_int(store, keys::kDay, 3);
+    store_int(store, keys::kKeyCards, 2);
+  });
+  s.run_for(4);  // past the night's announcement
+  LogCapture log;
+  s.app.press(Key::Escape);
+  ASSERT_EQ(s.world().time_scale(), 0.f);
+  ASSERT_TRUE(s.app.tap("Restart"));
+  s.run_for(0.2);
+  EXPECT_EQ(log.count(LogLevel::Info, "scene loaded: GameScene 1"), 1) << "the night restarted";
+  EXPECT_EQ(s.world().time_scale(), 1.f);
+  EXPECT_FALSE(s.manager().paused) << "a fresh manager";
+  EXPECT_FALSE(s.object("Canvas/Pause").active_self());
+  EXPECT_EQ(s.app.store().get_int(keys::kDay), 3);
+  EXPECT_EQ(s.app.store().get_int(keys::kKeyCards), 2);
 }
