@@ -707,6 +707,12 @@ void write_scene(const std::string& path) {
                     touch_button("UpgradeButton", {1, 0}, {-24, 164}, {170, 54},
                                  rgba(0.3f, 0.5f, 0.75f, 0.45f), "UPGRADE GUN",
                                  binding("Player", "GunEquip", "Upgrade")));
+      // The touch player's Escape: at the top between the stick's half and the look's, over
+      // both (it comes after them) and far from FIRE at the right.
+      replace_named(
+          (*controls)["children"],
+          touch_button("PauseButton", {0.5f, 0}, {0, 24}, {120, 54}, rgba(0.8f, 0.8f, 0.8f, 0.35f),
+                       "PAUSE", binding("GameManager", "GameManager", "Pause")));
     }
     if (json* pause = find_named(ui, "Pause")) {
       (*pause)["components"][0]["size_delta"] = {520, 580};

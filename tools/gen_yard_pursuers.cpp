@@ -123,6 +123,9 @@ json rails_of(ny::TrackPiece& piece, const Piece& p) {
 // ---------------------------------------------------------------- the trains
 
 constexpr int kTrainLayer = 8;  // the trains' cars: their own rays pass through them
+// The shed doors' leaves (templates/Door.json): the monster runs through a leaf as it swings
+// open in front of it, rather than being pushed aside by it and stuck behind it.
+constexpr int kDoorLeafLayer = 9;
 
 json mesh(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::string& material,
           const char* shape = "box") {
@@ -398,7 +401,8 @@ json spider() {
              {"radius", 0.7f},
              {"height", 1.6f},
              {"centre", vec({0, 0.8f, 0})},
-             {"step_offset", 0.4f}},
+             {"step_offset", 0.4f},
+             {"passes_through", json::array({kDoorLeafLayer})}},
             {{"class", "Rigidbody"}, {"is_kinematic", true}},
             {{"class", "SphereCollider"},
              {"radius", 1.2f},

@@ -165,18 +165,24 @@ void AdsController::MY_GamePause(bool isPause) {
 }
 
 void AdsController::MY_ShowRewarded(AdAction action) {
+  if (refuse_while_up()) return;
   if (MY_IsRewardedReady()) MY_GamePause(true);
   if (IsRewardedTurn() && adsMain->MY_IsRewardedReady()) {
     log_info("AdsController: rewarded video from the main network");
     adsMain->MY_ShowRewarded(std::move(action));
   } else {
     // Off-turn the fallback is asked even when the main network has a video loaded.
-    MY_ShowRepeaterRewarded(std::move(action));
+    show_repeater_rewarded(std::move(action));
   }
   IsRewardedTurn(!IsRewardedTurn());
 }
 
 void AdsController::MY_ShowRepeaterRewarded(AdAction action) {
+  if (refuse_while_up()) return;
+  show_repeater_rewarded(std::move(action));
+}
+
+void AdsController::show_repeater_rewarded(AdAction action) {
   if (MY_IsRewardedReady_for_Repeater()) MY_GamePause(true);
   const bool mediation = adsMediation->MY_IsRewardedReady();
   const bool placement = adsPlacement->MY_IsRewardedReady();
@@ -195,6 +201,7 @@ void AdsController::MY_ShowRepeaterRewarded(AdAction action) {
 }
 
 void AdsController::MY_ShowRepeaterInterstitial() {
+  if (refuse_while_up()) return;
   if (MY_IsInterstitialReady_for_Repeater()) MY_GamePause(true);
   const bool mediation = adsMediation->MY_IsInterstitialReady();
   const bool placement = adsPlacement->MY_IsInterstitialReady();
@@ -207,6 +214,14 @@ void AdsController::MY_ShowRepeaterInterstitial() {
     adsPlacement->MY_ShowInterstitial();
   }
   IsRepeaterInterstitialTurn(!IsRepeaterInterstitialTurn());
+}
+
+// One ad at a time: from the pause before a show until the player's continue, a request (a key
+// or button pressed over the video, a repeater's turn) shows nothing and grants nothing.
+bool AdsController::refuse_while_up() const {
+  if (!_gamePaused) return false;
+  log_info("AdsController: an ad is up; the request is dropped");
+  return true;
 }
 
 void AdsController::MY_VideoIsNotLoaded() {

@@ -1,7 +1,8 @@
 // The game's one way to advertising: starts the three network adapters and the app-open ad once
 // per run, decides which network shows each ad by three stored turn flags, falls back to the other
 // networks when the preferred one has nothing loaded, and pauses the game (time scale 0, audio
-// paused, the pause panel shown) before every ad until the player presses continue. The first
+// paused, the pause panel shown) before every ad until the player presses continue, and starts
+// no other ad in between. The first
 // instance is the single instance `This` and is kept across scene loads; a later one removes its
 // own object.
 //
@@ -93,6 +94,8 @@ class AdsController : public Component {
   void _Init();
   void _SceneLoaded(const std::string& scene);
   void take_identifiers_from_settings();
+  bool refuse_while_up() const;
+  void show_repeater_rewarded(AdAction action);  // MY_ShowRepeaterRewarded past its check
 
   bool _gamePaused = false;
   bool _isRewardedTurn = false;

@@ -4,6 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "flow/stored_keys.h"
+#include "flow/win_collider.h"
 #include "platform/app/scene_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -60,6 +61,8 @@ void DaySwitcher::_CallStartNewDay() {
 }
 
 void DaySwitcher::StartNewDay() {
+  // A video granted after the player got out must not start a night over the win panel.
+  if (player_out(world())) return;
   ++Day;
   DaySave();
   if (Day <= kLastNight) {

@@ -162,9 +162,13 @@ void GameManager::Resume() {
   }
 }
 
-void GameManager::Restart() { start_routine(restartDelay()); }
+// Pressed on the pause panel, where game time stands still: the short wait must elapse, so the
+// time runs again first, as for the way back to the menu.
+void GameManager::Restart() {
+  world().set_time_scale(1);
+  start_routine(restartDelay());
+}
 
-// Asked for on the pause panel, the restart waits for game time to run again (Resume).
 Routine GameManager::restartDelay() {
   co_await seconds(0.1);
   scenes().reload();

@@ -174,7 +174,10 @@ void FirstPersonController::update() {
     // too) instead of running while the key is held.
     const bool toggle = option_on("sprint_toggle");
     if (toggle) sprint_latched_ = !sprint_latched_;
-    if ((!toggle || sprint_latched_) && !Webbed) Sprint();
+    if ((!toggle || sprint_latched_) && !Webbed)
+      Sprint();
+    else if (toggle && run)
+      StopSprint();  // the second press: back to walking, and the bar refills
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "flow/win_collider.h"
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_queries.h"
@@ -54,6 +55,7 @@ void EnemyVision::update() {
 }
 
 void EnemyVision::SpottedPlayer() {
+  if (player_out(world())) return;  // no new hunt once the player is out
   if (ThisIsSpider) {
     object().require_component<Stalker>().Start();
     return;

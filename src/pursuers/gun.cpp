@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "ads/ads_controller.h"
 #include "flow/game_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/input/cursor.h"
 #include "platform/input/input.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_queries.h"
@@ -50,7 +52,9 @@ void Gun::first_run() {
 // frame's work or that shot quietly, as the gun has nothing to report to.
 void Gun::update() {
   const auto* fpc = object().get_component<FirstPersonController>();
-  if (input().mouse_button_down(MouseButton::Left) && fpc && fpc->PcControls) Shoot();
+  const bool aims = fpc && fpc->PcControls && mouse_aims();
+  if (input().mouse_button_down(MouseButton::Left) && aims && aimed_last_frame_) Shoot();
+  aimed_last_frame_ = aims;
   const GameObject* ray = Ray.get();
   if (!ray) return;
   const Transform& aim = ray->transform();
@@ -60,10 +64,22 @@ void Gun::update() {
   if (Text* counter = BulletCounter.get()) counter->set_text(std::to_string(Bullets));
 }
 
+// The mouse is the gun's while the cursor is captured and no pause (the player's or an ad's)
+// holds: otherwise a click is the panel's, or takes the cursor back.
+bool Gun::mouse_aims() const {
+  if (cursor().lock() != CursorLock::Locked) return false;
+  if (const AdsController* ads = AdsController::This.get(); ads && ads->holds_game_pause())
+    return false;
+  const GameObject* manager = GameManager.get();
+  const auto* gm = manager ? manager->get_component<ny::GameManager>() : nullptr;
+  return gm && !gm->paused;
+}
+
 void Gun::Shoot() {
   const GameObject* manager = GameManager.get();
   const auto* gm = manager ? manager->get_component<ny::GameManager>() : nullptr;
   if (!gm || gm->paused) return;
+  if (const AdsController* ads = AdsController::This.get(); ads && ads->holds_game_pause()) return;
   if (const auto* lose = object().get_component<LosePlayer>(); lose && lose->Catched) return;
   if (ShootDelay || !ShootEffectPosition.get()) return;
   if (Bullets <= 0) {

@@ -2,7 +2,9 @@
 // touch fire control, a bullet count on the HUD. A live shot hurts the monster under the aim,
 // plays the muzzle effect and wakes every train the player stands near; without bullets the
 // trigger only clicks. Live shots are at least ShootDelayTime apart. Bullets are never refilled
-// within a night; the weapon level sets the count at the start.
+// within a night; the weapon level sets the count at the start. A click is a shot only when the
+// game had the mouse before it: the click that closes a panel (CONTINUE, RESUME) or that takes
+// the cursor back is not one.
 #pragma once
 
 #include "platform/core/component.h"
@@ -41,6 +43,8 @@ class Gun : public Component {
   void update() override;
 
  private:
+  bool mouse_aims() const;
+  bool aimed_last_frame_ = false;  // mouse_aims() at the end of the previous frame
   Routine ShootDelayRoutine();
   void effect_at_muzzle(const ObjectTemplate& tmpl);
   void alert(const char* tag, Obj& slot);

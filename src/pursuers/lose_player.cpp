@@ -5,6 +5,7 @@
 
 #include "flow/day_switcher.h"
 #include "flow/game_manager.h"
+#include "flow/win_collider.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
@@ -40,6 +41,7 @@ void LosePlayer::trigger_enter(Component& other) {
 }
 
 void LosePlayer::Lose() {
+  if (player_out(world())) return;  // through the exit: the night is won, nothing catches
   Stalker = handle_of(world().find_by_tag("Enemy"));
   if (Stalker->require_component<ny::Stalker>().Stuned) return;
   auto& fpc = object().require_component<FirstPersonController>();

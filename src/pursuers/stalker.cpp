@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/volume_controler.h"
+#include "flow/win_collider.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/random.h"
@@ -162,7 +163,7 @@ void Stalker::trigger_enter(Component& other) {
     }
     world().destroy(object());
   }
-  if (body.compare_tag("Player") && !Stuned) {
+  if (body.compare_tag("Player") && !Stuned && !player_out(world())) {
     PlayerCatched = true;
     // The catch sequence sits on the player, next to the collider that entered.
     LosePlayer* lose = body.get_component<LosePlayer>();

@@ -1,7 +1,8 @@
 // The monster: chases the player for stalkingTime over the navigation mesh, then walks back to
 // its return point and turns back into its train, unless it meets the player first (the catch).
 // Shots wear its HP down: every fifth stuns it for StunTimer seconds. It steers only by its AI
-// control's target and its agent's speed, and cross-fades the level and chase music.
+// control's target and its agent's speed, and cross-fades the level and chase music. Once the
+// player is out through the exit it catches nobody (the exit stops it where it is).
 #pragma once
 
 #include "platform/core/component.h"

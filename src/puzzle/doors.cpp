@@ -3,6 +3,7 @@
 #include "platform/core/world.h"
 #include "platform/input/current.h"
 #include "platform/level/registry.h"
+#include "platform/physics/collider.h"
 #include "puzzle/action_control.h"
 #include "puzzle/lock.h"
 
@@ -33,6 +34,12 @@ void Doors::update() {
 }
 
 void Doors::trigger_enter(Component& other) {
+  // A monster on the player's heels is not kept out by a door the player could open: it opens
+  // it as it comes, so that no shed is a room the chase cannot follow into.
+  if (!Locked && body_tagged(other, "Enemy")) {
+    animator->set_trigger("Open");
+    return;
+  }
   if (!is_player_view(other)) return;
   Active = true;
   if (GameObject* button = ActionButton.get()) button->set_active(true);

@@ -1,6 +1,7 @@
 // A door the player opens with the action control or E. A locked door refuses, showing its hint,
 // until the lock has had eight deliveries; from then on it opens like any other. Opening is the
-// door's own animation, started by the trigger "Open".
+// door's own animation, started by the trigger "Open". A monster that comes within reach opens an
+// unlocked door as well.
 #pragma once
 
 #include "platform/anim/animator.h"

@@ -64,12 +64,13 @@ void ServerConnector::first_run() {
   _staticData = gather_static_data(store);
   _gathered = true;
 
-  std::vector<std::function<void()>> waiting;
-  waiting.swap(_waiting);
-  for (auto& report : waiting) report();
-  std::vector<int> early;
-  early.swap(s_earlyLevels);
-  for (int level : early) API_LaunchLevel(level);
+  const auto* launch = object().get_component<FirstLaunch>();
+  _holdForLaunch =
+      !_launches.empty() || (launch && launch->active_and_enabled() && !launch->asked());
+  std::vector<std::function<void()>> launches;
+  launches.swap(_launches);
+  for (auto& report : launches) report();
+  if (!_holdForLaunch) _SendHeld();
 
   textVersion->set_text("VERSION: " + read_device_facts().appVersion);
 }
@@ -87,21 +88,40 @@ void ServerConnector::launch_level_when_ready(int levelNumber) {
 }
 
 void ServerConnector::_WhenGathered(std::function<void()> report) {
-  if (_gathered) {
+  if (_gathered && !_holdForLaunch) {
     report();
   } else {
     _waiting.push_back(std::move(report));
   }
 }
 
+void ServerConnector::_SendHeld() {
+  _holdForLaunch = false;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(_waiting);
+  for (auto& report : waiting) report();
+  std::vector<int> early;
+  early.swap(s_earlyLevels);
+  for (int level : early) API_LaunchLevel(level);
+}
+
 void ServerConnector::API_Launch() {
-  _WhenGathered([this] {
-    _Send(_launchUrl, {{"store_id", _staticData.storeId},
-                       {"app_version", _staticData.appVersion},
-                       {"device_unique_identifier", _staticData.deviceUniqueIdentifier},
-                       {"device_model", _staticData.deviceModel},
-                       {"language", _staticData.language}});
-  });
+  Ref<ServerConnector> self(this);
+  auto report = [this, self] {
+    _Send(_launchUrl,
+          {{"store_id", _staticData.storeId},
+           {"app_version", _staticData.appVersion},
+           {"device_unique_identifier", _staticData.deviceUniqueIdentifier},
+           {"device_model", _staticData.deviceModel},
+           {"language", _staticData.language}},
+          [self] {
+            if (ServerConnector* s = self.get(); s && s->_holdForLaunch) s->_SendHeld();
+          });
+  };
+  if (_gathered)
+    report();
+  else
+    _launches.push_back(std::move(report));
 }
 
 void ServerConnector::API_LaunchLevel(int levelNumber) {
@@ -118,7 +138,8 @@ void ServerConnector::API_GotWeapon(int weaponNumber) {
   });
 }
 
-void ServerConnector::_Send(const std::string& url, FormFields form) {
+void ServerConnector::_Send(const std::string& url, FormFields form,
+                            std::function<void()> answered) {
   if (!_serverSet) {
     if (!_toldNotSent) {
       log_info(
@@ -126,9 +147,10 @@ void ServerConnector::_Send(const std::string& url, FormFields form) {
           "sent");
       _toldNotSent = true;
     }
+    if (answered) answered();
     return;
   }
-  start_routine(_Request(url, std::move(form)));
+  start_routine(_Request(url, std::move(form), std::move(answered)));
 }
 
 // An address as it may be shown: without a "user:password@" part, which would otherwise put the
@@ -163,7 +185,12 @@ std::string ServerConnector::without_device_id(const std::string& body) {
   return out;
 }
 
-Routine ServerConnector::_Request(std::string url, FormFields form) {
+namespace {
+constexpr int kLongestAnswerWaitFrames = 300;
+}  // namespace
+
+Routine ServerConnector::_Request(std::string url, FormFields form,
+                                  std::function<void()> answered) {
   log_warning(without_credentials(url));
   // The completion runs on the main thread (main-thread queue, step 2 of a frame) and the routine
   // sees it in step 6 of the same frame. Shared, so that a completion arriving after the routine
@@ -179,7 +206,13 @@ Routine ServerConnector::_Request(std::string url, FormFields form) {
         outcome->done = true;
       });
   if (id == 0) co_return;  // the program is quitting: nothing is sent and nothing will answer
-  while (!outcome->done) co_await next_frame();
+  // Nothing times a transfer out, so a server that never answers would hold back whatever waits
+  // for this answer for good: after a few seconds of frames it goes anyway.
+  int waited = 0;
+  while (!outcome->done) {
+    co_await next_frame();
+    if (answered && ++waited >= kLongestAnswerWaitFrames) std::exchange(answered, nullptr)();
+  }
   if (outcome->result.success) {
     // A server's answer can be of any length: the log shows its start.
     log_warning("Response Text:" + answer_for_log(outcome->result));
@@ -187,8 +220,12 @@ Routine ServerConnector::_Request(std::string url, FormFields form) {
     log_error(outcome->result.error_text);
     log_error(without_device_id(outcome->result.request_body));
   }
+  if (answered) answered();
 }
 
-void FirstLaunch::first_run() { ServerConnector::This->API_Launch(); }
+void FirstLaunch::first_run() {
+  asked_ = true;
+  ServerConnector::This->API_Launch();
+}
 
 }  // namespace ny

@@ -46,9 +46,12 @@ class ServerConnector : public Component {
   bool has_static_data() const { return _gathered; }
 
  private:
-  Routine _Request(std::string url, FormFields form);
-  void _Send(const std::string& url, FormFields form);
+  // `answered` runs once the request has its answer or its failure (at once when nothing is
+  // sent).
+  Routine _Request(std::string url, FormFields form, std::function<void()> answered);
+  void _Send(const std::string& url, FormFields form, std::function<void()> answered = {});
   void _WhenGathered(std::function<void()> report);
+  void _SendHeld();
 
   StaticData _staticData;
   std::string _launchUrl;
@@ -59,6 +62,10 @@ class ServerConnector : public Component {
   bool _serverSet = false;                       // the base address is not empty
   bool _toldNotSent = false;                     // the "not sent" line is written once a run
   std::vector<std::function<void()>> _waiting;   // reports asked for before the data was there
+  std::vector<std::function<void()>> _launches;  // launch reports asked for before it
+  // The server hears of the launch before anything else: until the launch report is answered,
+  // the others wait (while a FirstLaunch beside this client has yet to ask for it, too).
+  bool _holdForLaunch = false;
   static inline std::vector<int> s_earlyLevels;  // asked for before any instance existed
 };
 
@@ -67,6 +74,10 @@ class FirstLaunch : public Component {
   NY_COMPONENT(FirstLaunch)
  public:
   void first_run() override;
+  bool asked() const { return asked_; }
+
+ private:
+  bool asked_ = false;
 };
 
 }  // namespace ny

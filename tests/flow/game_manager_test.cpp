@@ -1,5 +1,5 @@
-// The game manager in small menu and game scenes: pause and resume, the look sensitivity, the
-// delayed restart and the loading bar.
+// The game manager in small menu and game scenes: pause and resume, the look sensitivity and the
+// loading bar.
 #include "flow/game_manager.h"
 
 #include <gtest/gtest.h>
@@ -137,36 +137,6 @@ TEST(GameManagerSensitivity, TheMenuNeverTouchesTheMouseLook) {
   EXPECT_FLOAT_EQ(manager(f).looksens_value(), 80.f);
   EXPECT_FLOAT_EQ(fpc.m_MouseLook.x_sensitivity, 2.f);
   EXPECT_FLOAT_EQ(fpc.m_MouseLook.y_sensitivity, 2.f);
-}
-
-TEST(GameManagerRestart, ARestartAskedForWhilePausedWaitsUntilTimeRunsAgain) {
-  ScratchDir dir;
-  {
-    PrefStore s(dir.store());
-    s.set_int(keys::kDay, 3);
-    s.set_int(keys::kKeyCards, 2);
-    s.commit_now();
-  }
-  LogCapture log;
-  FlowApp f("GameScene 1", dir.store());
-  ASSERT_TRUE(f.started());
-  const auto loads = [&] { return log.count(LogLevel::Info, "scene loaded: GameScene 1"); };
-  f.press(Key::Escape);
-  ASSERT_EQ(f.world().time_scale(), 0.f);
-  ASSERT_TRUE(call_operation(manager(f), "Restart"));
-  f.run_for(3);
-  EXPECT_EQ(loads(), 1) << "0.1 s of game time has not passed";
-  EXPECT_TRUE(manager(f).paused);
-
-  f.press(Key::Escape);  // resume: game time runs from here
-  f.frames(3);           // 0.05 s
-  EXPECT_EQ(loads(), 1);
-  f.frames(5);  // past 0.1 s
-  EXPECT_EQ(loads(), 2);
-  EXPECT_FALSE(manager(f).paused) << "a fresh manager";
-  // A restart keeps the night and its progress.
-  EXPECT_EQ(f.store().get_int(keys::kDay), 3);
-  EXPECT_EQ(f.store().get_int(keys::kKeyCards), 2);
 }
 
 TEST(GameManagerLoading, TheLoadingBarNeverPassesOneAndIsFullFromProgressNineTenths) {

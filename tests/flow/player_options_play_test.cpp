@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <glm/geometric.hpp>
 
 #include "flow/control_hint.h"
+#include "flow/night_app.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
-#include "flow/night_app.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/ui/text.h"
 #include "player/first_person_controller.h"
 #include "puzzle/color_lamp.h"
 #include "puzzle/inventory.h"
 #include "puzzle/key_card.h"
-#include "platform/ui/text.h"
-#include "platform/render/camera.h"
-#include "platform/render/light.h"
 
 using namespace ny;
 using namespace ny::flow_test;
@@ -67,15 +68,28 @@ TEST(PlayerOptionsInPlay, AReboundActionAnswersToItsNewKeyAndNotToItsOldOne) {
 TEST(PlayerOptionsInPlay, WithSprintToggleOnePressRunsUntilTheNextPressOrAStop) {
   NightApp s(with_options({{"sprint_toggle", true}}));
   auto& fpc = s.on_player<FirstPersonController>();
+  // The player's pace over the last 0.3 s, metres a second along the ground.
+  const auto pace = [&] {
+    const glm::vec3 a = s.player().transform().position();
+    s.run_for(0.3);
+    const glm::vec3 b = s.player().transform().position();
+    return glm::length(glm::vec2(b.x - a.x, b.z - a.z)) / 0.3f;
+  };
   s.app.next_frame_input([](Input& in) { in.on_key(Key::W, true); });
   s.run_for(0.3);
   EXPECT_TRUE(fpc.m_IsWalking);
+  EXPECT_NEAR(pace(), fpc.walkspeed, 0.3f);
   s.app.press(Key::LeftShift);  // down and up: the run goes on with the key up
-  s.run_for(0.5);
+  s.run_for(0.2);
   EXPECT_FALSE(fpc.m_IsWalking);
-  s.app.press(Key::LeftShift);
-  s.run_for(0.1);
+  EXPECT_NEAR(pace(), fpc.sprintspeed, 0.3f);
+  const float drained = fpc.SprintBar;
+  EXPECT_LT(drained, 100.f) << "the bar drains while running";
+  s.app.press(Key::LeftShift);  // the second press ends the run
+  s.run_for(0.2);
   EXPECT_TRUE(fpc.m_IsWalking);
+  EXPECT_NEAR(pace(), fpc.walkspeed, 0.3f) << "back to walking pace";
+  EXPECT_GT(fpc.SprintBar, drained) << "and the bar refills";
   // Started again, then the player stops: the run ends with the stop.
   s.app.press(Key::LeftShift);
   s.run_for(0.1);
@@ -147,8 +161,7 @@ TEST(PlayerOptionsInPlay, TheUseHintNamesTheBoundKeyOrTheGamepadsButton) {
   NightApp s(with_options({{"bindings", {{"action", "R"}}}}));
   auto hint = [&] {
     GameObject* label = nullptr;
-    s.world().for_each_component<ControlHint>([&](ControlHint& h) { label = &h.object(); },
-                                              true);
+    s.world().for_each_component<ControlHint>([&](ControlHint& h) { label = &h.object(); }, true);
     return label ? label->require_component<Text>().text() : std::string("(no hint)");
   };
   // Shown as it is when the player reaches a card.

@@ -86,9 +86,9 @@ TEST(Wipes, EachWipeKeepsWhatItShouldInTheStoreFile) {
       {"restart", "GameScene 1",
        [](FlowApp& f) {
          manager(f).Restart();
-         f.run_for(0.5);  // 0.1 s of game time at a quarter speed, and some
+         f.run_for(0.5);
        },
-       Kept::Everything, "GameScene 1", 0.25f},
+       Kept::Everything, "GameScene 1", 1.0f},  // as try again: the restarted night runs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

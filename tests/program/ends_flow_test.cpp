@@ -82,9 +82,9 @@ TEST(EndsFlow, TwoUpgradesThroughVideosGiveFifteenBulletsAfterARestart) {
   const std::string upgrade = "press U\nwait 22s\ntap Continue\nwait 60f\n";
   Played p = play_game(d,
                        kSkipIntro + "wait 4s\n" + upgrade + upgrade +
-                           // The pause menu's restart waits for game time to run again.
-                           "press Escape\nwait 5f\ntap Restart\nwait 3f\npress Escape\nwait 30f\n" +
-                           kSkipIntro + "wait 10f\nquit\n",
+                           // RESTART NIGHT from the pause menu.
+                           "press Escape\nwait 5f\ntap Restart\nwait 30f\n" + kSkipIntro +
+                           "wait 10f\nquit\n",
                        "--scene 'GameScene 1' --seed 3");
   EXPECT_EQ(p.log_count("[warning] Ads must be here\n"), 2);
   EXPECT_EQ(p.log_count("[info] scene loaded: GameScene 1\n"), 2);
@@ -94,6 +94,21 @@ TEST(EndsFlow, TwoUpgradesThroughVideosGiveFifteenBulletsAfterARestart) {
   EXPECT_EQ(text_of(p, "Canvas/Ammo/BulletCounter"), "15");
   EXPECT_TRUE(p.at("Player/FirstPersonCharacter/Guns/Gun3")["active"].get<bool>());
   EXPECT_FALSE(p.at("Player/FirstPersonCharacter/Guns/Gun1")["active"].get<bool>());
+}
+
+// U pressed again and again while the upgrade's video plays reaches neither the game nor the ad
+// controller: one video, one upgrade.
+TEST(EndsFlow, UPressedDuringTheUpgradesVideoStartsNoOtherVideo) {
+  ProgramDir d;
+  Played p = play_game(d,
+                       kSkipIntro +
+                           "wait 4s\npress U\nwait 2s\npress U\nwait 2s\npress U\nwait 20s\n"
+                           "tap Continue\nwait 60f\nquit\n",
+                       "--scene 'GameScene 1' --seed 3");
+  EXPECT_EQ(p.log_count("AdsController: rewarded video from"), 1);
+  EXPECT_EQ(p.log_count("[warning] Ads must be here\n"), 1);
+  EXPECT_EQ(stored(d, "CurrentIndex"), "2");
+  EXPECT_EQ(p.dump["time_scale"].get<double>(), 1.0) << "the game runs after CONTINUE";
 }
 
 TEST(EndsFlow, EightCardsOpenTheGateAndTheExitShowsTheWinPanel) {

@@ -87,3 +87,16 @@ TEST(PursuersFlow, WalkingIntoAWebTurnsBothTrainsIntoMonsters) {
     }
   }
 }
+
+// A player who runs into the west shed, its door shut behind them, is no safer there: the
+// monster opens the door and catches them inside.
+TEST(PursuersFlow, TheMonsterFollowsAPlayerWhoHidesInAShed) {
+  ProgramDir d;
+  Played r = play(d, kLeaveStart + "wait 4s\nwarp ShedWest\nwait 12s\nquit\n");
+  const auto& player = *r.find("Player");
+  EXPECT_LT(dist(player, *r.find("Yard/Sheds/ShedWest")), 1.0) << "the player stayed inside";
+  EXPECT_TRUE(r.field(player, "LosePlayer", "Catched").get<bool>());
+  const auto markers = r.tagged("ViewDirectionMarker");
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_LT(dist(*markers[0], *r.find("Yard/Sheds/ShedWest")), 3.0) << "caught in the shed";
+}

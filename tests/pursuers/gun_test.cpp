@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/ads_controller.h"
 #include "flow/night_app.h"
 #include "flow/stored_keys.h"
 #include "platform/anim/animator.h"
+#include "platform/ui/rect_transform.h"
 #include "pursuers/lose_player.h"
 
 using namespace ny;
@@ -141,5 +143,38 @@ TEST(Gun, AWeaponLevelSetsTheStartingBullets) {
     EXPECT_EQ(s.on_player<Gun>().Bullets, bullets);
     EXPECT_EQ(s.object("Canvas/Ammo/BulletCounter").require_component<Text>().text(),
               std::to_string(bullets));
+  }
+}
+
+// The click that closes a panel is the panel's: CONTINUE on the ad controller's pause panel and
+// RESUME on the pause menu, clicked with the mouse, fire nothing. The next click is a shot.
+TEST(Gun, TheClickThatClosesAPanelIsNotAShot) {
+  struct Case {
+    const char* button;
+    std::function<void(GunScene&)> open;
+  };
+  const Case cases[] = {
+      {"AdsController/Canvas/PanelPause/Box/Continue",
+       [](GunScene&) { AdsController::This->MY_GamePause(true); }},  // as a video's end leaves it
+      {"Canvas/Pause/Resume", [](GunScene& s) { s.app.press(Key::Escape); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    GunScene s;
+    s.run_for(3.2);  // past the intro's skip offer
+    c.open(s);
+    s.frame();
+    const UiRect r = s.object(c.button).require_component<RectTransform>().screen_rect();
+    const glm::vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+    s.app.next_frame_input([&](Input& in) { in.on_mouse_motion(at.x, at.y, 0, 0); });
+    s.frame();
+    s.click();
+    s.frame();
+    EXPECT_EQ(s.world().time_scale(), 1.f) << "the click closed the panel";
+    EXPECT_EQ(s.gun().Bullets, 5) << "and fired nothing";
+    s.run_for(0.5);
+    s.click();
+    s.frame();
+    EXPECT_EQ(s.gun().Bullets, 4) << "the next click is a shot";
   }
 }

@@ -398,6 +398,8 @@ TEST_F(TelemetryTest, NightReportsAskedForBeforeTheDataIsGatheredAreSentOnceItIs
                   std::string("/user-brambleton/launch ") + kLaunchBody,
                   "/user-brambleton/launch-level device_unique_identifier=dev-42&level_number=1",
                   "/user-brambleton/launch-level device_unique_identifier=dev-42&level_number=2"));
+  // The launch reaches the server first: the night reports wait for its answer.
+  EXPECT_EQ(bodies_seen().front(), std::string("/user-brambleton/launch ") + kLaunchBody);
 
   // Kept once, sent once: later frames send nothing more.
   for (int i = 0; i < 30; ++i) frame();

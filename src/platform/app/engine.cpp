@@ -22,7 +22,12 @@ void Engine::frame(float real_dt) {
 
   // 1. platform events
   Input* input = s.find<Input>();
-  if (input) input->begin_frame();
+  if (input) {
+    input->begin_frame();
+    // A full-screen ad covers the game: only the ad takes the player's input.
+    const auto* ads = s.find<ads_sdk::SimulatedAds>();
+    input->set_covered(ads && ads->current_overlay().has_value());
+  }
   if (events_) WorldInternals::guarded(w, "platform events", [&] { events_->pump(); });
   if (input) {
     if (script_) WorldInternals::guarded(w, "script", [&] { script_->step(*input, real); });

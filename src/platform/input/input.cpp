@@ -111,6 +111,10 @@ void Input::begin_frame() {
 }
 
 void Input::on_key(Key k, bool down) {
+  if (covered_ && down) {
+    if (recorder_) recorder_->key(k, down);
+    return;
+  }
   Button& b = keys_[index(k)];
   down ? b.press() : b.release();
   pad_in_use_ = false;
@@ -118,6 +122,10 @@ void Input::on_key(Key k, bool down) {
 }
 
 void Input::on_mouse_button(MouseButton button, bool down) {
+  if (covered_ && down) {
+    if (recorder_) recorder_->mouse_button(button, down);
+    return;
+  }
   Button& b = buttons_[index(button)];
   down ? b.press() : b.release();
   pad_in_use_ = false;
@@ -126,7 +134,7 @@ void Input::on_mouse_button(MouseButton button, bool down) {
 
 void Input::on_mouse_motion(float x, float y, float dx, float dy) {
   mouse_position_ = glm::vec2(x, y);
-  mouse_delta_ += glm::vec2(dx, dy);
+  if (!covered_) mouse_delta_ += glm::vec2(dx, dy);
   if (recorder_) recorder_->mouse_motion({x, y}, {dx, dy});
 }
 
@@ -136,6 +144,7 @@ void Input::on_touch(int id, TouchPhase phase, float x, float y) {
   if (recorder_) recorder_->touch(id, phase, {x, y});
   const glm::vec2 pos(x, y);
   const int found = find_live(id);
+  if (found < 0 && covered_) return;
   if (found < 0) {
     // A touch that ended earlier this frame keeps its record until the next frame; a new touch
     // with the same id gets a record of its own.
@@ -207,6 +216,7 @@ void Input::reset_sources() {
 }
 
 void Input::on_pad(Control logical, bool down) {
+  if (covered_ && down) return;
   Button& b = logical.mouse ? pad_buttons_[logical.code % kMouseButtonCount]
                             : pad_keys_[logical.code % kKeyCount];
   if (down)

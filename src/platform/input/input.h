@@ -106,6 +106,11 @@ class Input {
   // Releases every held key and button and cancels every touch, so nothing sticks down while
   // the window is away (alt-tab). Edges still report, like ordinary releases.
   void on_focus_lost();
+  // While something covers the game (a full-screen ad), presses, new touches and mouse motion
+  // do not reach it; releases still do, so that nothing sticks down. Set before the frame's
+  // events are fed.
+  void set_covered(bool on) { covered_ = on; }
+  bool covered() const { return covered_; }
 
  private:
   struct Button {
@@ -138,6 +143,7 @@ class Input {
   std::array<Button, kKeyCount> pad_keys_{};
   std::array<Button, kMouseButtonCount> pad_buttons_{};
   bool pad_in_use_ = false;
+  bool covered_ = false;
   InputRecorder* recorder_ = nullptr;
   static std::array<Control, kKeyCount> own_keys();
   static std::array<Control, kMouseButtonCount> own_buttons();

@@ -14,7 +14,8 @@ NY_REGISTER_COMPONENT(CharacterController) {
       .field("height", &CharacterController::height)
       .field("step_offset", &CharacterController::step_offset)
       .field("slope_limit", &CharacterController::slope_limit)
-      .field("skin_width", &CharacterController::skin_width);
+      .field("skin_width", &CharacterController::skin_width)
+      .field("passes_through", &CharacterController::passes_through);
 }
 
 // The capsule is the mover's own; these describe it only for change detection.
@@ -33,6 +34,7 @@ void CharacterController::build_body(PhysicsScene& scene) {
   d.skin_width = skin_width;
   d.user_id = PhysicsScene::user_id_of(*this);
   d.layer = object().layer();
+  d.collision_mask = passes_through.all_but();
   d.group = d.user_id;  // colliders on the character's own objects never block it
   mover_ = std::make_unique<CharacterMover>(scene.physics(), d);
   if (!active_and_enabled()) mover_->set_enabled(false);

@@ -4,13 +4,15 @@
 // the components of the object as controller_hit. The object's position is the controller's; the
 // capsule is centred `centre` above it (not turned with the object: the capsule stays upright).
 // Placing the object directly (a teleport) is taken up by the next move. Bodies never push it;
-// trigger volumes, rays and casts see it on its object's layer.
+// trigger volumes, rays and casts see it on its object's layer. Colliders on the layers of
+// `passes_through` do not stop it.
 #pragma once
 
 #include <memory>
 
 #include "platform/physics/character_mover.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/layer_mask.h"
 
 namespace ny {
 
@@ -22,6 +24,7 @@ class CharacterController : public Collider {
   float step_offset = 0.3f;   // metres
   float slope_limit = 45.0f;  // degrees from flat; steeper is a wall
   float skin_width = 0.02f;   // gap kept to what it touches; at most half the radius
+  LayerMask passes_through;   // layers whose colliders it moves through
 
   // Moves by `motion` (metres, world space) as far as the world lets it; returns what the move
   // touched. A disabled controller, or one on an inactive object, does not move.
@@ -47,9 +50,10 @@ class CharacterController : public Collider {
   struct Built {
     float radius, height, skin_width;
     glm::vec3 centre;
+    std::uint32_t passes_through;
     friend bool operator==(const Built&, const Built&) = default;
   };
-  Built wanted() const { return {radius, height, skin_width, centre}; }
+  Built wanted() const { return {radius, height, skin_width, centre, passes_through.bits}; }
 
   std::unique_ptr<CharacterMover> mover_;
   std::vector<ControllerContact> contacts_;  // the last move's, while they are handed out

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -214,6 +215,24 @@ TEST(AICharacterControl, WalksTheCharacterAroundTheShedToItsTarget) {
   EXPECT_NEAR(s.at("Monster").y, 0.0f, 0.1f) << "on the ground";
   const auto& character = s.object("Monster").require_component<ThirdPersonCharacter>();
   EXPECT_TRUE(character.grounded());
+}
+
+// A target no path reaches, moving about in the pen as a hiding player does: the chase goes to
+// the nearest point it can reach and keeps re-planning as the target moves, rather than standing
+// where it was while every frame's new search is pending.
+TEST(AICharacterControl, ChasesATargetNoPathReachesToTheNearestPointItCan) {
+  NavScene s(yard(json::array(
+      {{{"name", "Goal"}, {"position", {12.5, 0, 12.5}}}, ai_walker({2, 0.1f, 2}, "Goal")})));
+  float t = 0;
+  s.run_until([] { return false; },
+              [&] {
+                t += kFrame;
+                s.object("Goal").transform().set_position(
+                    {12.5f + 0.8f * std::sin(t * 3), 0, 12.5f + 0.8f * std::cos(t * 3)});
+              },
+              600);
+  EXPECT_LT(flat_distance(s.at("Monster"), {12.5f, 0, 12.5f}), 3.5f)
+      << "it is at " << s.at("Monster").x << ", " << s.at("Monster").z;
 }
 
 // Disabled, the pieces do nothing: the object stays where it is.
