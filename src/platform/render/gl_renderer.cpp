@@ -1,10 +1,9 @@
 #include "platform/render/gl_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_frame_target.h"
 #include "platform/render/gl_scene_pass.h"
 #include "platform/render/gl_ui_pass.h"
