@@ -31,6 +31,11 @@ bool link_is_openable(std::string_view url);
 // Headless runs and tests replace the opener (nothing is started then).
 void set_link_opener(std::function<bool(const std::string&)> opener);
 
+// Why the saved state cannot be kept at all in this run (a browser that keeps no data for the
+// page); empty when it can. The window tells the player.
+void set_saves_refused(std::string why);
+const std::string& saves_refused();
+
 void quit();
 bool quit_requested();
 void reset_quit();

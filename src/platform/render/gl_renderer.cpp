@@ -1,6 +1,23 @@
 #include "platform/render/gl_renderer.h"
 
+#include <cstdlib>
 #include <unordered_map>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The browser names every renderer "WebKit WebGL"; its debug extension, where it offers one,
+// tells a software one (SwiftShader) from a graphics card. A malloc'd string, or null.
+EM_JS(char*, ny_unmasked_renderer, (), {
+  var gl = typeof GLctx != = 'undefined' ? GLctx : null;
+  var ext = gl && gl.getExtension('WEBGL_debug_renderer_info');
+  var name = ext ? String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL)) : '';
+  var size = lengthBytesUTF8(name) + 1;
+  var p = _malloc(size);
+  stringToUTF8(name, p, size);
+  return p;
+});
+#endif
 
 #include "platform/core/log.h"
 #include "platform/render/gl_api.h"
@@ -22,6 +39,7 @@ struct GlRenderer::Impl {
   std::unordered_map<TextureId, unsigned> textures;
   TextureId next_texture = 1;
   std::string description;
+  bool software = false;
   bool warned_viewport = false;
   bool warned_target = false;
   int gl_errors_logged = 0;
@@ -35,12 +53,14 @@ GlRenderer::~GlRenderer() {
 
 std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
                                                std::string& error) {
+#ifndef NY_GLES
   if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
     error = "render: OpenGL 3.3 or newer is needed (this context offers " +
             std::to_string(epoxy_gl_version() / 10) + "." +
             std::to_string(epoxy_gl_version() % 10) + ")";
     return nullptr;
   }
+#endif
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
   Impl& impl = *renderer->impl_;
   impl.options = options;
@@ -50,15 +70,19 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
     const auto* s = reinterpret_cast<const char*>(glGetString(name));
     return std::string(s ? s : "?");
   };
-  impl.description = text(GL_VERSION) + ", " + text(GL_RENDERER);
-  log_info("render: OpenGL " + impl.description);
-  if (impl.options.msaa_samples < 0) {
-    const std::string renderer_name = text(GL_RENDERER);
-    const bool software = renderer_name.find("llvmpipe") != std::string::npos ||
-                          renderer_name.find("softpipe") != std::string::npos ||
-                          renderer_name.find("SwiftShader") != std::string::npos;
-    impl.options.msaa_samples = software ? 0 : 4;
+  std::string renderer_name = text(GL_RENDERER);
+#ifdef __EMSCRIPTEN__
+  if (char* unmasked = ny_unmasked_renderer()) {
+    if (*unmasked) renderer_name += std::string(" (") + unmasked + ")";
+    std::free(unmasked);
   }
+#endif
+  impl.description = text(GL_VERSION) + ", " + renderer_name;
+  log_info("render: OpenGL " + impl.description);
+  impl.software = renderer_name.find("llvmpipe") != std::string::npos ||
+                  renderer_name.find("softpipe") != std::string::npos ||
+                  renderer_name.find("SwiftShader") != std::string::npos;
+  if (impl.options.msaa_samples < 0) impl.options.msaa_samples = impl.software ? 0 : 4;
   while (glGetError() != GL_NO_ERROR) {
   }
   return renderer;
@@ -85,7 +109,7 @@ void GlRenderer::draw(const RenderFrame& frame) {
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(frame.clear_color.x, frame.clear_color.y, frame.clear_color.z, frame.clear_color.w);
-  glClearDepth(1.0);
+  glClearDepthf(1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   const float aspect =
@@ -136,6 +160,8 @@ void GlRenderer::destroy_texture(TextureId texture) {
 const RenderStats& GlRenderer::stats() const { return impl_->stats; }
 const Font& GlRenderer::font() const { return impl_->font; }
 const std::string& GlRenderer::description() const { return impl_->description; }
+
+bool GlRenderer::software() const { return impl_->software; }
 
 RgbaImage GlRenderer::read_pixels() const { return impl_->target.read(); }
 

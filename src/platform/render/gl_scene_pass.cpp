@@ -117,7 +117,7 @@ bool GlScenePass::init(std::string& error) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);  // the type ES wants for 24 bits
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -130,7 +130,8 @@ bool GlScenePass::init(std::string& error) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum no_colour = GL_NONE;
+    glDrawBuffers(1, &no_colour);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -141,16 +142,17 @@ bool GlScenePass::init(std::string& error) {
   }
   checker_ = make_checker();
 
-  // Every built-in mesh in one vertex and one index buffer, drawn by offset.
+  // Every built-in mesh in one vertex and one index buffer, drawn by offset. The indices count
+  // from the start of the whole buffer: OpenGL ES has no base vertex to add at draw time.
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
   for (int k = 0; k < kMeshKindCount; ++k) {
     const MeshData mesh = build_mesh(static_cast<MeshKind>(k));
     meshes_[static_cast<std::size_t>(k)] = {static_cast<int>(indices.size()),
-                                            static_cast<int>(mesh.indices.size()),
-                                            static_cast<int>(vertices.size())};
+                                            static_cast<int>(mesh.indices.size())};
+    const auto base = static_cast<std::uint32_t>(vertices.size());
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
-    indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
+    for (std::uint32_t i : mesh.indices) indices.push_back(base + i);
   }
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -414,12 +416,7 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
     glUniform1i(u_->uv_mode, 1);
     uv_mode_ = 1;
   }
-  const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-  glDrawElementsBaseVertex(
-      GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
-                                    sizeof(std::uint32_t)),
-      mesh.base_vertex);
+  draw_builtin(item.mesh);
   ++stats.draw_calls;
 }
 
@@ -431,13 +428,15 @@ void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
     glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
   } else if (static_cast<int>(item.mesh) < kMeshKindCount) {
     if (vao != vao_) glBindVertexArray(vao = vao_);
-    const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-    glDrawElementsBaseVertex(
-        GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
-                                      sizeof(std::uint32_t)),
-        mesh.base_vertex);
+    draw_builtin(item.mesh);
   }
+}
+
+void GlScenePass::draw_builtin(MeshKind kind) const {
+  const MeshRange& mesh = meshes_[static_cast<std::size_t>(kind)];
+  glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
+                                               sizeof(std::uint32_t)));
 }
 
 // The shadow-casting spot lights that matter most to the camera (a carried flashlight first,
