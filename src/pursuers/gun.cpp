@@ -4,6 +4,7 @@
 
 #include "flow/game_manager.h"
 #include "platform/anim/animator.h"
+#include "platform/app/app_info.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -60,6 +61,10 @@ void Gun::update() {
   if (Text* counter = BulletCounter.get()) counter->set_text(std::to_string(Bullets));
 }
 
+namespace {
+constexpr int kShotBuzzMs = 40;
+}  // namespace
+
 void Gun::Shoot() {
   const GameObject* manager = GameManager.get();
   const auto* gm = manager ? manager->get_component<ny::GameManager>() : nullptr;
@@ -72,6 +77,7 @@ void Gun::Shoot() {
     return;
   }
   --Bullets;
+  app::vibrate(kShotBuzzMs);
   if (Animator* a = m_Animator.get()) a->play("GunShoot", -1, 0);
   if (ShootEffect) effect_at_muzzle(*ShootEffect);
   if (GameObject* monster = Stalker.get()) monster->require_component<ny::Stalker>().Hit();

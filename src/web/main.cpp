@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
     return 105;
   }
   web::say_threads();
+  app::set_vibrator([](int ms) { web::vibrate(ms); });
+  app::set_link_opener([](const std::string& url) { return web::open_link(url); });
   g_run->saves.load();
   emscripten_set_main_loop(tick, 0, 0);
   return 0;

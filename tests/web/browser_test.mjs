@@ -159,7 +159,10 @@ class Browser {
     const gone = new Promise((r) => this.proc.once('exit', r));
     this.proc.kill('SIGKILL');
     await gone;
-    fs.rmSync(this.dir, { recursive: true, force: true });
+    // Its helper processes may still be letting go of the profile.
+    try {
+      fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {}
   }
 }
 
@@ -249,6 +252,8 @@ async function suite(isolation) {
       const closed = new Promise((resolve) => server.close(resolve));
       server.closeAllConnections();
       await closed;
+      const down = await fetch(base).then(() => false, () => true);
+      check(down, `${kind}: the server is stopped`);
       const mark = await b.go(base + '?seed=1');
       await b.waitLine(/scene loaded: Menu/, 'the menu with the server stopped', mark);
       check(true, `${kind}: with the server stopped, a second visit reaches the menu`);

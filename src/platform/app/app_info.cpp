@@ -199,6 +199,18 @@ std::string& refused_storage() {
 }
 }  // namespace
 
+namespace {
+std::function<void(int)>& vibrator() {
+  static std::function<void(int)> v;
+  return v;
+}
+}  // namespace
+
+void vibrate(int milliseconds) {
+  if (vibrator() && milliseconds > 0) vibrator()(milliseconds);
+}
+void set_vibrator(std::function<void(int)> v) { vibrator() = std::move(v); }
+
 void set_saves_refused(std::string why) { refused_storage() = std::move(why); }
 const std::string& saves_refused() { return refused_storage(); }
 

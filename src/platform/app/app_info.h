@@ -36,6 +36,11 @@ void set_link_opener(std::function<bool(const std::string&)> opener);
 void set_saves_refused(std::string why);
 const std::string& saves_refused();
 
+// A short buzz of the device, where it has one and its host lets the game use it (a phone's
+// browser); nothing elsewhere. The host that can puts its handler in.
+void vibrate(int milliseconds);
+void set_vibrator(std::function<void(int)> vibrator);
+
 void quit();
 bool quit_requested();
 void reset_quit();

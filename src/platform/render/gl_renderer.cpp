@@ -4,19 +4,8 @@
 #include <unordered_map>
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-// The browser names every renderer "WebKit WebGL"; its debug extension, where it offers one,
-// tells a software one (SwiftShader) from a graphics card. A malloc'd string, or null.
-EM_JS(char*, ny_unmasked_renderer, (), {
-  var gl = typeof GLctx != = 'undefined' ? GLctx : null;
-  var ext = gl && gl.getExtension('WEBGL_debug_renderer_info');
-  var name = ext ? String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL)) : '';
-  var size = lengthBytesUTF8(name) + 1;
-  var p = _malloc(size);
-  stringToUTF8(name, p, size);
-  return p;
-});
+// The browser's name for the renderer behind WebGL (src/platform/web/browser.js).
+extern "C" char* ny_js_unmasked_renderer();
 #endif
 
 #include "platform/core/log.h"
@@ -72,7 +61,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
   };
   std::string renderer_name = text(GL_RENDERER);
 #ifdef __EMSCRIPTEN__
-  if (char* unmasked = ny_unmasked_renderer()) {
+  if (char* unmasked = ny_js_unmasked_renderer()) {
     if (*unmasked) renderer_name += std::string(" (") + unmasked + ")";
     std::free(unmasked);
   }

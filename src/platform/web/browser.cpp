@@ -8,6 +8,16 @@
 #include "platform/app/app_info.h"
 #include "platform/core/log.h"
 
+// The page's side, in browser.js.
+extern "C" {
+void ny_js_console_line(const char* text);
+void ny_js_ended(int code);
+void ny_js_vibrate(int milliseconds);
+int ny_js_open_link(const char* url);
+int ny_js_mount_saves(const char* dir);
+void ny_js_write_saves();
+}
+
 namespace {
 
 bool g_loaded = false;
@@ -25,14 +35,7 @@ void refuse(const char* why) {
 
 void start_write() {
   g_in_flight = true;
-  EM_ASM({
-    try {
-      FS.syncfs(
-          false, function(err) { Module._ny_saves_written(err ? 0 : 1); });
-    } catch (e) {
-      Module._ny_saves_written(0);
-    }
-  });
+  ny_js_write_saves();
 }
 
 }  // namespace
@@ -59,16 +62,17 @@ EMSCRIPTEN_KEEPALIVE void ny_saves_written(int ok) {
 
 namespace ny::web {
 
-void console_line(const std::string& text) {
-  EM_ASM({ console.log(UTF8ToString($0)); }, text.c_str());
-}
+void console_line(const std::string& text) { ny_js_console_line(text.c_str()); }
 
-void ended(int code) {
-  EM_ASM(
-      {
-        if (Module.onExit) Module.onExit($0);
-      },
-      code);
+void ended(int code) { ny_js_ended(code); }
+
+void vibrate(int milliseconds) { ny_js_vibrate(milliseconds); }
+
+bool open_link(const std::string& url) {
+  const bool opened = ny_js_open_link(url.c_str()) != 0;
+  log_info(std::string(opened ? "opening link: " : "open link: the browser refused to open ") +
+           url);
+  return opened;
 }
 
 void say_threads() {
@@ -82,25 +86,7 @@ void say_threads() {
 }
 
 void SaveSync::load() {
-  const int mounted = EM_ASM_INT(
-      {
-        var dir = UTF8ToString($0);
-        try {
-          FS.mkdir(dir);
-        } catch (e) {
-        }
-        try {
-          if (typeof indexedDB == = 'undefined') return 0;
-          FS.mount(IDBFS, {}, dir);
-          FS.syncfs(
-              true, function(err) { Module._ny_saves_loaded(err ? 0 : 1); });
-          return 1;
-        } catch (e) {
-          return 0;
-        }
-      },
-      dir_.c_str());
-  if (!mounted) ny_saves_loaded(0);
+  if (!ny_js_mount_saves(dir_.c_str())) ny_saves_loaded(0);
 }
 
 bool SaveSync::loaded() const {

@@ -10,6 +10,11 @@ namespace ny::web {
 void console_line(const std::string& text);
 // Tells the page the run is over with this exit code (Module.onExit, when the page set one).
 void ended(int code);
+// A short buzz where the browser offers one (a phone; nothing on a desktop).
+void vibrate(int milliseconds);
+// Opens an address in a new tab, where the browser lets the page (after a tap). The URL has been
+// checked (app::open_link).
+bool open_link(const std::string& url);
 // Says once on the console whether the ad networks run on threads of their own or, without the
 // page's cross-origin isolation, on the frame's clock.
 void say_threads();
