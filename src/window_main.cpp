@@ -12,6 +12,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ads/simulated_ad_networks.h"
 #include "platform/app/app.h"
@@ -101,9 +102,9 @@ class WindowEvents : public EventSource {
     apply_display_options();
     const auto& options = app_.options();
     const glm::vec2 stick = right_stick(static_cast<float>(options.number("stick_dead_zone")));
-    const float speed = kStickLookSpeed *
-                        static_cast<float>(options.number("gamepad_look_sensitivity") /
-                                           options.number("look_sensitivity"));
+    const float speed =
+        kStickLookSpeed * static_cast<float>(options.number("gamepad_look_sensitivity") /
+                                             options.number("look_sensitivity"));
     if (stick != glm::vec2(0.f)) {
       const glm::vec2 d = stick * speed * app_.world().time().unscaled_delta;
       const glm::vec2 p = app_.input().mouse_position();
@@ -212,10 +213,7 @@ class WindowPainter {
   // A player who never chose a quality gets "low" on a software renderer, "high" on a graphics
   // card.
   WindowPainter(App& app, Window& window, GlRenderer& renderer)
-      : app_(app),
-        window_(window),
-        renderer_(renderer),
-        software_(renderer.description().find("llvmpipe") != std::string::npos) {
+      : app_(app), window_(window), renderer_(renderer), software_(renderer.software()) {
     app_.options().set_default_quality(software_ ? "low" : "high");
   }
 
@@ -242,12 +240,17 @@ class WindowPainter {
     if (auto* ads = world.services().find<SimulatedAdNetworks>())
       ad_close = ads->build_commands(screen, frame_.ui);
     // Said once, for the first seconds of the run: the player should know before playing on.
-    if (app_.store().saving_off() && app_.world().time().unscaled_time < kStoreNoticeSeconds) {
+    const bool refused = !app::saves_refused().empty();
+    if ((app_.store().saving_off() || refused) &&
+        app_.world().time().unscaled_time < kStoreNoticeSeconds) {
       const float w = std::min(screen.x - 32.f, 760.f);
       const UiRect box{(screen.x - w) * 0.5f, 16, w, 40};
       frame_.ui.push_back(UiFillRect{box, {0.35f, 0.05f, 0.04f, 0.85f}, 6});
       frame_.ui.push_back(UiText{box,
-                                 "Progress is not being saved: " + app_.store().saving_off_reason(),
+                                 refused ? "Progress is not being saved: the browser keeps no "
+                                           "data for this page"
+                                         : "Progress is not being saved: " +
+                                               app_.store().saving_off_reason(),
                                  18,
                                  {1, 0.92f, 0.85f, 1},
                                  TextAlign::Centre,
@@ -300,9 +303,36 @@ void print_no_window(const std::string& error) {
 
 }  // namespace
 
-int run_window(AppOptions options, const std::string& screenshot, const std::string& display,
-               const std::string& record, const bot::BotOptions* bot_options,
-               const std::string& report) {
+struct WindowRun::Parts {
+  std::unique_ptr<Window> window;
+  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<ScriptRecorder> recorder;
+  std::unique_ptr<App> app;
+  std::unique_ptr<SdlInputSource> source;
+  std::unique_ptr<WindowEvents> events;
+  std::unique_ptr<bot::Bot> bot;
+  std::unique_ptr<SimulatedAdNetworks> ads;
+  std::unique_ptr<WindowPainter> painter;
+  FrameTimes times;
+  std::vector<double> all_times;
+  Uint64 last = 0;
+  double freq = 1;
+  bool fixed_steps = false;
+  float frame_time = 1.f / 60.f;
+  std::string screenshot, record, report;
+  bool finished = false;
+  int code = 0;
+};
+
+std::unique_ptr<WindowRun> WindowRun::start(AppOptions options, const std::string& screenshot,
+                                            const std::string& display, const std::string& record,
+                                            const bot::BotOptions* bot_options,
+                                            const std::string& report, int& code) {
+  auto p = std::make_unique<Parts>();
+  p->screenshot = screenshot;
+  p->record = record;
+  p->report = report;
+  code = 1;
   WindowOptions wopt;
   // The player's display options, read before the window opens (the app reads them again).
   const PlayerOptions player(PlayerOptions::path_for(options.store_path));
@@ -315,16 +345,17 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
   WindowOpenResult opened = Window::open(wopt);
   if (!opened) {
     print_no_window(opened.error);
-    return 1;
+    return nullptr;
   }
-  Window& window = *opened.window;
+  p->window = std::move(opened.window);
+  Window& window = *p->window;
   std::string error;
-  std::unique_ptr<GlRenderer> renderer = GlRenderer::create({}, error);
-  if (!renderer) {
+  p->renderer = GlRenderer::create({}, error);
+  if (!p->renderer) {
     std::fprintf(stderr, "nightyard: cannot draw in this window: %s\n", error.c_str());
-    return 1;
+    return nullptr;
   }
-  log_info("renderer: " + renderer->description());
+  log_info("renderer: " + p->renderer->description());
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   open_controllers();
 
@@ -332,79 +363,112 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
   options.sound = true;
   // A recorded session steps by the fixed frame time, as its playback will, from a seed the
   // script names.
-  std::unique_ptr<ScriptRecorder> recorder;
   if (!record.empty()) {
     if (!options.seed) options.seed = std::random_device{}();
     const std::string scene = options.scene.empty() ? "Menu" : options.scene;
-    recorder = std::make_unique<ScriptRecorder>(
+    p->recorder = std::make_unique<ScriptRecorder>(
         "# Recorded by nightyard --record. Play it back with:\n#   nightyard --headless --scene " +
-        quoted(scene) + " --seed " + std::to_string(*options.seed) +
-        " --script FILE\n");
+        quoted(scene) + " --seed " + std::to_string(*options.seed) + " --script FILE\n");
   }
-  const bool fixed_steps = !screenshot.empty() || recorder;
-  App app(options);
-  if (recorder) app.input().set_recorder(recorder.get());
-  SdlInputSource source(app.input(), &app.axes());
-  source.set_mouse_as_touch(options.touch);
+  p->fixed_steps = !screenshot.empty() || p->recorder;
+  p->frame_time = options.frame_time;
+  p->app = std::make_unique<App>(options);
+  App& app = *p->app;
+  if (p->recorder) app.input().set_recorder(p->recorder.get());
+  p->source = std::make_unique<SdlInputSource>(app.input(), &app.axes());
+  p->source->set_mouse_as_touch(options.touch);
   const glm::ivec2 size = window.size();
-  source.set_window_size(size.x, size.y);
+  p->source->set_window_size(size.x, size.y);
   app.set_screen_size(size);
   // The game says how it wants the cursor; the window makes it so.
   app.cursor().set_on_change([](CursorLock lock, bool visible) {
     SDL_SetRelativeMouseMode(lock == CursorLock::Locked ? SDL_TRUE : SDL_FALSE);
     SDL_ShowCursor(visible && lock != CursorLock::Locked ? SDL_ENABLE : SDL_DISABLE);
   });
-  WindowEvents events(app, window, source);
-  std::unique_ptr<bot::Bot> bot;
-  if (bot_options) bot = std::make_unique<bot::Bot>(app, *bot_options, &events);
-  app.set_event_source(bot ? static_cast<EventSource*>(bot.get()) : &events);
-  UiSystem::of(app.world()).set_renderer(renderer.get());
-  if (!app.start()) return 1;
-  SimulatedAdNetworks ads(app.settings(), app.world());
-  WindowPainter painter(app, window, *renderer);
+  p->events = std::make_unique<WindowEvents>(app, window, *p->source);
+  if (bot_options) p->bot = std::make_unique<bot::Bot>(app, *bot_options, p->events.get());
+  app.set_event_source(p->bot ? static_cast<EventSource*>(p->bot.get()) : p->events.get());
+  UiSystem::of(app.world()).set_renderer(p->renderer.get());
+  if (!app.start()) return nullptr;
+  p->ads = std::make_unique<SimulatedAdNetworks>(app.settings(), app.world());
+  p->painter = std::make_unique<WindowPainter>(app, window, *p->renderer);
+  p->last = SDL_GetPerformanceCounter();
+  p->freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  code = 0;
+  return std::unique_ptr<WindowRun>(new WindowRun(std::move(p)));
+}
 
-  FrameTimes times;
-  Uint64 last = SDL_GetPerformanceCounter();
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  while (!app.should_stop()) {
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const double dt = static_cast<double>(now - last) / freq;
-    last = now;
-    times.add(dt);
-    // A screenshot run steps like a headless one, so the picture does not depend on the speed
-    // of the machine.
-    app.frame(fixed_steps ? options.frame_time : static_cast<float>(dt));
-    events.set_ad_close(painter.draw(events.overlay(), times));
-    // The player's frame-rate cap (0: none): the rest of the frame's share is slept away.
-    const auto* player_options = app.world().services().find<PlayerOptions>();
-    const double cap = player_options ? player_options->number("frame_rate_cap") : 0;
-    if (cap > 0 && screenshot.empty()) {
-      const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-      const double left = 1.0 / cap - spent;
-      if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
-    }
+WindowRun::WindowRun(std::unique_ptr<Parts> parts) : p_(std::move(parts)) {}
+
+WindowRun::~WindowRun() { finish(); }
+
+App& WindowRun::app() { return *p_->app; }
+
+const std::vector<double>& WindowRun::frame_times() const { return p_->all_times; }
+
+bool WindowRun::frame(bool may_sleep) {
+  Parts& p = *p_;
+  App& app = *p.app;
+  if (p.finished || app.should_stop()) return false;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double dt = static_cast<double>(now - p.last) / p.freq;
+  p.last = now;
+  p.times.add(dt);
+  p.all_times.push_back(dt);
+  // A screenshot run steps like a headless one, so the picture does not depend on the speed
+  // of the machine.
+  app.frame(p.fixed_steps ? p.frame_time : static_cast<float>(dt));
+  p.events->set_ad_close(p.painter->draw(p.events->overlay(), p.times));
+  // The player's frame-rate cap (0: none): the rest of the frame's share is slept away.
+  const auto* player_options = app.world().services().find<PlayerOptions>();
+  const double cap = player_options ? player_options->number("frame_rate_cap") : 0;
+  if (may_sleep && cap > 0 && p.screenshot.empty()) {
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / p.freq;
+    const double left = 1.0 / cap - spent;
+    if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
   }
+  return !app.should_stop();
+}
+
+int WindowRun::finish() {
+  Parts& p = *p_;
+  if (p.finished) return p.code;
+  p.finished = true;
+  App& app = *p.app;
   bool screenshot_failed = false;
-  if (!screenshot.empty()) {
-    if (save_png(screenshot, *renderer))
-      log_info("screenshot written: " + screenshot);
+  if (!p.screenshot.empty()) {
+    if (save_png(p.screenshot, *p.renderer))
+      log_info("screenshot written: " + p.screenshot);
     else
       screenshot_failed = true;
   }
   app.finish();
-  if (recorder) {
+  if (p.recorder) {
     app.input().set_recorder(nullptr);
     std::string why;
-    if (recorder->write(record, why))
-      log_info("input recorded: " + record);
+    if (p.recorder->write(p.record, why))
+      log_info("input recorded: " + p.record);
     else
       log_error("record: " + why);
   }
   app.set_event_source(nullptr);
   UiSystem::of(app.world()).set_renderer(nullptr);
   int code = app.exit_code();
-  if (bot) code = bot::finish_bot_run(*bot, report, code);
-  return screenshot_failed && code == 0 ? 1 : code;
+  if (p.bot) code = bot::finish_bot_run(*p.bot, p.report, code);
+  p.code = screenshot_failed && code == 0 ? 1 : code;
+  return p.code;
+}
+
+int run_window(AppOptions options, const std::string& screenshot, const std::string& display,
+               const std::string& record, const bot::BotOptions* bot_options,
+               const std::string& report) {
+  int code = 0;
+  std::unique_ptr<WindowRun> run =
+      WindowRun::start(std::move(options), screenshot, display, record, bot_options, report, code);
+  if (!run) return code;
+  while (run->frame()) {
+  }
+  return run->finish();
 }
 
 }  // namespace ny

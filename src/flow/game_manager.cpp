@@ -1,5 +1,7 @@
 #include "flow/game_manager.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -51,10 +53,16 @@ constexpr float kLookScale = 0.13f;
 }  // namespace
 
 std::string GameManager::format_slider_value(float v) {
+#ifdef __EMSCRIPTEN__
+  // The browser's C++ library has no floating-point to_chars; the slider's values are small
+  // enough that the shortest form never takes an exponent.
+  std::string s = fmt::format("{}", v);
+#else
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   if (r.ec != std::errc()) return "0";
   std::string s(buf, r.ptr);
+#endif
   if (s == "-0") s = "0";
   return s;
 }

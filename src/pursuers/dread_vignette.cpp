@@ -1,6 +1,5 @@
 #include "pursuers/dread_vignette.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>

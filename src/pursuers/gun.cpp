@@ -5,6 +5,7 @@
 #include "ads/ads_controller.h"
 #include "flow/game_manager.h"
 #include "platform/anim/animator.h"
+#include "platform/app/app_info.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
@@ -64,6 +65,10 @@ void Gun::update() {
   if (Text* counter = BulletCounter.get()) counter->set_text(std::to_string(Bullets));
 }
 
+namespace {
+constexpr int kShotBuzzMs = 40;
+}  // namespace
+
 // The mouse is the gun's while the cursor is captured and no pause (the player's or an ad's)
 // holds: otherwise a click is the panel's, or takes the cursor back.
 bool Gun::mouse_aims() const {
@@ -88,6 +93,7 @@ void Gun::Shoot() {
     return;
   }
   --Bullets;
+  app::vibrate(kShotBuzzMs);
   if (Animator* a = m_Animator.get()) a->play("GunShoot", -1, 0);
   if (ShootEffect) effect_at_muzzle(*ShootEffect);
   if (GameObject* monster = Stalker.get()) monster->require_component<ny::Stalker>().Hit();

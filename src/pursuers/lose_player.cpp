@@ -6,6 +6,7 @@
 #include "flow/day_switcher.h"
 #include "flow/game_manager.h"
 #include "flow/win_collider.h"
+#include "platform/app/app_info.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
 #include "platform/level/registry.h"
@@ -40,6 +41,10 @@ void LosePlayer::trigger_enter(Component& other) {
   if (body_tagged(other, "Enemy")) Lose();
 }
 
+namespace {
+constexpr int kCatchBuzzMs = 200;
+}  // namespace
+
 void LosePlayer::Lose() {
   if (player_out(world())) return;  // through the exit: the night is won, nothing catches
   Stalker = handle_of(world().find_by_tag("Enemy"));
@@ -55,7 +60,10 @@ void LosePlayer::Lose() {
   // two granted videos would cost the player two nights.
   const bool first = !Catched;
   Catched = true;
-  if (first) Manager->require_component<DaySwitcher>().DaySwitch();
+  if (first) {
+    app::vibrate(kCatchBuzzMs);
+    Manager->require_component<DaySwitcher>().DaySwitch();
+  }
 }
 
 void LosePlayer::Turn() {

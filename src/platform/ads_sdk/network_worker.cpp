@@ -11,6 +11,17 @@
 
 namespace ny::ads_sdk {
 
+namespace {
+// A build without threads (a browser page that is not cross-origin isolated) runs the tasks on
+// the caller's thread while the frame waits for them, in advance() and settle(): the same tasks
+// in the same order as the worker thread runs them on the driven clock.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kInline = true;
+#else
+constexpr bool kInline = false;
+#endif
+}  // namespace
+
 struct NetworkWorker::State {
   std::string name;
   mutable std::mutex mutex;
@@ -44,6 +55,31 @@ struct NetworkWorker::State {
     return key.first <= now() && (clock != ClockKind::Driven || task.ready <= epoch);
   }
 
+  // Inline only: runs the tasks that may run now, those they post for now included. The lock
+  // is held by the caller and let go while a task runs.
+  void run_due(std::unique_lock<std::mutex>& lock) {
+    while (!stopping && !running && front_runnable()) {
+      std::function<void()> task = std::move(tasks.begin()->second.run);
+      tasks.erase(tasks.begin());
+      running = true;
+      lock.unlock();
+      run_task(name, task);
+      task = nullptr;
+      lock.lock();
+      running = false;
+    }
+  }
+
+  static void run_task(const std::string& name, std::function<void()>& task) {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      log_error(name + " ad network: an event handler threw: " + e.what());
+    } catch (...) {
+      log_error(name + " ad network: an event handler threw");
+    }
+  }
+
   Clock::duration scaled(double seconds) const {
     const double wall = seconds > 0.0 ? seconds * time_scale : 0.0;
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall));
@@ -57,6 +93,7 @@ NetworkWorker::NetworkWorker(std::string name, double time_scale, ClockKind cloc
   state_->time_scale = time_scale > 0.0 ? time_scale : 0.0;
   // The thread keeps its own reference, so it can outlive this object if stopped from within.
   std::shared_ptr<State> state = state_;
+  if (kInline) return;
   std::unique_lock lock(state_->mutex);
   thread_ = std::thread([state] { run_loop(state); });
   state_->worker = thread_.get_id();
@@ -82,13 +119,7 @@ void NetworkWorker::run_loop(const std::shared_ptr<State>& state) {
     state->tasks.erase(state->tasks.begin());
     state->running = true;
     lock.unlock();
-    try {
-      task();
-    } catch (const std::exception& e) {
-      log_error(state->name + " ad network: an event handler threw: " + e.what());
-    } catch (...) {
-      log_error(state->name + " ad network: an event handler threw");
-    }
+    State::run_task(state->name, task);
     task = nullptr;  // captured objects go before the next task runs
     lock.lock();
     state->running = false;
@@ -102,10 +133,11 @@ void NetworkWorker::post_after(double seconds, std::function<void()> task) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return;
   const auto due = state_->now() + state_->scaled(seconds);
-  const bool own = std::this_thread::get_id() == state_->worker;
+  const bool own = kInline ? state_->running : std::this_thread::get_id() == state_->worker;
   const std::uint64_t ready =
       state_->clock == ClockKind::Driven && !own ? state_->epoch + 1 : state_->epoch;
-  state_->tasks.emplace(std::make_pair(due, state_->next_seq++), State::Task{std::move(task), ready});
+  state_->tasks.emplace(std::make_pair(due, state_->next_seq++),
+                        State::Task{std::move(task), ready});
   state_->wake.notify_one();
 }
 
@@ -138,7 +170,7 @@ double NetworkWorker::seconds_until(Clock::time_point moment) const {
 }
 
 void NetworkWorker::wait_idle() const {
-  if (on_worker_thread()) return;
+  if (kInline || on_worker_thread()) return;
   std::unique_lock lock(state_->mutex);
   state_->idle.wait(lock, [this] { return !state_->running; });
 }
@@ -150,11 +182,12 @@ NetworkWorker::ClockKind NetworkWorker::clock() const {
 
 void NetworkWorker::advance(double wall_seconds) {
   if (!(wall_seconds > 0.0)) return;
-  std::lock_guard lock(state_->mutex);
+  std::unique_lock lock(state_->mutex);
   if (state_->clock != ClockKind::Driven) return;
   state_->driven_now +=
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall_seconds));
   ++state_->epoch;
+  if (kInline) return state_->run_due(lock);
   // The thread is woken only when the clock reaches its first task: a frame that brings nothing
   // due costs no switch to it and back.
   if (state_->front_runnable()) state_->wake.notify_all();
@@ -165,6 +198,7 @@ void NetworkWorker::settle() const {
   std::unique_lock lock(state_->mutex);
   if (state_->clock == ClockKind::Driven) {
     ++state_->epoch;  // what was posted since the last wait may run now
+    if (kInline) return state_->run_due(lock);
     if (state_->front_runnable()) state_->wake.notify_all();
   }
   state_->idle.wait(lock, [this] {
@@ -173,7 +207,13 @@ void NetworkWorker::settle() const {
   });
 }
 
-bool NetworkWorker::on_worker_thread() const { return std::this_thread::get_id() == thread_id(); }
+bool NetworkWorker::on_worker_thread() const {
+  if (kInline) {
+    std::lock_guard lock(state_->mutex);
+    return state_->running;
+  }
+  return std::this_thread::get_id() == thread_id();
+}
 
 std::thread::id NetworkWorker::thread_id() const {
   std::lock_guard lock(state_->mutex);

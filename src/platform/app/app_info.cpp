@@ -175,6 +175,10 @@ bool open_link(std::string_view url) {
   }
   const std::string u(url);
   if (opener()) return opener()(u);
+#ifdef __EMSCRIPTEN__
+  log_warning("open link: nothing opens links in this build: " + u);
+  return false;
+#else
   // xdg-open gets the address as one argument; no shell ever sees it.
   pid_t pid = 0;
   char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(u.c_str()), nullptr};
@@ -185,7 +189,30 @@ bool open_link(std::string_view url) {
   log_info("opening link: " + u);
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();  // reap the launcher
   return true;
+#endif
 }
+
+namespace {
+std::string& refused_storage() {
+  static std::string why;
+  return why;
+}
+}  // namespace
+
+namespace {
+std::function<void(int)>& vibrator() {
+  static std::function<void(int)> v;
+  return v;
+}
+}  // namespace
+
+void vibrate(int milliseconds) {
+  if (vibrator() && milliseconds > 0) vibrator()(milliseconds);
+}
+void set_vibrator(std::function<void(int)> v) { vibrator() = std::move(v); }
+
+void set_saves_refused(std::string why) { refused_storage() = std::move(why); }
+const std::string& saves_refused() { return refused_storage(); }
 
 void quit() { g_quit = true; }
 bool quit_requested() { return g_quit; }

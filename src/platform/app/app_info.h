@@ -31,6 +31,16 @@ bool link_is_openable(std::string_view url);
 // Headless runs and tests replace the opener (nothing is started then).
 void set_link_opener(std::function<bool(const std::string&)> opener);
 
+// Why the saved state cannot be kept at all in this run (a browser that keeps no data for the
+// page); empty when it can. The window tells the player.
+void set_saves_refused(std::string why);
+const std::string& saves_refused();
+
+// A short buzz of the device, where it has one and its host lets the game use it (a phone's
+// browser); nothing elsewhere. The host that can puts its handler in.
+void vibrate(int milliseconds);
+void set_vibrator(std::function<void(int)> vibrator);
+
 void quit();
 bool quit_requested();
 void reset_quit();

@@ -81,6 +81,15 @@ int SceneManager::active_index() const {
   return it == order.end() ? -1 : static_cast<int>(it - order.begin());
 }
 
+namespace {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// A browser build without threads reads the file in the frame that first polls the load.
+constexpr auto kReadOn = std::launch::deferred;
+#else
+constexpr auto kReadOn = std::launch::async;
+#endif
+}  // namespace
+
 std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
   auto load = std::make_shared<SceneLoad>();
   load->scene_ = name;
@@ -93,10 +102,9 @@ std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
   SceneLoad* raw = load.get();
   // Reading and parsing the file happen on a worker; building the objects must wait for the
   // main thread at the end of a frame.
-  load->parsed_ =
-      std::async(std::launch::async, [lib, name, raw]() -> std::optional<nlohmann::json> {
-        return lib->read_scene(name, raw->errors_);
-      });
+  load->parsed_ = std::async(kReadOn, [lib, name, raw]() -> std::optional<nlohmann::json> {
+    return lib->read_scene(name, raw->errors_);
+  });
   loads_.push_back(load);
   return load;
 }
@@ -105,7 +113,7 @@ void SceneManager::poll() {
   for (auto& l : loads_) {
     if (l->switch_asked_ || l->failed_ || !l->parsed_.valid()) continue;
     if (wait_for_loads_) l->parsed_.wait();
-    if (l->parsed_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+    if (l->parsed_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) continue;
     auto parsed = l->parsed_.get();
     if (!parsed) {
       for (const auto& e : l->errors_) log_error(e);

@@ -1,5 +1,6 @@
 #include "platform/input/script.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -109,8 +110,20 @@ bool split_words(std::string_view s, std::vector<std::string>& words, Fault& fau
 bool parse_double(std::string_view s, double& out) {
   if (s.empty()) return false;
   double v = 0.0;
+#ifdef __EMSCRIPTEN__
+  // The browser's C++ library has no floating-point from_chars: strtod, held to the same form
+  // (no space, plus sign or hexadecimal).
+  if (s.front() == '+' || std::isspace(static_cast<unsigned char>(s.front())) ||
+      s.find_first_of("xX") != std::string_view::npos)
+    return false;
+  const std::string text(s);
+  char* stop = nullptr;
+  v = std::strtod(text.c_str(), &stop);
+  if (stop != text.c_str() + text.size() || !std::isfinite(v)) return false;
+#else
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+#endif
   out = v;
   return true;
 }

@@ -50,6 +50,16 @@ std::string decode_part(std::string_view text) {
   return out;
 }
 
+bool has_scheme(std::string_view url, std::string_view scheme) {
+  if (url.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != scheme[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string encode_form(const FormFields& fields) {
@@ -79,6 +89,17 @@ FormFields decode_form(std::string_view body) {
     }
   }
   return fields;
+}
+
+std::string post_url_problem(std::string_view url) {
+  if (!has_scheme(url, "http://") && !has_scheme(url, "https://")) {
+    return "URL rejected: only http:// and https:// addresses can be posted to";
+  }
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F) return "URL rejected: it contains a space or a control character";
+  }
+  return {};
 }
 
 }  // namespace ny

@@ -22,4 +22,9 @@ std::string encode_form(const FormFields& fields);
 // empty pieces ("a=1&&b=2") are skipped. Never fails.
 FormFields decode_form(std::string_view body);
 
+// Why a URL is refused before any HTTP client sees it, or empty: only http:// and https://
+// addresses are posted to. A client that reads the URL as a C string would silently post
+// somewhere else after a NUL; other control bytes and spaces are never valid either.
+std::string post_url_problem(std::string_view url);
+
 }  // namespace ny

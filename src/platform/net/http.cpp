@@ -56,29 +56,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-bool has_scheme(std::string_view url, std::string_view scheme) {
-  if (url.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != scheme[i]) return false;
-  }
-  return true;
-}
-
-// Why a URL is refused before it reaches curl, or empty. curl reads the URL as a C string, so a
-// NUL would silently post somewhere else; other control bytes and spaces are never valid.
-std::string url_problem(std::string_view url) {
-  if (!has_scheme(url, "http://") && !has_scheme(url, "https://")) {
-    return "URL rejected: only http:// and https:// addresses can be posted to";
-  }
-  for (const char ch : url) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7F) return "URL rejected: it contains a space or a control character";
-  }
-  return {};
-}
-
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -247,7 +224,7 @@ HttpRequestId HttpClient::post_form(std::string url, FormFields fields, Done don
   Shared& s = *shared_;
   auto t = std::make_unique<Transfer>();
   t->body = encode_form(fields);
-  std::string problem = url_problem(url);
+  std::string problem = post_url_problem(url);
   t->url = std::move(url);
 
   std::unique_lock lock(s.mutex);

@@ -1,12 +1,11 @@
 #include "platform/render/gl_frame_target.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
 
 namespace ny {
 

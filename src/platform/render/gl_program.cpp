@@ -1,8 +1,8 @@
 #include "platform/render/gl_program.h"
 
-#include <epoxy/gl.h>
-
 #include <vector>
+
+#include "platform/render/gl_api.h"
 
 namespace ny {
 
@@ -26,7 +26,8 @@ std::string program_log(GLuint program) {
 
 GLuint compile(GLenum kind, const char* source, const std::string& what, std::string& error) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[] = {gl::kShaderPrelude, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

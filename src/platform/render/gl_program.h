@@ -12,7 +12,8 @@ class GlProgram {
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
-  // Compiles and links; on failure `error` holds the driver's log, prefixed with `name`.
+  // Compiles and links, each source after the target's version and precision lines
+  // (gl::kShaderPrelude); on failure `error` holds the driver's log, prefixed with `name`.
   bool build(const char* name, const char* vertex_source, const char* fragment_source,
              std::string& error);
   void use() const;

@@ -1,10 +1,15 @@
 #include "platform/render/gl_renderer.h"
 
-#include <epoxy/gl.h>
-
+#include <cstdlib>
 #include <unordered_map>
 
+#ifdef __EMSCRIPTEN__
+// The browser's name for the renderer behind WebGL (src/platform/web/browser.js).
+extern "C" char* ny_js_unmasked_renderer();
+#endif
+
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_frame_target.h"
 #include "platform/render/gl_scene_pass.h"
 #include "platform/render/gl_ui_pass.h"
@@ -23,6 +28,7 @@ struct GlRenderer::Impl {
   std::unordered_map<TextureId, unsigned> textures;
   TextureId next_texture = 1;
   std::string description;
+  bool software = false;
   bool warned_viewport = false;
   bool warned_target = false;
   int gl_errors_logged = 0;
@@ -36,12 +42,14 @@ GlRenderer::~GlRenderer() {
 
 std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
                                                std::string& error) {
+#ifndef NY_GLES
   if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
     error = "render: OpenGL 3.3 or newer is needed (this context offers " +
             std::to_string(epoxy_gl_version() / 10) + "." +
             std::to_string(epoxy_gl_version() % 10) + ")";
     return nullptr;
   }
+#endif
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
   Impl& impl = *renderer->impl_;
   impl.options = options;
@@ -51,15 +59,19 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
     const auto* s = reinterpret_cast<const char*>(glGetString(name));
     return std::string(s ? s : "?");
   };
-  impl.description = text(GL_VERSION) + ", " + text(GL_RENDERER);
-  log_info("render: OpenGL " + impl.description);
-  if (impl.options.msaa_samples < 0) {
-    const std::string renderer_name = text(GL_RENDERER);
-    const bool software = renderer_name.find("llvmpipe") != std::string::npos ||
-                          renderer_name.find("softpipe") != std::string::npos ||
-                          renderer_name.find("SwiftShader") != std::string::npos;
-    impl.options.msaa_samples = software ? 0 : 4;
+  std::string renderer_name = text(GL_RENDERER);
+#ifdef __EMSCRIPTEN__
+  if (char* unmasked = ny_js_unmasked_renderer()) {
+    if (*unmasked) renderer_name += std::string(" (") + unmasked + ")";
+    std::free(unmasked);
   }
+#endif
+  impl.description = text(GL_VERSION) + ", " + renderer_name;
+  log_info("render: OpenGL " + impl.description);
+  impl.software = renderer_name.find("llvmpipe") != std::string::npos ||
+                  renderer_name.find("softpipe") != std::string::npos ||
+                  renderer_name.find("SwiftShader") != std::string::npos;
+  if (impl.options.msaa_samples < 0) impl.options.msaa_samples = impl.software ? 0 : 4;
   while (glGetError() != GL_NO_ERROR) {
   }
   return renderer;
@@ -86,7 +98,7 @@ void GlRenderer::draw(const RenderFrame& frame) {
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(frame.clear_color.x, frame.clear_color.y, frame.clear_color.z, frame.clear_color.w);
-  glClearDepth(1.0);
+  glClearDepthf(1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   const float aspect =
@@ -137,6 +149,8 @@ void GlRenderer::destroy_texture(TextureId texture) {
 const RenderStats& GlRenderer::stats() const { return impl_->stats; }
 const Font& GlRenderer::font() const { return impl_->font; }
 const std::string& GlRenderer::description() const { return impl_->description; }
+
+bool GlRenderer::software() const { return impl_->software; }
 
 RgbaImage GlRenderer::read_pixels() const { return impl_->target.read(); }
 

@@ -40,6 +40,8 @@ class GlRenderer final : public Renderer {
   bool save_png(const std::string& path) const;
   // "version, renderer" as the driver names them, for the log.
   const std::string& description() const;
+  // Drawn on the CPU (Mesa's llvmpipe or softpipe, SwiftShader), where every pixel counts.
+  bool software() const;
 
  private:
   GlRenderer();

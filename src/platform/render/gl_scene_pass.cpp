@@ -1,7 +1,5 @@
 #include "platform/render/gl_scene_pass.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
@@ -10,249 +8,14 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/rgba_image.h"
+#include "platform/render/shader_sources.h"
 
 namespace ny {
 
 namespace {
-
-const char* const kVertexShader = R"(#version 330 core
-invariant gl_Position;  // the depth pre-pass works the place out the same way
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_view_projection;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
-// 1: lay the texture on each face along the object's own axes in metres of the scaled shape
-// (the built-in shapes), 0: the mesh's own coordinates.
-uniform int u_uv_mode;
-uniform float u_tile;
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
-void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
-  v_world = world.xyz;
-  v_normal = u_normal_matrix * a_normal;
-  if (u_uv_mode == 1) {
-    vec3 size = vec3(length(u_model[0].xyz), length(u_model[1].xyz), length(u_model[2].xyz));
-    // Measured from the shape's corner, with pictures upright on the walls.
-    vec3 p = (a_position + vec3(0.5)) * size;
-    vec3 an = abs(a_normal);
-    vec2 uv = an.x > an.y && an.x > an.z ? vec2(p.z, size.y - p.y)
-                                         : (an.y > an.z ? p.xz : vec2(p.x, size.y - p.y));
-    v_uv = uv / u_tile;
-  } else {
-    v_uv = a_uv;
-  }
-  gl_Position = u_view_projection * world;
-}
-)";
-
-// Colours arrive as display values and are lit in linear light. Lights carry their intensity in
-// their colour; local lights pack their range, cone and softness into the w components.
-const char* const kFragmentShader = R"(#version 330 core
-const int kMaxDirectional = 4;
-const int kMaxLocal = 32;
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-out vec4 o_color;
-uniform sampler2D u_texture;  // sRGB, so a sample is already linear
-uniform int u_has_texture;
-#if DETAIL
-// The relief: a normal picture laid on as the texture is (linear data, not colour).
-uniform sampler2D u_normal_map;
-uniform int u_has_normal_map;
-uniform float u_normal_scale;
-#endif
-uniform vec3 u_camera_position;
-uniform vec4 u_color;     // linear colour (the material's, made linear once per item), alpha
-uniform vec3 u_emission;  // linear
-uniform float u_specular;
-uniform float u_shininess;
-uniform int u_double_sided;
-uniform vec3 u_ambient_sky;
-uniform vec3 u_ambient_ground;
-uniform int u_directional_count;
-uniform vec3 u_directional_to_light[kMaxDirectional];
-uniform vec3 u_directional_color[kMaxDirectional];
-uniform int u_local_count;
-// The local lights that can reach this item (indices into the arrays below): a fragment loops
-// over these only, which is most of the cost of a lamp-lit yard on a software renderer.
-const int kMaxItemLights = 16;
-uniform int u_item_light_count;
-uniform int u_item_lights[kMaxItemLights];
-uniform vec4 u_local_position[kMaxLocal];   // xyz, w: 1 / range
-uniform vec4 u_local_direction[kMaxLocal];  // spot axis, w: cosine of the cone's edge (-2: point)
-uniform vec4 u_local_color[kMaxLocal];      // linear colour x intensity, w: cosine of full light
-uniform int u_fog_mode;
-uniform vec3 u_fog_color;
-uniform vec3 u_fog;  // start, end, density
-uniform vec4 u_vignette;   // colour, strength
-uniform float u_brightness;  // the player's brightness: scales the light before display
-uniform vec2 u_viewport;   // the pixels drawn into
-// The local lights with shadow maps (SHADOWS of them, compiled in only as many as the frame
-// has: a software renderer runs both sides of a branch, so an unused shadow test would cost
-// every pixel): their indices, which of them reach this item (bit k for map k; they are then
-// not in the item's list), their view-projections and their depths.
-#if SHADOWS > 0
-uniform int u_shadow_light[SHADOWS];
-uniform int u_item_shadowed;
-uniform mat4 u_shadow_matrix[SHADOWS];
-uniform sampler2DShadow u_shadow_map[SHADOWS];
-
-// How much of a shadowed light reaches this point: four taps of the depth comparison.
-float lit_fraction(sampler2DShadow map, mat4 matrix, vec3 world, vec3 n, vec3 l) {
-  vec4 clip = matrix * vec4(world + n * 0.04, 1.0);
-  if (clip.w <= 0.0) return 1.0;
-  vec3 p = clip.xyz / clip.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = 0.0008 + 0.0025 * (1.0 - max(dot(n, l), 0.0));
-  vec2 texel = 1.0 / vec2(textureSize(map, 0));
-  float sum = 0.0;
-  sum += texture(map, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-  sum += texture(map, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-  sum += texture(map, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-  sum += texture(map, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
-  return sum * 0.25;
-}
-#endif
-
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 to_display(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
-
-// 1 at the light, nothing at its range; the inverse-square-like middle keeps pools of lamp light
-// bright at the centre and soft at the rim.
-float falloff(float distance_over_range) {
-  float x = distance_over_range * distance_over_range;
-  float edge = clamp(1.0 - x * x, 0.0, 1.0);
-  return edge * edge / (1.0 + 8.0 * x);
-}
-
-vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 base) {
-  float facing = dot(n, l);
-  if (facing <= 0.0) return vec3(0.0);
-  vec3 h = normalize(l + v);
-  float highlight = u_specular * pow(max(dot(n, h), 0.0), u_shininess);
-  return radiance * facing * (base + vec3(highlight));
-}
-
-// Local light `i` at this point, `lit`: the share its shadow map lets through.
-vec3 local_light(int i, vec3 n, vec3 v, vec3 base, float lit) {
-  vec3 to_light = u_local_position[i].xyz - v_world;
-  float d = length(to_light);
-  vec3 l = to_light / max(d, 1e-4);
-  float amount = falloff(d * u_local_position[i].w);
-  if (u_local_direction[i].w > -1.5) {
-    amount *= smoothstep(u_local_direction[i].w, u_local_color[i].w,
-                         dot(-l, u_local_direction[i].xyz));
-  }
-  amount *= lit;
-  if (amount <= 0.0) return vec3(0.0);
-  return shade(n, v, l, u_local_color[i].rgb * amount, base);
-}
-
-#if DETAIL
-// The surface's normal tilted by the normal map, in a frame along the picture's axes worked out
-// from how the place and the picture's coordinates change across the pixel (no tangents needed).
-vec3 relief(vec3 n) {
-  vec3 dp1 = dFdx(v_world), dp2 = dFdy(v_world);
-  vec2 duv1 = dFdx(v_uv), duv2 = dFdy(v_uv);
-  vec3 across2 = cross(dp2, n), across1 = cross(n, dp1);
-  vec3 t = across2 * duv1.x + across1 * duv2.x;
-  vec3 b = across2 * duv1.y + across1 * duv2.y;
-  float size = max(dot(t, t), dot(b, b));
-  if (size <= 1e-20) return n;
-  float k = inversesqrt(size);
-  vec3 m = texture(u_normal_map, v_uv).xyz * 2.0 - 1.0;
-  m.xy *= u_normal_scale;
-  return normalize(mat3(t * k, b * k, n) * m);
-}
-#endif
-
-void main() {
-  vec3 n = normalize(v_normal);
-  if (u_double_sided != 0 && !gl_FrontFacing) n = -n;
-#if DETAIL
-  if (u_has_normal_map != 0) n = relief(n);
-#endif
-  vec3 to_camera = u_camera_position - v_world;
-  float distance = length(to_camera);
-  vec3 v = to_camera / max(distance, 1e-4);
-  vec3 base = u_color.rgb;
-  if (u_has_texture != 0) base *= texture(u_texture, v_uv).rgb;
-
-  vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5) * base;
-  for (int i = 0; i < u_directional_count; ++i) {
-    light += shade(n, v, u_directional_to_light[i], u_directional_color[i], base);
-  }
-  for (int k = 0; k < u_item_light_count; ++k) {
-    light += local_light(u_item_lights[k], n, v, base, 1.0);
-  }
-#if SHADOWS > 0
-  if ((u_item_shadowed & 1) != 0) {
-    int i = u_shadow_light[0];
-    vec3 l = normalize(u_local_position[i].xyz - v_world);
-    float lit = lit_fraction(u_shadow_map[0], u_shadow_matrix[0], v_world, n, l);
-    light += local_light(i, n, v, base, lit);
-  }
-#endif
-#if SHADOWS > 1
-  if ((u_item_shadowed & 2) != 0) {
-    int i = u_shadow_light[1];
-    vec3 l = normalize(u_local_position[i].xyz - v_world);
-    float lit = lit_fraction(u_shadow_map[1], u_shadow_matrix[1], v_world, n, l);
-    light += local_light(i, n, v, base, lit);
-  }
-#endif
-  light += u_emission;
-
-  float fog = 0.0;
-  if (u_fog_mode == 1) {
-    fog = clamp((distance - u_fog.x) / max(u_fog.y - u_fog.x, 1e-4), 0.0, 1.0);
-  } else if (u_fog_mode == 2) {
-    fog = 1.0 - exp(-u_fog.z * distance);
-  } else if (u_fog_mode == 3) {
-    float k = u_fog.z * distance;
-    fog = 1.0 - exp(-k * k);
-  }
-  vec3 display = to_display(mix(light, u_fog_color, fog) * u_brightness);
-  if (u_vignette.a > 0.0) {
-    vec2 p = gl_FragCoord.xy / u_viewport * 2.0 - 1.0;
-    float r = sqrt(p.x * p.x * 0.8 + p.y * p.y);
-    float edge = smoothstep(0.55, 1.3, r);
-    display = mix(display, u_vignette.rgb, edge * u_vignette.a);
-  }
-  // A little noise below one step of 8-bit colour hides banding in the dark gradients.
-  float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-  o_color = vec4(display + (noise - 0.5) / 255.0, u_color.a);
-}
-)";
-
-const char* const kDepthVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-uniform mat4 u_light_model;  // the light's view-projection times the item's model
-void main() { gl_Position = u_light_model * vec4(a_position, 1.0); }
-)";
-
-const char* const kDepthFragmentShader = R"(#version 330 core
-void main() {}
-)";
-
-// The opaque items' depth alone, with the same vertex transform as the shading pass.
-const char* const kPrepassVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-uniform mat4 u_view_projection;
-uniform mat4 u_model;
-invariant gl_Position;
-void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
-  gl_Position = u_view_projection * world;
-}
-)";
 
 constexpr int kShadowSize = 1024;
 static_assert(kMaxShadowMaps == 2, "the shader and the texture units are written for two maps");
@@ -289,13 +52,12 @@ bool GlScenePass::init(std::string& error) {
   for (std::size_t variant = 0; variant < programs_.size(); ++variant) {
     const int maps = static_cast<int>(variant % (kMaxShadowMaps + 1));
     const bool detail = variant > kMaxShadowMaps;
-    std::string fragment = kFragmentShader;
-    fragment.insert(fragment.find('\n') + 1, "#define SHADOWS " + std::to_string(maps) +
-                                                 "\n#define DETAIL " + (detail ? "1" : "0") + "\n");
+    const std::string fragment = "#define SHADOWS " + std::to_string(maps) + "\n#define DETAIL " +
+                                 (detail ? "1" : "0") + "\n" + shaders::kSceneFrag;
     GlProgram& program = programs_[variant];
     const std::string title =
         "scene, " + std::to_string(maps) + " shadow maps" + (detail ? ", with surface detail" : "");
-    if (!program.build(title.c_str(), kVertexShader, fragment.c_str(), error)) return false;
+    if (!program.build(title.c_str(), shaders::kSceneVert, fragment.c_str(), error)) return false;
     const auto at = [&](const char* name) { return program.uniform(name); };
     uniforms_[variant] = {at("u_view_projection"),
                           at("u_model"),
@@ -342,11 +104,11 @@ bool GlScenePass::init(std::string& error) {
     glUniform1i(u.normal_map, 2);
     glUniform1i(u.uv_mode, 1);
   }
-  if (!prepass_program_.build("depth pre-pass", kPrepassVertexShader, kDepthFragmentShader, error))
+  if (!prepass_program_.build("depth pre-pass", shaders::kPrepassVert, shaders::kDepthFrag, error))
     return false;
   prepass_view_projection_ = prepass_program_.uniform("u_view_projection");
   prepass_model_ = prepass_program_.uniform("u_model");
-  if (!depth_program_.build("shadow depth", kDepthVertexShader, kDepthFragmentShader, error))
+  if (!depth_program_.build("shadow depth", shaders::kShadowDepthVert, shaders::kDepthFrag, error))
     return false;
   u_light_model_ = depth_program_.uniform("u_light_model");
   for (int k = 0; k < kMaxShadowMaps; ++k) {
@@ -355,7 +117,7 @@ bool GlScenePass::init(std::string& error) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);  // the type ES wants for 24 bits
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -368,7 +130,8 @@ bool GlScenePass::init(std::string& error) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum no_colour = GL_NONE;
+    glDrawBuffers(1, &no_colour);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -379,16 +142,17 @@ bool GlScenePass::init(std::string& error) {
   }
   checker_ = make_checker();
 
-  // Every built-in mesh in one vertex and one index buffer, drawn by offset.
+  // Every built-in mesh in one vertex and one index buffer, drawn by offset. The indices count
+  // from the start of the whole buffer: OpenGL ES has no base vertex to add at draw time.
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
   for (int k = 0; k < kMeshKindCount; ++k) {
     const MeshData mesh = build_mesh(static_cast<MeshKind>(k));
     meshes_[static_cast<std::size_t>(k)] = {static_cast<int>(indices.size()),
-                                            static_cast<int>(mesh.indices.size()),
-                                            static_cast<int>(vertices.size())};
+                                            static_cast<int>(mesh.indices.size())};
+    const auto base = static_cast<std::uint32_t>(vertices.size());
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
-    indices.insert(indices.end(), mesh.indices.begin(), mesh.indices.end());
+    for (std::uint32_t i : mesh.indices) indices.push_back(base + i);
   }
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -652,12 +416,7 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
     glUniform1i(u_->uv_mode, 1);
     uv_mode_ = 1;
   }
-  const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-  glDrawElementsBaseVertex(
-      GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
-                                    sizeof(std::uint32_t)),
-      mesh.base_vertex);
+  draw_builtin(item.mesh);
   ++stats.draw_calls;
 }
 
@@ -669,13 +428,15 @@ void GlScenePass::draw_shape(const DrawItem& item, unsigned& vao) {
     glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
   } else if (static_cast<int>(item.mesh) < kMeshKindCount) {
     if (vao != vao_) glBindVertexArray(vao = vao_);
-    const MeshRange& mesh = meshes_[static_cast<std::size_t>(item.mesh)];
-    glDrawElementsBaseVertex(
-        GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
-                                      sizeof(std::uint32_t)),
-        mesh.base_vertex);
+    draw_builtin(item.mesh);
   }
+}
+
+void GlScenePass::draw_builtin(MeshKind kind) const {
+  const MeshRange& mesh = meshes_[static_cast<std::size_t>(kind)];
+  glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(mesh.first_index) *
+                                               sizeof(std::uint32_t)));
 }
 
 // The shadow-casting spot lights that matter most to the camera (a carried flashlight first,

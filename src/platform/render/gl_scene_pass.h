@@ -31,7 +31,6 @@ class GlScenePass {
   struct MeshRange {
     int first_index = 0;
     int index_count = 0;
-    int base_vertex = 0;
   };
   struct Uniforms {
     int view_projection, model, normal_matrix, camera_position;
@@ -66,6 +65,8 @@ class GlScenePass {
   int draw_shadow_maps(const RenderFrame& frame, std::array<glm::mat4, kMaxShadowMaps>& matrices);
   void draw_shadow_map(const RenderFrame& frame, int chosen, int map, glm::mat4& light_matrix);
   void draw_shape(const DrawItem& item, unsigned& vao);
+  // A built-in mesh from the shared buffers, which must be bound.
+  void draw_builtin(MeshKind kind) const;
   void draw_depth_prepass(const RenderFrame& frame, const glm::mat4& view_projection);
   // A model part's buffers, uploaded the first time it is drawn and kept while the pass lives.
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);

@@ -1,78 +1,15 @@
 #include "platform/render/gl_ui_pass.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/render/gl_api.h"
+#include "platform/render/shader_sources.h"
 
 namespace ny {
 
 namespace {
-
-const char* const kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-layout(location = 3) in vec2 a_local;
-layout(location = 4) in vec4 a_shape;
-layout(location = 5) in float a_mode;
-uniform vec2 u_ui_size;
-out vec2 v_uv;
-out vec4 v_color;
-out vec2 v_local;
-flat out vec4 v_shape;
-flat out float v_mode;
-void main() {
-  // UI space has its origin top-left with y down; clip space has y up.
-  vec2 ndc = vec2(a_position.x / u_ui_size.x * 2.0 - 1.0, 1.0 - a_position.y / u_ui_size.y * 2.0);
-  gl_Position = vec4(ndc, 0.0, 1.0);
-  v_uv = a_uv;
-  v_color = a_color;
-  v_local = a_local;
-  v_shape = a_shape;
-  v_mode = a_mode;
-}
-)";
-
-const char* const kFragmentShader = R"(#version 330 core
-in vec2 v_uv;
-in vec4 v_color;
-in vec2 v_local;
-flat in vec4 v_shape;
-flat in float v_mode;
-out vec4 o_color;
-uniform sampler2D u_image;
-uniform sampler2D u_atlas;
-uniform float u_pixels_per_unit;
-
-// Signed distance to a rounded rect centred on the origin: negative inside.
-float rounded_rect(vec2 p, vec2 half_size, float radius) {
-  vec2 q = abs(p) - half_size + vec2(radius);
-  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-}
-
-void main() {
-  vec4 color = v_color;
-  if (v_mode < 0.5) {
-    float radius = clamp(v_shape.z, 0.0, min(v_shape.x, v_shape.y));
-    // In drawable pixels, so that the soft edge is one pixel wide at any UI scale; a pixel wholly
-    // inside has coverage exactly 1.
-    float d = rounded_rect(v_local, v_shape.xy, radius) * u_pixels_per_unit;
-    float coverage = clamp(0.5 - d, 0.0, 1.0);
-    if (v_shape.w > 0.0) {
-      coverage *= 1.0 - clamp(0.5 - (d + v_shape.w * u_pixels_per_unit), 0.0, 1.0);
-    }
-    color.a *= coverage;
-  } else if (v_mode < 1.5) {
-    color *= texture(u_image, v_uv);
-  } else {
-    color.a *= texture(u_atlas, v_uv).r;
-  }
-  o_color = color;
-}
-)";
 
 unsigned make_texture(GLint internal_format, GLenum format, int width, int height,
                       const void* pixels) {
@@ -99,7 +36,7 @@ GlUiPass::~GlUiPass() {
 }
 
 bool GlUiPass::init(const Font& font, std::string& error) {
-  if (!program_.build("ui", kVertexShader, kFragmentShader, error)) return false;
+  if (!program_.build("ui", shaders::kUiVert, shaders::kUiFrag, error)) return false;
   u_ui_size_ = program_.uniform("u_ui_size");
   u_pixels_per_unit_ = program_.uniform("u_pixels_per_unit");
   program_.use();

@@ -1,0 +1,38 @@
+# Writes the shader files into one C++ header as raw string literals, so that the program carries
+# its shaders and needs no files at run time:
+#   cmake -DOUT=shader_sources.h -P embed.cmake FILE...
+# Each file becomes ny::shaders::k<Name><Stage> (scene.frag: kSceneFrag). The files hold the
+# shader's body only: the version and precision lines per target come from GlProgram.
+set(text "// Made by src/platform/render/shaders/embed.cmake from the .vert and .frag files beside it.\n#pragma once\n\nnamespace ny::shaders {\n")
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 0 ${last})
+  set(arg "${CMAKE_ARGV${i}}")
+  if(NOT arg MATCHES "\\.(vert|frag)$")
+    continue()
+  endif()
+  get_filename_component(base "${arg}" NAME_WE)
+  get_filename_component(ext "${arg}" EXT)
+  string(SUBSTRING "${ext}" 1 -1 stage)
+  set(name "")
+  string(REPLACE "_" ";" words "${base};${stage}")
+  foreach(w ${words})
+    string(SUBSTRING "${w}" 0 1 first)
+    string(SUBSTRING "${w}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    string(APPEND name "${first}${rest}")
+  endforeach()
+  file(READ "${arg}" body)
+  if(body MATCHES "\\)glsl\"")
+    message(FATAL_ERROR "${arg} holds the literal's closing mark )glsl\"")
+  endif()
+  string(APPEND text "inline constexpr const char* k${name} = R\"glsl(${body})glsl\";\n")
+endforeach()
+string(APPEND text "}  // namespace ny::shaders\n")
+# Rewritten only when it changes, so that a touch of a shader file rebuilds only what it must.
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${text}")

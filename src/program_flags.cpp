@@ -1,0 +1,174 @@
+#include "program_flags.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+
+namespace ny {
+
+namespace {
+
+// A file named on the command line: an empty name would quietly mean another file (the
+// default store, the data found beside the program) or none.
+std::string named(const std::string& v) {
+  if (v.empty()) return "a file or folder name, not an empty one";
+  return {};
+}
+
+// An output written at the end of the run, tried before anything starts: a run that plays to
+// its end and then cannot write what was asked for has been played for nothing.
+std::string writable(const std::string& v) {
+  if (v.empty()) return "a file name to write, not an empty one";
+  if (const std::string problem = output_path_problem(v); !problem.empty())
+    return "'" + v + "' " + problem;
+  return {};
+}
+
+const char* const kExitCodes = R"(Exit codes:
+  0    the run ended as asked
+  1    the program could not start (level data, settings, script, scene, window)
+  2    --screenshot with --headless
+  3    a command of the script failed
+  4    the scene dump could not be written at the end
+  5    headless: the saved state is not in the store (it could not be written, or saving was
+       off in this run); the window says so on screen instead
+  6    the bot's report could not be written at the end
+  105  a flag's value is refused, or flags that do not go together
+)";
+static_assert(kExitNotSaved == 5, "the exit codes --help lists");
+
+}  // namespace
+
+int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
+  AppOptions& opt = flags.app;
+  bool& headless = flags.headless;
+  std::string& screenshot = flags.screenshot;
+  std::string& record = flags.record;
+  bool& bot = flags.bot;
+  std::string& report = flags.report;
+  CLI::App cli{"Night Yard: a first-person survival-horror game in a night-time railway yard"};
+  // One line: what is wrong with which flag.
+  cli.failure_message(
+      [](const CLI::App*, const CLI::Error& e) { return std::string(e.what()) + "\n"; });
+  cli.footer(kExitCodes);
+  std::string log_level = "info";
+  std::uint64_t seed = 0;
+  cli.add_flag("--headless", headless, "Run without window or sound");
+  // Values that would quietly do something else (a stopped clock, a run that never ends, a
+  // seed cut down to another) are refused with what is wanted.
+  cli.add_option("--frames", opt.frames, "Stop after N frames")
+      ->check([](const std::string& v) -> std::string {
+        long n = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+        if (ec != std::errc() || end != v.data() + v.size() || n < 1)
+          return "a number of frames, 1 or more (leave --frames out to run until the script or "
+                 "the player quits), not '" +
+                 v + "'";
+        return {};
+      });
+  cli.add_option("--frame-time", opt.frame_time, "Real seconds per headless frame (default 1/60)")
+      ->check([](const std::string& v) -> std::string {
+        char* end = nullptr;
+        const double t = std::strtod(v.c_str(), &end);
+        // Below a ten-thousandth of a second a frame's time is lost in rounding (1e-300 is 0 as
+        // the clock keeps it): the clock would stand still.
+        if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(t) || t < 1e-4 || t > 10)
+          return "seconds per frame from 0.0001 to 10, such as 0.0166667, not '" + v + "'";
+        return {};
+      });
+  cli.add_option("--scene", opt.scene, "Start in this scene instead of \"Menu\"")
+      ->check([](const std::string& v) -> std::string {
+        if (v.find_first_not_of(" \t") == std::string::npos)
+          return "a scene name such as \"GameScene 1\", not '" + v + "'";
+        return {};
+      });
+  auto* seed_opt = cli.add_option("--seed", seed, "Seed of every random draw")
+                       ->check([](const std::string& v) -> std::string {
+                         std::uint64_t n = 0;
+                         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+                         if (ec != std::errc() || end != v.data() + v.size())
+                           return "a whole number from 0 to 18446744073709551615, not '" + v + "'";
+                         return {};
+                       });
+  cli.add_option("--script", opt.script, "Drive the run with a script file")->check(named);
+  cli.add_option("--store", opt.store_path, "Keep the saved state in this file")->check(named);
+  cli.add_option("--data", opt.data_dir, "Level data folder")->check(named);
+  cli.add_option("--settings", opt.settings_file, "Settings laid over data/settings.json")
+      ->check(named);
+  cli.add_option("--dump-scene", opt.dump_scene, "Write the scene as JSON at exit")
+      ->check(writable);
+  cli.add_option("--log-level", log_level, "info, warning or error")
+      ->check(CLI::IsMember({"info", "warning", "error"}));
+  cli.add_option("--screenshot", screenshot, "Render in a window, save the last frame as PNG")
+      ->check(writable);
+  cli.add_option("--record", record,
+                 "Write the window session's input as a script --script plays back")
+      ->check(writable);
+  cli.add_flag("--touch", opt.touch, "Play with the on-screen touch controls");
+  int nights = 0;
+  cli.add_flag("--bot", bot, "Let the bot play (headless or in the window)");
+  cli.add_option("--nights", nights,
+                 "With --bot: stop after N nights, starting new runs as they end (default: one "
+                 "run)")
+      ->check(CLI::Range(1, 1000000));
+  cli.add_option("--report", report, "With --bot: write the bot's report here as JSON")
+      ->check(writable);
+  bool windowed = false, fullscreen = false;
+  auto* windowed_flag = cli.add_flag("--windowed", windowed, "Open in a window (this run only)");
+  cli.add_flag("--fullscreen", fullscreen, "Open fullscreen (this run only)")
+      ->excludes(windowed_flag);
+  cli.add_flag("--check-data", flags.check_data, "Check all level data and exit");
+  cli.add_flag("--bake-navmesh", flags.bake_navmesh,
+               "Build the navigation mesh of every scene that has one and write it into the "
+               "level data, then exit");
+  cli.add_flag("--version", flags.version, "Print the version and exit");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  LogLevel level = LogLevel::Info;
+  parse_log_level(log_level, level);
+  set_log_level(level);
+  if (flags.version || flags.check_data || flags.bake_navmesh) return -1;
+  flags.display = windowed ? "window" : (fullscreen ? "fullscreen" : std::string());
+  if (*seed_opt) opt.seed = seed;
+
+  if (headless && !record.empty()) {
+    std::fprintf(stderr, "--record records a window session; leave out --headless\n");
+    return 105;
+  }
+  if (headless && !screenshot.empty()) {
+    std::fprintf(stderr, "--screenshot needs a window; leave out --headless\n");
+    return 2;
+  }
+  if (!bot && (nights > 0 || !report.empty())) {
+    std::fprintf(stderr, "--nights and --report go with --bot\n");
+    return 105;
+  }
+  if (bot && !opt.script.empty()) {
+    std::fprintf(stderr, "--bot plays by itself; leave out --script\n");
+    return 105;
+  }
+  bot::BotOptions& bot_options = flags.bot_options;
+  bot_options.nights = nights;
+  bot_options.seed = opt.seed.value_or(0);
+  bot_options.touch = opt.touch;
+  if (const char* trace = std::getenv("NIGHTYARD_BOT_TRACE")) bot_options.trace = *trace == '1';
+  // How long a night may go without a card delivered before the bot gives it up (seconds).
+  if (const char* give_up = std::getenv("NIGHTYARD_BOT_GIVE_UP")) {
+    char* end = nullptr;
+    const double s = std::strtod(give_up, &end);
+    if (end != give_up && *end == '\0' && std::isfinite(s) && s > 0) bot_options.stuck_after = s;
+  }
+  // The on-screen touch controls instead of keyboard and mouse, in every scene.
+  if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});
+  return -1;
+}
+
+}  // namespace ny

@@ -1,0 +1,32 @@
+// The program's flags, read the same way on every target: from the command line on the desktop,
+// from the page's query parameters in the browser (which the page turns into the same words).
+#pragma once
+
+#include <string>
+
+#include "bot/bot.h"
+#include "platform/app/app.h"
+
+namespace ny {
+
+struct ProgramFlags {
+  AppOptions app;
+  bool headless = false;
+  bool version = false;
+  bool check_data = false;
+  bool bake_navmesh = false;
+  std::string screenshot;
+  std::string record;
+  bool bot = false;
+  bot::BotOptions bot_options;
+  std::string report;
+  // "window" or "fullscreen" when a flag asks for one; empty takes the player's option.
+  std::string display;
+};
+
+// Reads the flags and sets the log level. Returns -1 when the program goes on, otherwise the
+// exit code (after --help, or with what is wrong said on stderr). Flags that go together are
+// checked here; --version, --check-data and --bake-navmesh are left to the caller.
+int parse_program_flags(int argc, char** argv, ProgramFlags& flags);
+
+}  // namespace ny
