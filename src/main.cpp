@@ -9,6 +9,7 @@
 
 #include "ads/simulated_ad_networks.h"
 #include "bot/bot.h"
+#include "layout_check_main.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
@@ -17,6 +18,23 @@
 #include "window_main.h"
 
 namespace {
+
+// "1280x720" as a width and a height of at least 64 pixels each; false for anything else.
+bool parse_size(const std::string& v, int& width, int& height) {
+  const auto x = v.find('x');
+  if (x == std::string::npos) return false;
+  const auto [w_end, w_ec] = std::from_chars(v.data(), v.data() + x, width);
+  const auto [h_end, h_ec] = std::from_chars(v.data() + x + 1, v.data() + v.size(), height);
+  return w_ec == std::errc() && h_ec == std::errc() && w_end == v.data() + x &&
+         h_end == v.data() + v.size() && width >= 64 && height >= 64 && width <= 16384 &&
+         height <= 16384;
+}
+
+std::string size_check(const std::string& v) {
+  int w = 0, h = 0;
+  if (parse_size(v, w, h)) return {};
+  return "a screen size as WIDTHxHEIGHT in pixels, such as 1280x720, not '" + v + "'";
+}
 
 int check_data(const std::string& data_dir) {
   const std::string dir = ny::find_data_dir(data_dir);
@@ -103,6 +121,13 @@ int main(int argc, char** argv) {
   cli.add_flag("--bake-navmesh", bake,
                "Build the navigation mesh of every scene that has one and write it into the "
                "level data, then exit");
+  std::string window_size, layout_size;
+  cli.add_option("--window-size", window_size, "Open the window at WIDTHxHEIGHT (default 1280x720)")
+      ->check(size_check);
+  cli.add_option("--check-layout", layout_size,
+                 "Lay out every panel of every scene on a WIDTHxHEIGHT screen, print what "
+                 "overlaps, is cut off or does not fit, and exit (1 when anything does)")
+      ->check(size_check);
   cli.add_flag("--version", version, "Print the version and exit");
   try {
     cli.parse(argc, argv);
@@ -117,6 +142,12 @@ int main(int argc, char** argv) {
   ny::parse_log_level(log_level, level);
   ny::set_log_level(level);
   if (check) return check_data(opt.data_dir);
+  if (!layout_size.empty()) {
+    int w = 0, h = 0;
+    parse_size(layout_size, w, h);
+    return ny::check_layout_program(opt.data_dir, {w, h});
+  }
+  if (!window_size.empty()) parse_size(window_size, opt.window_size.x, opt.window_size.y);
   if (bake) {
     opt.headless = true;
     ny::App app(opt);

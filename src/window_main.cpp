@@ -101,9 +101,9 @@ class WindowEvents : public EventSource {
     apply_display_options();
     const auto& options = app_.options();
     const glm::vec2 stick = right_stick(static_cast<float>(options.number("stick_dead_zone")));
-    const float speed = kStickLookSpeed *
-                        static_cast<float>(options.number("gamepad_look_sensitivity") /
-                                           options.number("look_sensitivity"));
+    const float speed =
+        kStickLookSpeed * static_cast<float>(options.number("gamepad_look_sensitivity") /
+                                             options.number("look_sensitivity"));
     if (stick != glm::vec2(0.f)) {
       const glm::vec2 d = stick * speed * app_.world().time().unscaled_delta;
       const glm::vec2 p = app_.input().mouse_position();
@@ -310,6 +310,12 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
   const std::string mode = display.empty() ? player.choice("display_mode") : display;
   wopt.fullscreen = mode != "window";
   wopt.exclusive = mode == "fullscreen";
+  // A size asked for (screenshots of a phone's or a tablet's screen) is a window of that size.
+  if (options.window_size.x > 0) {
+    wopt.width = options.window_size.x;
+    wopt.height = options.window_size.y;
+    wopt.fullscreen = wopt.exclusive = false;
+  }
   // A screenshot is taken of what was drawn, not of what the display refreshes, so it need not
   // wait for vsync.
   wopt.vsync = screenshot.empty() && player.toggle("vsync");
@@ -339,8 +345,7 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
     const std::string scene = options.scene.empty() ? "Menu" : options.scene;
     recorder = std::make_unique<ScriptRecorder>(
         "# Recorded by nightyard --record. Play it back with:\n#   nightyard --headless --scene " +
-        quoted(scene) + " --seed " + std::to_string(*options.seed) +
-        " --script FILE\n");
+        quoted(scene) + " --seed " + std::to_string(*options.seed) + " --script FILE\n");
   }
   const bool fixed_steps = !screenshot.empty() || recorder;
   App app(options);

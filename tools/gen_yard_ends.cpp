@@ -519,7 +519,7 @@ void add_quality(json& ui) {
   if (!settings) return;
   replace_named(
       (*settings)["children"],
-      menu_button("QualityButton", {-140, 100}, "QUALITY",
+      menu_button("QualityButton", {-140, 94}, "QUALITY",
                   binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {260, 44}));
   replace_named(
       (*settings)["children"],
@@ -528,13 +528,16 @@ void add_quality(json& ui) {
                                    {{"class", "QualityOption"},
                                     {"Label", "Canvas/Settings/QualityButton/Label"}}})}});
   replace_named((*settings)["children"],
-                menu_button("OptionsButton", {140, 100}, "MORE OPTIONS",
+                menu_button("OptionsButton", {140, 94}, "MORE OPTIONS",
                             binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {260, 44}));
   replace_named(
       (*settings)["children"],
       {{"name", "Options"},
        {"components", json::array({centred({0, 100}, {1, 1}),
                                    {{"class", "OptionsPanel"}, {"Page", "Canvas/OptionsPage"}}})}});
+  // BACK stands apart from the row of two above it.
+  for (auto& c : (*settings)["children"])
+    if (c.value("name", "") == "Back") c["set"]["RectTransform"]["anchored_position"] = {0, 170};
   // Last of the canvas, so that it is drawn over everything else; its rows are made when it
   // first opens, from the options the program knows.
   replace_named(
@@ -557,6 +560,17 @@ void keep_options_page_last(json& objects) {
         ui.push_back(std::move(page));
         break;
       }
+  }
+}
+
+// Every canvas keeps the whole 1280 x 720 layout on screen, however wide (a phone) or square (a
+// tablet) the screen is: panels laid out for it never reach past an edge.
+void expand_canvases(json& objects) {
+  for (auto& o : objects) {
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c.value("class", "") == "Canvas") c["expand"] = true;
+    if (o.contains("children")) expand_canvases(o["children"]);
   }
 }
 
@@ -853,11 +867,13 @@ void write_scene(const std::string& path) {
                      {{"class", "WinCollider"}, {"WinPan", "Canvas/WinPan"}}})}});
   dress_scenery(objects);
   keep_options_page_last(objects);
+  expand_canvases(objects);
   write(path, scene);
 }
 
 void write_menu(const std::string& path) {
   json scene = read(path);
+  expand_canvases(scene["objects"]);
   for (auto& o : scene["objects"]) {
     if (o["name"] != "Canvas") continue;
     add_quality(o["children"]);
@@ -878,10 +894,13 @@ void write_menu(const std::string& path) {
     replace_named(items, list);
     for (auto& c : items)
       if (c["name"] == "Offer") {
-        c["components"][0] = centred({0, 110}, {560, 44});
-        c["components"][1]["font_size"] = 17;
+        c["components"][0] = centred({0, 114}, {560, 46});
+        c["components"][1]["font_size"] = 16;
         c["components"][1]["wrap"] = true;
       }
+    // BACK sits clear of the two lines above it.
+    for (auto& c : items)
+      if (c.value("name", "") == "Back") c["set"]["RectTransform"]["anchored_position"] = {0, 176};
     replace_component((*shop)["components"], {{"class", "WeaponShop"},
                                               {"Names", names},
                                               {"Rows", rows},
