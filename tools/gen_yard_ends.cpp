@@ -544,8 +544,8 @@ void add_quality(json& ui) {
       ui, {{"name", "OptionsPage"},
            {"active", false},
            {"components",
-            json::array({fill_rect(),
-                         {{"class", "Image"}, {"color", rgba(0.03f, 0.035f, 0.05f, 0.97f)}}})}});
+            json::array(
+                {fill_rect(), {{"class", "Image"}, {"color", rgba(0.03f, 0.035f, 0.05f, 1)}}})}});
 }
 
 // The options page goes over everything else on the canvas: it is drawn last.
@@ -571,6 +571,71 @@ void expand_canvases(json& objects) {
       for (auto& c : o["components"])
         if (c.value("class", "") == "Canvas") c["expand"] = true;
     if (o.contains("children")) expand_canvases(o["children"]);
+  }
+}
+
+// The ad controller's panels cover the screen; the one after a video says what comes next
+// rather than "paused", since the player paused nothing.
+void cover_ad_panels(json& objects) {
+  for (auto& o : objects) {
+    if (o.value("name", "") != "AdsController") continue;
+    json* canvas = find_named(o["children"], "Canvas");
+    if (!canvas) continue;
+    for (const char* name : {"PanelPause", "PanelAdsNotLoaded"})
+      if (json* panel = find_named((*canvas)["children"], name)) {
+        replace_component((*panel)["components"], {{"class", "ScreenCover"}});
+        if (json* box = find_named((*panel)["children"], "Box");
+            box && std::string(name) == "PanelPause")
+          if (json* title = find_named((*box)["children"], "Title"))
+            for (auto& c : (*title)["components"])
+              if (c["class"] == "Text") c["text"] = "READY WHEN YOU ARE";
+      }
+  }
+}
+
+// The game canvas's one stacking order, bottom to top: the web over the view, the HUD, the
+// touch controls, the covers of the intro and the caught view (which hide all of that), the
+// captions, the skip offer, the night's black screen, then the panels a player opens. Each
+// panel covers what is under it.
+void stack_game_canvas(json& objects) {
+  const char* order[] = {"WebScreen",   "DayLabel",
+                         "Ammo",        "KeyMark",
+                         "SprintBar",   "Hints",
+                         "Crosshair",   "ColourNames",
+                         "Controls",    "IntroCover",
+                         "CaughtCover", "Captions",
+                         "SkipButton",  "DayAnnounceBlackScreen",
+                         "WinPan",      "LoseScreen",
+                         "Pause",       "Settings",
+                         "OptionsPage"};
+  for (auto& o : objects) {
+    if (o["name"] != "Canvas") continue;
+    json& ui = o["children"];
+    replace_named(
+        ui,
+        {{"name", "IntroCover"},
+         {"comment", "Hides the HUD while the intro flies over the yard."},
+         {"components",
+          json::array({fill_rect(),
+                       {{"class", "ScreenCover"}, {"while_shown", json::array({"Cutscene"})}}})}});
+    replace_named(ui, {{"name", "CaughtCover"},
+                       {"comment", "Hides the HUD while the caught view plays."},
+                       {"components",
+                        json::array({fill_rect(),
+                                     {{"class", "ScreenCover"},
+                                      {"while_shown", json::array({"Player/PlayerCatched"})}}})}});
+    json sorted = json::array();
+    for (const char* name : order)
+      if (json* e = find_named(ui, name)) sorted.push_back(*e);
+    for (auto& e : ui)
+      if (!find_named(sorted, e.value("name", ""))) sorted.push_back(e);
+    ui = std::move(sorted);
+    for (const char* name : {"WinPan", "LoseScreen", "Pause", "Settings", "OptionsPage"})
+      if (json* panel = find_named(ui, name))
+        replace_component((*panel)["components"], {{"class", "ScreenCover"}});
+    if (json* night = find_named(ui, "DayAnnounceBlackScreen"))
+      if (json* screen = find_named((*night)["children"], "Screen"))
+        replace_component((*screen)["components"], {{"class", "ScreenCover"}});
   }
 }
 
@@ -867,13 +932,15 @@ void write_scene(const std::string& path) {
                      {{"class", "WinCollider"}, {"WinPan", "Canvas/WinPan"}}})}});
   dress_scenery(objects);
   keep_options_page_last(objects);
+  stack_game_canvas(objects);
+  cover_ad_panels(objects);
   expand_canvases(objects);
   write(path, scene);
 }
 
 void write_menu(const std::string& path) {
   json scene = read(path);
-  expand_canvases(scene["objects"]);
+
   for (auto& o : scene["objects"]) {
     if (o["name"] != "Canvas") continue;
     add_quality(o["children"]);
@@ -907,6 +974,12 @@ void write_menu(const std::string& path) {
                                               {"Current", "Canvas/Shop/Offer"},
                                               {"LevelOneBullets", 5}});
   }
+  expand_canvases(scene["objects"]);
+  cover_ad_panels(scene["objects"]);
+  for (auto& o : scene["objects"])
+    if (o["name"] == "Canvas")
+      if (json* page = find_named(o["children"], "OptionsPage"))
+        replace_component((*page)["components"], {{"class", "ScreenCover"}});
   write(path, scene);
 }
 
