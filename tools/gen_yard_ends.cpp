@@ -405,7 +405,9 @@ json cutscene(glm::vec3 player_eye) {
       {"comment",
        "Written by tools/gen_yard_ends.cpp: the first night's flight over the yard, about 20 s; "
        "its camera shows while the player is hidden."},
-      {"components", json::array({{{"class", "Cutscenes"}, {"SkipButton", "Canvas/SkipButton"}},
+      {"components", json::array({{{"class", "Cutscenes"},
+                                   {"SkipButton", "Canvas/SkipButton"},
+                                   {"SkipHint", "Canvas/SkipHint"}},
                                   {{"class", "Animator"}, {"machine", machine}}})},
       {"children", json::array({{{"name", "CutsceneCamera"},
                                  {"position", vec({0, 3, -64})},
@@ -449,6 +451,11 @@ json pause_upgrade_previews() {
   return previews;
 }
 
+// The longest the end panels' summary gets, so the layout check measures it; the game writes the
+// night's own when a panel shows.
+const char* const kSummarySample =
+    "NIGHT 5  \u00b7  59:59 IN THE YARD  \u00b7  8 OF 8 CARDS  \u00b7  25 SHOTS";
+
 json win_panel() {
   return {{"name", "WinPan"},
           {"active", false},
@@ -467,9 +474,10 @@ json win_panel() {
                                 {"Format", "You got out of the yard on night {night} of 5."}}})}},
                 label("Body", centred({0, -40}, {900, 36}),
                       "The gate closes behind you. The trains run on without you.", 20, kGrey),
-                menu_button("PlayAgain", {0, 30}, "PLAY AGAIN",
+                label("Summary", centred({0, 2}, {1000, 30}), kSummarySample, 18, kAmber),
+                menu_button("PlayAgain", {0, 58}, "PLAY AGAIN",
                             binding("GameManager", "GameManager", "TryAgainClick")),
-                menu_button("ToMenu", {0, 102}, "BACK TO MENU",
+                menu_button("ToMenu", {0, 130}, "BACK TO MENU",
                             binding("GameManager", "GameManager", "ToMenu"))})}};
 }
 
@@ -624,12 +632,43 @@ void stack_game_canvas(json& objects) {
                         json::array({fill_rect(),
                                      {{"class", "ScreenCover"},
                                       {"while_shown", json::array({"Player/PlayerCatched"})}}})}});
+    // The lock's count, shown on each delivery: a copy of its no-key hint.
+    if (json* hints = find_named(ui, "Hints"))
+      if (json* no_key = find_named((*hints)["children"], "NoKeyHint")) {
+        json count = *no_key;
+        count["name"] = "CountHint";
+        count["components"][0]["anchored_position"] = {0, 130};
+        for (auto& c : count["children"][0]["components"])
+          if (c["class"] == "Text")
+            c["text"] = "8 of 8 cards in: the gate in the north fence opens";
+        replace_named((*hints)["children"], count);
+      }
+    replace_named(ui, {{"name", "SkipHint"},
+                       {"active", false},
+                       {"components", json::array({rect({0.5f, 1}, {0.5f, 1}, {0, -28}, {600, 34}),
+                                                   text("Click to skip the flight", 20, kGrey)})}});
     json sorted = json::array();
     for (const char* name : order)
       if (json* e = find_named(ui, name)) sorted.push_back(*e);
     for (auto& e : ui)
       if (!find_named(sorted, e.value("name", ""))) sorted.push_back(e);
     ui = std::move(sorted);
+    // The lose screen's summary of the last night, under its body; the buttons make room.
+    if (json* lose = find_named(ui, "LoseScreen")) {
+      json& items = (*lose)["children"];
+      replace_named(items,
+                    label("Summary", centred({0, -20}, {1000, 30}), kSummarySample, 18, kAmber));
+      for (auto& c : items) {
+        if (c.value("name", "") == "TryAgain")
+          c["set"]["RectTransform"]["anchored_position"] = {0, 40};
+        if (c.value("name", "") == "ToMenu")
+          c["set"]["RectTransform"]["anchored_position"] = {0, 112};
+      }
+    }
+    replace_component(
+        o["components"],
+        {{"class", "NightSummary"},
+         {"Labels", json::array({"Canvas/WinPan/Summary", "Canvas/LoseScreen/Summary"})}});
     for (const char* name : {"WinPan", "LoseScreen", "Pause", "Settings", "OptionsPage"})
       if (json* panel = find_named(ui, name))
         replace_component((*panel)["components"], {{"class", "ScreenCover"}});
@@ -903,11 +942,13 @@ void write_scene(const std::string& path) {
   replace_named(
       objects,
       {{"name", "RoadOut"},
-       {"comment", "Beyond the gate: the road out of the yard, fenced on both sides."},
-       {"children", json::array({part("Surface", {0, 0.0f, -61}, {12, 0.02f, 22}, "concrete"),
-                                 part("FenceWest", {-6.3f, 1.5f, -61}, {0.2f, 3, 22}, "fence"),
-                                 part("FenceEast", {6.3f, 1.5f, -61}, {0.2f, 3, 22}, "fence"),
-                                 part("Barrier", {0, 0.6f, -71.5f}, {12, 1.2f, 0.4f}, "steel")})}});
+       {"comment",
+        "Beyond the gate: the road out of the yard, between low rails, running off into the dark "
+        "for 150 m; the yard's lamps stay behind it."},
+       {"children", json::array({part("Surface", {0, 0.0f, -125}, {10, 0.02f, 150}, "concrete"),
+                                 part("FenceWest", {-5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
+                                 part("FenceEast", {5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
+                                 part("Barrier", {0, 0.6f, -199.5f}, {10, 1.2f, 0.4f}, "steel")})}});
   for (auto& road : objects)
     if (road["name"] == "RoadOut")
       for (auto& c : road["children"]) {
@@ -933,6 +974,8 @@ void write_scene(const std::string& path) {
   dress_scenery(objects);
   keep_options_page_last(objects);
   stack_game_canvas(objects);
+  for (auto& o : objects)
+    if (o.value("name", "") == "Lock") o["set"]["Lock"]["CountHint"] = "Canvas/Hints/CountHint";
   cover_ad_panels(objects);
   expand_canvases(objects);
   write(path, scene);
@@ -940,6 +983,10 @@ void write_scene(const std::string& path) {
 
 void write_menu(const std::string& path) {
   json scene = read(path);
+  for (auto& o : scene["objects"])
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c.value("class", "") == "GameManager") c["MoreGames"] = "Canvas/MenuScreen/MoreGames";
 
   for (auto& o : scene["objects"]) {
     if (o["name"] != "Canvas") continue;

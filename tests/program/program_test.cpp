@@ -54,13 +54,19 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
   edit = edit_menu;
   const Case cases[] = {
       {"a position beyond the float range",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["position"] = {0, 1e308, 0}; }); },
+       [](ProgramDir& d) { edit(d, [](auto& m) {
+                             m["objects"][0]["position"] = {0, 1e308, 0};
+                           }); },
        "scenes/Menu.json", ": /objects/0/position/1: the number 1e+308 is beyond the range"},
       {"a negative one",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; }); },
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; });
+       },
        "scenes/Menu.json", ": /objects/1/position/0: the number -1e+308 is beyond the range"},
       {"a scale of zero",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["scale"] = {1, 0, 1}; }); },
+       [](ProgramDir& d) { edit(d, [](auto& m) {
+                             m["objects"][0]["scale"] = {1, 0, 1};
+                           }); },
        "scenes/Menu.json", ": /objects/0/scale: a scale of 0 flattens"},
       {"two objects of one name under one parent",
        [](ProgramDir& d) {
@@ -209,19 +215,21 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
   const std::string install = "cmake --install " + quote(NY_BINARY_DIR) + " --prefix " +
                               quote(prefix) + " >" + quote((d / "install.txt").string()) + " 2>&1";
   ASSERT_EQ(std::system(install.c_str()), 0) << slurp(d / "install.txt");
-  for (const char* f : {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
-                        "share/applications/nightyard.desktop",
-                        "share/icons/hicolor/256x256/apps/nightyard.png"})
+  for (const char* f :
+       {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
+        "share/applications/nightyard.desktop", "share/icons/hicolor/256x256/apps/nightyard.png"})
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(prefix) / f)) << f;
-  const std::string desktop = slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
+  const std::string desktop =
+      slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
   EXPECT_NE(desktop.find("Exec=nightyard"), std::string::npos);
   EXPECT_NE(desktop.find("Icon=nightyard"), std::string::npos);
 
   const std::string run = "cd / && env -u NIGHTYARD_DATA " + quote(prefix + "/bin/nightyard") +
                           " --check-data >" + quote((d / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << slurp(d / "check.txt");
-  EXPECT_NE(slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
-            std::string::npos)
+  EXPECT_NE(
+      slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
+      std::string::npos)
       << slurp(d / "check.txt");
 }
 
@@ -231,7 +239,8 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
 // build's (.ci/run).
 TEST(Program, TheSameScriptAndSeedGiveTheSameSceneTenTimesOver) {
   ProgramDir d;
-  const std::string script = std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
+  const std::string script =
+      std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
   std::string first;
   for (int i = 0; i < 10; ++i) {
     std::filesystem::remove(d / "prefs.sqlite");
