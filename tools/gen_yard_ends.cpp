@@ -160,19 +160,21 @@ json gun_clips() {
 // The caught view: a camera at the player's eyes that shakes as the monster lunges, then drops
 // and rolls to the ground and stays there.
 json caught_view() {
-  json shake = json::array();
+  // The camera steps back and down from the player's eyes as the monster rears, so that its
+  // head and opening fangs fill the frame instead of the inside of its body; a shake as it
+  // strikes, then the view sinks and tips, still on the monster.
   const float jitter[][2] = {{0, 0},          {0.03f, -0.02f},  {-0.04f, 0.02f},
                              {0.05f, 0.03f},  {-0.03f, -0.04f}, {0.04f, 0.01f},
                              {-0.05f, 0.03f}, {0.02f, -0.03f},  {0, 0}};
-  for (int i = 0; i < 9; ++i)
-    shake.push_back(json::array({0.07f * float(i), jitter[i][0], jitter[i][1], 0}));
-  json fall_pos = shake;
-  fall_pos.push_back(json::array({0.9f, 0.05f, -0.2f, 0.1f}));
-  fall_pos.push_back(json::array({1.25f, 0.15f, -0.72f, 0.25f}));
-  fall_pos.push_back(json::array({1.4f, 0.16f, -0.68f, 0.26f}));
-  json fall_rot = json::array({json::array({0, 0, 0, 0}), json::array({0.56f, -4, 0, 3}),
-                               json::array({0.9f, -12, 0, 20}), json::array({1.25f, -25, 8, 78}),
-                               json::array({1.4f, -22, 8, 74})});
+  json fall_pos = json::array({json::array({0, 0, 0, 0}), json::array({0.3f, 0, -0.55f, 1.1f})});
+  for (int i = 1; i < 9; ++i)
+    fall_pos.push_back(
+        json::array({0.3f + 0.07f * float(i), jitter[i][0], -0.55f + jitter[i][1], 1.1f}));
+  fall_pos.push_back(json::array({1.25f, 0.05f, -0.8f, 1.3f}));
+  fall_pos.push_back(json::array({1.6f, 0.1f, -1.05f, 1.45f}));
+  json fall_rot = json::array({json::array({0, 0, 0, 0}), json::array({0.3f, 14, 0, 0}),
+                               json::array({0.9f, 12, 0, 4}), json::array({1.25f, 16, 4, 14}),
+                               json::array({1.6f, 18, 4, 22})});
   json machine = {
       {"clips",
        {{"Lunge",
@@ -201,12 +203,12 @@ json caught_view() {
                                                  {{"class", "AudioListener"}}})},
                      {"children",
                       json::array({{{"name", "Glow"},
-                                    {"position", vec({0, 0, -0.6f})},
+                                    {"position", vec({0, 0.3f, -0.4f})},
                                     {"components", json::array({{{"class", "Light"},
                                                                  {"kind", "point"},
-                                                                 {"color", vec({1, 0.1f, 0.05f})},
-                                                                 {"intensity", 1.4f},
-                                                                 {"range", 5}}})}}})}}})}};
+                                                                 {"color", vec({1, 0.45f, 0.35f})},
+                                                                 {"intensity", 2.4f},
+                                                                 {"range", 6}}})}}})}}})}};
 }
 
 void write_player(const std::string& path) {
@@ -945,10 +947,11 @@ void write_scene(const std::string& path) {
        {"comment",
         "Beyond the gate: the road out of the yard, between low rails, running off into the dark "
         "for 150 m; the yard's lamps stay behind it."},
-       {"children", json::array({part("Surface", {0, 0.0f, -125}, {10, 0.02f, 150}, "concrete"),
-                                 part("FenceWest", {-5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
-                                 part("FenceEast", {5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
-                                 part("Barrier", {0, 0.6f, -199.5f}, {10, 1.2f, 0.4f}, "steel")})}});
+       {"children",
+        json::array({part("Surface", {0, 0.0f, -125}, {10, 0.02f, 150}, "concrete"),
+                     part("FenceWest", {-5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
+                     part("FenceEast", {5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
+                     part("Barrier", {0, 0.6f, -199.5f}, {10, 1.2f, 0.4f}, "steel")})}});
   for (auto& road : objects)
     if (road["name"] == "RoadOut")
       for (auto& c : road["children"]) {
