@@ -6,6 +6,7 @@
 
 #include "ads/simulated_ad_networks.h"
 #include "bot/bot.h"
+#include "layout_check_main.h"
 #include "platform/app/app.h"
 #include "platform/app/app_info.h"
 #include "platform/app/settings.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (flags.check_data) return check_data(opt.data_dir);
+  if (flags.check_layout.x > 0) return ny::check_layout_program(opt.data_dir, flags.check_layout);
   if (flags.bake_navmesh) {
     opt.headless = true;
     ny::App app(opt);

@@ -13,6 +13,23 @@ namespace ny {
 
 namespace {
 
+// "1280x720" as a width and a height of at least 64 pixels each; false for anything else.
+bool parse_size(const std::string& v, int& width, int& height) {
+  const auto x = v.find('x');
+  if (x == std::string::npos) return false;
+  const auto [w_end, w_ec] = std::from_chars(v.data(), v.data() + x, width);
+  const auto [h_end, h_ec] = std::from_chars(v.data() + x + 1, v.data() + v.size(), height);
+  return w_ec == std::errc() && h_ec == std::errc() && w_end == v.data() + x &&
+         h_end == v.data() + v.size() && width >= 64 && height >= 64 && width <= 16384 &&
+         height <= 16384;
+}
+
+std::string size_check(const std::string& v) {
+  int w = 0, h = 0;
+  if (parse_size(v, w, h)) return {};
+  return "a screen size as WIDTHxHEIGHT in pixels, such as 1280x720, not '" + v + "'";
+}
+
 // A file named on the command line: an empty name would quietly mean another file (the
 // default store, the data found beside the program) or none.
 std::string named(const std::string& v) {
@@ -126,6 +143,13 @@ int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
   cli.add_flag("--bake-navmesh", flags.bake_navmesh,
                "Build the navigation mesh of every scene that has one and write it into the "
                "level data, then exit");
+  std::string window_size, layout_size;
+  cli.add_option("--window-size", window_size, "Open the window at WIDTHxHEIGHT (default 1280x720)")
+      ->check(size_check);
+  cli.add_option("--check-layout", layout_size,
+                 "Lay out every panel of every scene on a WIDTHxHEIGHT screen, print what "
+                 "overlaps, is cut off or does not fit, and exit (1 when anything does)")
+      ->check(size_check);
   cli.add_flag("--version", flags.version, "Print the version and exit");
   try {
     cli.parse(argc, argv);
@@ -135,7 +159,10 @@ int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
   LogLevel level = LogLevel::Info;
   parse_log_level(log_level, level);
   set_log_level(level);
-  if (flags.version || flags.check_data || flags.bake_navmesh) return -1;
+  if (!window_size.empty()) parse_size(window_size, opt.window_size.x, opt.window_size.y);
+  if (!layout_size.empty()) parse_size(layout_size, flags.check_layout.x, flags.check_layout.y);
+  if (flags.version || flags.check_data || flags.bake_navmesh || flags.check_layout.x > 0)
+    return -1;
   flags.display = windowed ? "window" : (fullscreen ? "fullscreen" : std::string());
   if (*seed_opt) opt.seed = seed;
 

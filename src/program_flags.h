@@ -2,6 +2,7 @@
 // from the page's query parameters in the browser (which the page turns into the same words).
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <string>
 
 #include "bot/bot.h"
@@ -15,6 +16,7 @@ struct ProgramFlags {
   bool version = false;
   bool check_data = false;
   bool bake_navmesh = false;
+  glm::ivec2 check_layout{0};  // --check-layout's screen size (0: not asked)
   std::string screenshot;
   std::string record;
   bool bot = false;
@@ -26,7 +28,7 @@ struct ProgramFlags {
 
 // Reads the flags and sets the log level. Returns -1 when the program goes on, otherwise the
 // exit code (after --help, or with what is wrong said on stderr). Flags that go together are
-// checked here; --version, --check-data and --bake-navmesh are left to the caller.
+// checked here; --version, --check-data, --check-layout and --bake-navmesh are left to the caller.
 int parse_program_flags(int argc, char** argv, ProgramFlags& flags);
 
 }  // namespace ny

@@ -339,6 +339,12 @@ std::unique_ptr<WindowRun> WindowRun::start(AppOptions options, const std::strin
   const std::string mode = display.empty() ? player.choice("display_mode") : display;
   wopt.fullscreen = mode != "window";
   wopt.exclusive = mode == "fullscreen";
+  // A size asked for (screenshots of a phone's or a tablet's screen) is a window of that size.
+  if (options.window_size.x > 0) {
+    wopt.width = options.window_size.x;
+    wopt.height = options.window_size.y;
+    wopt.fullscreen = wopt.exclusive = false;
+  }
   // A screenshot is taken of what was drawn, not of what the display refreshes, so it need not
   // wait for vsync.
   wopt.vsync = screenshot.empty() && player.toggle("vsync");

@@ -160,19 +160,21 @@ json gun_clips() {
 // The caught view: a camera at the player's eyes that shakes as the monster lunges, then drops
 // and rolls to the ground and stays there.
 json caught_view() {
-  json shake = json::array();
+  // The camera steps back and down from the player's eyes as the monster rears, so that its
+  // head and opening fangs fill the frame instead of the inside of its body; a shake as it
+  // strikes, then the view sinks and tips, still on the monster.
   const float jitter[][2] = {{0, 0},          {0.03f, -0.02f},  {-0.04f, 0.02f},
                              {0.05f, 0.03f},  {-0.03f, -0.04f}, {0.04f, 0.01f},
                              {-0.05f, 0.03f}, {0.02f, -0.03f},  {0, 0}};
-  for (int i = 0; i < 9; ++i)
-    shake.push_back(json::array({0.07f * float(i), jitter[i][0], jitter[i][1], 0}));
-  json fall_pos = shake;
-  fall_pos.push_back(json::array({0.9f, 0.05f, -0.2f, 0.1f}));
-  fall_pos.push_back(json::array({1.25f, 0.15f, -0.72f, 0.25f}));
-  fall_pos.push_back(json::array({1.4f, 0.16f, -0.68f, 0.26f}));
-  json fall_rot = json::array({json::array({0, 0, 0, 0}), json::array({0.56f, -4, 0, 3}),
-                               json::array({0.9f, -12, 0, 20}), json::array({1.25f, -25, 8, 78}),
-                               json::array({1.4f, -22, 8, 74})});
+  json fall_pos = json::array({json::array({0, 0, 0, 0}), json::array({0.3f, 0, -0.55f, 1.1f})});
+  for (int i = 1; i < 9; ++i)
+    fall_pos.push_back(
+        json::array({0.3f + 0.07f * float(i), jitter[i][0], -0.55f + jitter[i][1], 1.1f}));
+  fall_pos.push_back(json::array({1.25f, 0.05f, -0.8f, 1.3f}));
+  fall_pos.push_back(json::array({1.6f, 0.1f, -1.05f, 1.45f}));
+  json fall_rot = json::array({json::array({0, 0, 0, 0}), json::array({0.3f, 14, 0, 0}),
+                               json::array({0.9f, 12, 0, 4}), json::array({1.25f, 16, 4, 14}),
+                               json::array({1.6f, 18, 4, 22})});
   json machine = {
       {"clips",
        {{"Lunge",
@@ -201,12 +203,12 @@ json caught_view() {
                                                  {{"class", "AudioListener"}}})},
                      {"children",
                       json::array({{{"name", "Glow"},
-                                    {"position", vec({0, 0, -0.6f})},
+                                    {"position", vec({0, 0.3f, -0.4f})},
                                     {"components", json::array({{{"class", "Light"},
                                                                  {"kind", "point"},
-                                                                 {"color", vec({1, 0.1f, 0.05f})},
-                                                                 {"intensity", 1.4f},
-                                                                 {"range", 5}}})}}})}}})}};
+                                                                 {"color", vec({1, 0.45f, 0.35f})},
+                                                                 {"intensity", 2.4f},
+                                                                 {"range", 6}}})}}})}}})}};
 }
 
 void write_player(const std::string& path) {
@@ -405,7 +407,9 @@ json cutscene(glm::vec3 player_eye) {
       {"comment",
        "Written by tools/gen_yard_ends.cpp: the first night's flight over the yard, about 20 s; "
        "its camera shows while the player is hidden."},
-      {"components", json::array({{{"class", "Cutscenes"}, {"SkipButton", "Canvas/SkipButton"}},
+      {"components", json::array({{{"class", "Cutscenes"},
+                                   {"SkipButton", "Canvas/SkipButton"},
+                                   {"SkipHint", "Canvas/SkipHint"}},
                                   {{"class", "Animator"}, {"machine", machine}}})},
       {"children", json::array({{{"name", "CutsceneCamera"},
                                  {"position", vec({0, 3, -64})},
@@ -449,6 +453,11 @@ json pause_upgrade_previews() {
   return previews;
 }
 
+// The longest the end panels' summary gets, so the layout check measures it; the game writes the
+// night's own when a panel shows.
+const char* const kSummarySample =
+    "NIGHT 5  \u00b7  59:59 IN THE YARD  \u00b7  8 OF 8 CARDS  \u00b7  25 SHOTS";
+
 json win_panel() {
   return {{"name", "WinPan"},
           {"active", false},
@@ -467,9 +476,10 @@ json win_panel() {
                                 {"Format", "You got out of the yard on night {night} of 5."}}})}},
                 label("Body", centred({0, -40}, {900, 36}),
                       "The gate closes behind you. The trains run on without you.", 20, kGrey),
-                menu_button("PlayAgain", {0, 30}, "PLAY AGAIN",
+                label("Summary", centred({0, 2}, {1000, 30}), kSummarySample, 18, kAmber),
+                menu_button("PlayAgain", {0, 58}, "PLAY AGAIN",
                             binding("GameManager", "GameManager", "TryAgainClick")),
-                menu_button("ToMenu", {0, 102}, "BACK TO MENU",
+                menu_button("ToMenu", {0, 130}, "BACK TO MENU",
                             binding("GameManager", "GameManager", "ToMenu"))})}};
 }
 
@@ -519,7 +529,7 @@ void add_quality(json& ui) {
   if (!settings) return;
   replace_named(
       (*settings)["children"],
-      menu_button("QualityButton", {-140, 100}, "QUALITY",
+      menu_button("QualityButton", {-140, 94}, "QUALITY",
                   binding("Canvas/Settings/Quality", "QualityOption", "Toggle"), {260, 44}));
   replace_named(
       (*settings)["children"],
@@ -528,21 +538,24 @@ void add_quality(json& ui) {
                                    {{"class", "QualityOption"},
                                     {"Label", "Canvas/Settings/QualityButton/Label"}}})}});
   replace_named((*settings)["children"],
-                menu_button("OptionsButton", {140, 100}, "MORE OPTIONS",
+                menu_button("OptionsButton", {140, 94}, "MORE OPTIONS",
                             binding("Canvas/Settings/Options", "OptionsPanel", "Open"), {260, 44}));
   replace_named(
       (*settings)["children"],
       {{"name", "Options"},
        {"components", json::array({centred({0, 100}, {1, 1}),
                                    {{"class", "OptionsPanel"}, {"Page", "Canvas/OptionsPage"}}})}});
+  // BACK stands apart from the row of two above it.
+  for (auto& c : (*settings)["children"])
+    if (c.value("name", "") == "Back") c["set"]["RectTransform"]["anchored_position"] = {0, 170};
   // Last of the canvas, so that it is drawn over everything else; its rows are made when it
   // first opens, from the options the program knows.
   replace_named(
       ui, {{"name", "OptionsPage"},
            {"active", false},
            {"components",
-            json::array({fill_rect(),
-                         {{"class", "Image"}, {"color", rgba(0.03f, 0.035f, 0.05f, 0.97f)}}})}});
+            json::array(
+                {fill_rect(), {{"class", "Image"}, {"color", rgba(0.03f, 0.035f, 0.05f, 1)}}})}});
 }
 
 // The options page goes over everything else on the canvas: it is drawn last.
@@ -557,6 +570,113 @@ void keep_options_page_last(json& objects) {
         ui.push_back(std::move(page));
         break;
       }
+  }
+}
+
+// Every canvas keeps the whole 1280 x 720 layout on screen, however wide (a phone) or square (a
+// tablet) the screen is: panels laid out for it never reach past an edge.
+void expand_canvases(json& objects) {
+  for (auto& o : objects) {
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c.value("class", "") == "Canvas") c["expand"] = true;
+    if (o.contains("children")) expand_canvases(o["children"]);
+  }
+}
+
+// The ad controller's panels cover the screen; the one after a video says what comes next
+// rather than "paused", since the player paused nothing.
+void cover_ad_panels(json& objects) {
+  for (auto& o : objects) {
+    if (o.value("name", "") != "AdsController") continue;
+    json* canvas = find_named(o["children"], "Canvas");
+    if (!canvas) continue;
+    for (const char* name : {"PanelPause", "PanelAdsNotLoaded"})
+      if (json* panel = find_named((*canvas)["children"], name)) {
+        replace_component((*panel)["components"], {{"class", "ScreenCover"}});
+        if (json* box = find_named((*panel)["children"], "Box");
+            box && std::string(name) == "PanelPause")
+          if (json* title = find_named((*box)["children"], "Title"))
+            for (auto& c : (*title)["components"])
+              if (c["class"] == "Text") c["text"] = "READY WHEN YOU ARE";
+      }
+  }
+}
+
+// The game canvas's one stacking order, bottom to top: the web over the view, the HUD, the
+// touch controls, the covers of the intro and the caught view (which hide all of that), the
+// captions, the skip offer, the night's black screen, then the panels a player opens. Each
+// panel covers what is under it.
+void stack_game_canvas(json& objects) {
+  const char* order[] = {"WebScreen",   "DayLabel",
+                         "Ammo",        "KeyMark",
+                         "SprintBar",   "Hints",
+                         "Crosshair",   "ColourNames",
+                         "Controls",    "IntroCover",
+                         "CaughtCover", "Captions",
+                         "SkipButton",  "DayAnnounceBlackScreen",
+                         "WinPan",      "LoseScreen",
+                         "Pause",       "Settings",
+                         "OptionsPage"};
+  for (auto& o : objects) {
+    if (o["name"] != "Canvas") continue;
+    json& ui = o["children"];
+    replace_named(
+        ui,
+        {{"name", "IntroCover"},
+         {"comment", "Hides the HUD while the intro flies over the yard."},
+         {"components",
+          json::array({fill_rect(),
+                       {{"class", "ScreenCover"}, {"while_shown", json::array({"Cutscene"})}}})}});
+    replace_named(ui, {{"name", "CaughtCover"},
+                       {"comment", "Hides the HUD while the caught view plays."},
+                       {"components",
+                        json::array({fill_rect(),
+                                     {{"class", "ScreenCover"},
+                                      {"while_shown", json::array({"Player/PlayerCatched"})}}})}});
+    // The lock's count, shown on each delivery: a copy of its no-key hint.
+    if (json* hints = find_named(ui, "Hints"))
+      if (json* no_key = find_named((*hints)["children"], "NoKeyHint")) {
+        json count = *no_key;
+        count["name"] = "CountHint";
+        count["components"][0]["anchored_position"] = {0, 130};
+        for (auto& c : count["children"][0]["components"])
+          if (c["class"] == "Text")
+            c["text"] = "8 of 8 cards in: the gate in the north fence opens";
+        replace_named((*hints)["children"], count);
+      }
+    replace_named(ui, {{"name", "SkipHint"},
+                       {"active", false},
+                       {"components", json::array({rect({0.5f, 1}, {0.5f, 1}, {0, -28}, {600, 34}),
+                                                   text("Click to skip the flight", 20, kGrey)})}});
+    json sorted = json::array();
+    for (const char* name : order)
+      if (json* e = find_named(ui, name)) sorted.push_back(*e);
+    for (auto& e : ui)
+      if (!find_named(sorted, e.value("name", ""))) sorted.push_back(e);
+    ui = std::move(sorted);
+    // The lose screen's summary of the last night, under its body; the buttons make room.
+    if (json* lose = find_named(ui, "LoseScreen")) {
+      json& items = (*lose)["children"];
+      replace_named(items,
+                    label("Summary", centred({0, -20}, {1000, 30}), kSummarySample, 18, kAmber));
+      for (auto& c : items) {
+        if (c.value("name", "") == "TryAgain")
+          c["set"]["RectTransform"]["anchored_position"] = {0, 40};
+        if (c.value("name", "") == "ToMenu")
+          c["set"]["RectTransform"]["anchored_position"] = {0, 112};
+      }
+    }
+    replace_component(
+        o["components"],
+        {{"class", "NightSummary"},
+         {"Labels", json::array({"Canvas/WinPan/Summary", "Canvas/LoseScreen/Summary"})}});
+    for (const char* name : {"WinPan", "LoseScreen", "Pause", "Settings", "OptionsPage"})
+      if (json* panel = find_named(ui, name))
+        replace_component((*panel)["components"], {{"class", "ScreenCover"}});
+    if (json* night = find_named(ui, "DayAnnounceBlackScreen"))
+      if (json* screen = find_named((*night)["children"], "Screen"))
+        replace_component((*screen)["components"], {{"class", "ScreenCover"}});
   }
 }
 
@@ -830,11 +950,14 @@ void write_scene(const std::string& path) {
   replace_named(
       objects,
       {{"name", "RoadOut"},
-       {"comment", "Beyond the gate: the road out of the yard, fenced on both sides."},
-       {"children", json::array({part("Surface", {0, 0.0f, -61}, {12, 0.02f, 22}, "concrete"),
-                                 part("FenceWest", {-6.3f, 1.5f, -61}, {0.2f, 3, 22}, "fence"),
-                                 part("FenceEast", {6.3f, 1.5f, -61}, {0.2f, 3, 22}, "fence"),
-                                 part("Barrier", {0, 0.6f, -71.5f}, {12, 1.2f, 0.4f}, "steel")})}});
+       {"comment",
+        "Beyond the gate: the road out of the yard, between low rails, running off into the dark "
+        "for 150 m; the yard's lamps stay behind it."},
+       {"children",
+        json::array({part("Surface", {0, 0.0f, -125}, {10, 0.02f, 150}, "concrete"),
+                     part("FenceWest", {-5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
+                     part("FenceEast", {5.3f, 0.5f, -125}, {0.15f, 1, 150}, "steel"),
+                     part("Barrier", {0, 0.6f, -199.5f}, {10, 1.2f, 0.4f}, "steel")})}});
   for (auto& road : objects)
     if (road["name"] == "RoadOut")
       for (auto& c : road["children"]) {
@@ -859,11 +982,21 @@ void write_scene(const std::string& path) {
                      {{"class", "WinCollider"}, {"WinPan", "Canvas/WinPan"}}})}});
   dress_scenery(objects);
   keep_options_page_last(objects);
+  stack_game_canvas(objects);
+  for (auto& o : objects)
+    if (o.value("name", "") == "Lock") o["set"]["Lock"]["CountHint"] = "Canvas/Hints/CountHint";
+  cover_ad_panels(objects);
+  expand_canvases(objects);
   write(path, scene);
 }
 
 void write_menu(const std::string& path) {
   json scene = read(path);
+  for (auto& o : scene["objects"])
+    if (o.contains("components"))
+      for (auto& c : o["components"])
+        if (c.value("class", "") == "GameManager") c["MoreGames"] = "Canvas/MenuScreen/MoreGames";
+
   for (auto& o : scene["objects"]) {
     if (o["name"] != "Canvas") continue;
     add_quality(o["children"]);
@@ -884,16 +1017,25 @@ void write_menu(const std::string& path) {
     replace_named(items, list);
     for (auto& c : items)
       if (c["name"] == "Offer") {
-        c["components"][0] = centred({0, 110}, {560, 44});
-        c["components"][1]["font_size"] = 17;
+        c["components"][0] = centred({0, 114}, {560, 46});
+        c["components"][1]["font_size"] = 16;
         c["components"][1]["wrap"] = true;
       }
+    // BACK sits clear of the two lines above it.
+    for (auto& c : items)
+      if (c.value("name", "") == "Back") c["set"]["RectTransform"]["anchored_position"] = {0, 176};
     replace_component((*shop)["components"], {{"class", "WeaponShop"},
                                               {"Names", names},
                                               {"Rows", rows},
                                               {"Current", "Canvas/Shop/Offer"},
                                               {"LevelOneBullets", 5}});
   }
+  expand_canvases(scene["objects"]);
+  cover_ad_panels(scene["objects"]);
+  for (auto& o : scene["objects"])
+    if (o["name"] == "Canvas")
+      if (json* page = find_named(o["children"], "OptionsPage"))
+        replace_component((*page)["components"], {{"class", "ScreenCover"}});
   write(path, scene);
 }
 

@@ -455,6 +455,19 @@ json spider_death() {
       leg["rotation"] = vec({-40.0f - 15.0f * float(i), 0, -20.0f * float(side)});
       body.push_back(leg);
     }
+  // The fangs spread as it rears and snap in at the strike.
+  json tracks = json::array();
+  for (int side : {-1, 1})
+    for (int i = 0; i < 2; ++i) {
+      const float x = -40.0f - 15.0f * float(i), z = -20.0f * float(side);
+      const float open = 38.0f * float(side);
+      tracks.push_back(
+          {{"path", std::string("Body/") + (side < 0 ? "FangL" : "FangR") + str(i)},
+           {"rotation",
+            json::array({json::array({0, x, 0, z}), json::array({0.3f, x - 25, 0, z - open}),
+                         json::array({0.5f, x + 10, 0, z + open * 0.2f}),
+                         json::array({0.8f, x - 15, 0, z - open * 0.6f})})}});
+    }
   json clip = {
       {"tracks",
        json::array({{{"path", "Body"},
@@ -465,6 +478,7 @@ json spider_death() {
                       json::array({json::array({0, 0, 0, 0}), json::array({0.25f, 0, 0.2f, 0.2f}),
                                    json::array({0.45f, 0, 0, -0.7f}),
                                    json::array({0.8f, 0, 0, -0.6f})})}}})}};
+  for (auto& t : tracks) clip["tracks"].push_back(t);
   return {{"name", "SpiderDeath"},
           {"comment", "Written by tools/gen_yard_pursuers.cpp: the catch scene."},
           {"components",
@@ -482,7 +496,7 @@ json spider_death() {
           {"children", json::array({{{"name", "Body"}, {"children", body}},
                                     {{"name", "ViewDirectionMarker"},
                                      {"tag", "ViewDirectionMarker"},
-                                     {"position", vec({0, 0.95f, -0.3f})}},
+                                     {"position", vec({0, 1.0f, -0.75f})}},
                                     sound("Screech", "spider_screech", false, true, 1.0f)})}};
 }
 

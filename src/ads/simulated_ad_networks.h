@@ -4,8 +4,9 @@
 // time: an ad lasts as long as its settings say in frames of the run, headless runs included,
 // and a seeded run repeats.
 //
-// The window draws what build_commands() gives over the game (the full-screen ad on top, with
-// its network, format and countdown, and the visible banners) and calls close_overlay() for the
+// The window draws what build_commands() gives over the game (the full-screen ad on top, the
+// game's own animated house ad with its countdown, and the visible banners; which network and
+// unit filled it goes to the log) and calls close_overlay() for the
 // ad's close control.
 #pragma once
 
@@ -44,6 +45,12 @@ class SimulatedAdNetworks {
   // screen pixels. Returns the close control's rect (empty when no full-screen ad shows).
   UiRect build_commands(glm::vec2 screen, std::vector<UiCommand>& out) const;
 
+  // The full-screen ad alone: the game's animated house ad with the countdown, the player's bar
+  // and the close control; returns the close control's rect.
+  static UiRect draw_overlay(const ads_sdk::OverlayState& overlay, glm::vec2 screen,
+                             std::vector<UiCommand>& out);
+  static constexpr double kVideoSeconds = 15.0;  // the house ad's length
+
   ads_sdk::SimulatedAds& networks();
   // Lets real seconds pass on the networks' clock (the frame hook does it once a frame).
   void advance(double real_seconds);
@@ -52,6 +59,7 @@ class SimulatedAdNetworks {
   struct State;
   std::shared_ptr<State> state_;
   World& world_;
+  mutable std::uint64_t logged_sequence_ = 0;  // the last full-screen ad said in the log
 };
 
 }  // namespace ny

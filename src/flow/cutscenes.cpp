@@ -6,12 +6,13 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
 #include "platform/level/registry.h"
+#include "platform/ui/text.h"
 #include "player/first_person_controller.h"
 
 namespace ny {
 
 NY_REGISTER_COMPONENT(Cutscenes) {
-  c.field("SkipButton", &Cutscenes::SkipButton);
+  c.field("SkipButton", &Cutscenes::SkipButton).field("SkipHint", &Cutscenes::SkipHint);
   c.op("SkipOn", &Cutscenes::SkipOn)
       .op("SkipOff", &Cutscenes::SkipOff)
       .op("SkipCutscene", &Cutscenes::SkipCutscene);
@@ -36,6 +37,9 @@ void Cutscenes::first_run() {
     return;
   }
   show(DayAnnounceBlackScreen, false);
+  if (GameObject* hint = SkipHint.get())
+    if (Text* t = hint->get_component<Text>())
+      t->set_text(pc_controls() ? "Click to skip the flight" : "Tap to skip the flight");
 }
 
 void Cutscenes::update() {
@@ -51,6 +55,7 @@ void Cutscenes::update() {
       Called = true;
     }
   }
+  show(SkipHint, !Called && !skipdelay);
   // The flight is over and no skip offer is showing: the cutscene is done with. Left on, every
   // shot in play would bring up the skip button and free the cursor in the middle of a chase.
   if (Called && !skipdelay) {
@@ -88,7 +93,10 @@ Routine Cutscenes::SkipOff() {
   }
 }
 
-void Cutscenes::on_disable() { EndSkipOffer(); }
+void Cutscenes::on_disable() {
+  show(SkipHint, false);
+  EndSkipOffer();
+}
 
 void Cutscenes::EndSkipOffer() {
   if (!skipdelay) return;

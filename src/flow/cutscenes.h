@@ -1,9 +1,9 @@
 // The intro flight over the yard on the first night. The flight itself is the animation of the
 // cutscene object; this watches its state: while it plays ("Do", "Do1") the player and the game
 // manager are hidden, when it ends ("End", "End1") they come back, once. A click offers the skip
-// button for 3 s; skipping jumps the animation to "End". Once the flight is over and no skip
-// offer is showing, the cutscene object switches itself off, as it does at once on any later
-// night.
+// button for 3 s (a hint says so while the flight plays and no offer shows); skipping jumps the
+// animation to "End". Once the flight is over and no skip offer is showing, the cutscene object
+// switches itself off, as it does at once on any later night.
 #pragma once
 
 #include "platform/core/component.h"
@@ -18,6 +18,7 @@ class Cutscenes : public Component {
   NY_COMPONENT(Cutscenes)
  public:
   Obj SkipButton;
+  Obj SkipHint;  // optional: a label saying a click (a tap) offers the skip, while it can
 
   void SkipOn();
   Routine SkipOff();

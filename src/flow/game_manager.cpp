@@ -13,6 +13,7 @@
 #include "platform/input/current.h"
 #include "platform/level/registry.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/rect_transform.h"
 #include "player/first_person_controller.h"
 
 namespace ny {
@@ -28,6 +29,7 @@ NY_REGISTER_COMPONENT(GameManager) {
       .field("Player", &GameManager::Player)
       .field("MenuScreen", &GameManager::MenuScreen)
       .field("ShopScreen", &GameManager::ShopScreen)
+      .field("MoreGames", &GameManager::MoreGames)
       .field("paused", &GameManager::paused);
   c.op("StartClick", &GameManager::StartClick)
       .op("LoadAsync", &GameManager::LoadAsync)
@@ -50,6 +52,9 @@ namespace {
 constexpr const char* kMenuScene = "Menu";
 constexpr const char* kGameScene = "GameScene 1";
 constexpr float kLookScale = 0.13f;
+// No store page is set up yet: the more-games operations open this, and the button that would
+// lead nowhere is hidden.
+constexpr const char* kMoreGamesLink = "";
 }  // namespace
 
 std::string GameManager::format_slider_value(float v) {
@@ -86,6 +91,7 @@ void GameManager::first_run() {
   looksens = slider.value();
   if (prefs().has_float(keys::kLookSens)) looksens = prefs().get_float(keys::kLookSens);
   slider.set_value(looksens);
+  if (in_menu()) hide_more_games();
 }
 
 void GameManager::update() {
@@ -216,8 +222,33 @@ void GameManager::ShopOff() {
 }
 
 // No store page is configured: the platform refuses the empty link with a warning.
-void GameManager::MoreGamesAndroid() { app::open_link(""); }
-void GameManager::MoreGamesIOS() { app::open_link(""); }
+void GameManager::MoreGamesAndroid() { app::open_link(kMoreGamesLink); }
+void GameManager::MoreGamesIOS() { app::open_link(kMoreGamesLink); }
+
+void GameManager::hide_more_games() {
+  GameObject* button = MoreGames.get();
+  if (!button || *kMoreGamesLink || !button->active_self()) return;
+  button->set_active(false);
+  // The buttons below it move up into its place, so the column has no hole.
+  auto* own = button->get_component<RectTransform>();
+  GameObject* parent = button->parent();
+  if (!own || !parent) return;
+  const float y = own->anchored_position.y;
+  float next = 0;
+  bool any = false;
+  for (GameObject* o : parent->children())
+    if (auto* rt = o->get_component<RectTransform>(); rt && o != button &&
+                                                      rt->anchored_position.y > y &&
+                                                      (!any || rt->anchored_position.y < next)) {
+      next = rt->anchored_position.y;
+      any = true;
+    }
+  if (!any) return;
+  for (GameObject* o : parent->children())
+    if (auto* rt = o->get_component<RectTransform>();
+        rt && o != button && rt->anchored_position.y > y)
+      rt->anchored_position.y -= next - y;
+}
 
 void GameManager::DeleteAllExceptSttings() {
   PrefStore& store = prefs();

@@ -27,6 +27,7 @@ class GameManager : public Component {
   Obj Player;
   Obj MenuScreen;
   Obj ShopScreen;
+  Obj MoreGames;  // optional: the menu's button, hidden while no store page is set up
   bool paused = false;
 
   void StartClick();
@@ -59,6 +60,7 @@ class GameManager : public Component {
  private:
   FirstPersonController& controller() const;
   bool in_menu() const;
+  void hide_more_games();
   float looksens = 30;
   int Sound = 1;
 };

@@ -25,7 +25,7 @@ constexpr glm::vec4 kPaper{0.93f, 0.91f, 0.86f, 1};
 constexpr glm::vec4 kAmber{0.96f, 0.66f, 0.22f, 1};
 constexpr glm::vec4 kGrey{0.66f, 0.68f, 0.72f, 1};
 constexpr glm::vec4 kButton{0.16f, 0.18f, 0.22f, 1};
-constexpr float kRow = 27;     // canvas units between rows
+constexpr float kRow = 27;      // canvas units between rows
 constexpr float kColumn = 560;  // a column's width
 constexpr const char* kBind = "bind:";
 float column_x(int col) { return col == 0 ? 70.f : 70.f + kColumn + 40.f; }
@@ -62,9 +62,12 @@ GameObject& OptionsPanel::node(GameObject& parent, const std::string& name, floa
                                float w, float h) {
   GameObject& o = world().create_object(name, &parent);
   auto& rt = o.add_component<RectTransform>();
-  rt.anchor_min = rt.anchor_max = {0, 0};
   rt.pivot = {0, 0};
-  rt.anchored_position = {x, y};
+  // The page is laid out on a 1280 x 720 sheet in the middle of the screen, whatever its shape;
+  // what sits inside a row's button is placed from the button's corner.
+  const bool on_page = &parent == Page.get();
+  rt.anchor_min = rt.anchor_max = on_page ? glm::vec2(0.5f) : glm::vec2(0.f);
+  rt.anchored_position = on_page ? glm::vec2(x - 640, y - 360) : glm::vec2(x, y);
   rt.size_delta = {w, h};
   return o;
 }
@@ -102,8 +105,7 @@ void OptionsPanel::build() {
   float y[2] = {top, top};
   auto header = [&](int col, const std::string& text) {
     y[col] += 6;
-    label(page, "Group " + text, text, column_x(col), y[col], kColumn, kRow, 19,
-          TextAlign::Left)
+    label(page, "Group " + text, text, column_x(col), y[col], kColumn, kRow, 19, TextAlign::Left)
         .set_color(kAmber);
     y[col] += kRow;
   };
@@ -125,13 +127,14 @@ void OptionsPanel::build() {
         // The picture quality is an option of its own (low / high).
         row_label(col, "quality", "Quality");
         Row r{"quality", {}};
-        button(page, "Value quality", "", column_x(col) + value_x, y[col] + 2, 150,
-               kRow - 5, [this] {
-                 auto& opts = service<PlayerOptions>();
-                 opts.set_quality(opts.quality() == "high" ? "low" : "high");
-                 show_values();
-               },
-               &r.value);
+        button(
+            page, "Value quality", "", column_x(col) + value_x, y[col] + 2, 150, kRow - 5,
+            [this] {
+              auto& opts = service<PlayerOptions>();
+              opts.set_quality(opts.quality() == "high" ? "low" : "high");
+              show_values();
+            },
+            &r.value);
         rows_.push_back(std::move(r));
         y[col] += kRow;
       }
@@ -142,15 +145,18 @@ void OptionsPanel::build() {
     Row r{o.name, {}};
     const std::string name = o.name;
     if (o.kind == OptionInfo::Kind::Number) {
-      button(page, "Less " + name, "-", x, y[col] + 2, 30, kRow - 5, [this, name] { step(name, -1); },
-             nullptr);
-      r.value = Ref<Text>(&label(page, "Value " + name, "", x + 30, y[col], 90, kRow - 3, 16,
-                                 TextAlign::Centre));
-      button(page, "More " + name, "+", x + 120, y[col] + 2, 30, kRow - 5,
-             [this, name] { step(name, +1); }, nullptr);
+      button(
+          page, "Less " + name, "-", x, y[col] + 2, 30, kRow - 5, [this, name] { step(name, -1); },
+          nullptr);
+      r.value = Ref<Text>(
+          &label(page, "Value " + name, "", x + 30, y[col], 90, kRow - 3, 16, TextAlign::Centre));
+      button(
+          page, "More " + name, "+", x + 120, y[col] + 2, 30, kRow - 5,
+          [this, name] { step(name, +1); }, nullptr);
     } else {
-      button(page, "Value " + name, "", x, y[col] + 2, 150, kRow - 5,
-             [this, name] { step(name, +1); }, &r.value);
+      button(
+          page, "Value " + name, "", x, y[col] + 2, 150, kRow - 5, [this, name] { step(name, +1); },
+          &r.value);
     }
     rows_.push_back(std::move(r));
     y[col] += kRow;
@@ -160,21 +166,22 @@ void OptionsPanel::build() {
     row_label(1, std::string(kBind) + a.name, a.label);
     Row r{std::string(kBind) + a.name, {}};
     const std::string action = a.name;
-    button(page, std::string("Key ") + a.name, "", column_x(1) + value_x, y[1] + 2, 150,
-           kRow - 5,
-           [this, action] {
-             waiting_for_ = action;
-             if (Text* m = message_.get())
-               m->set_text("Press the key or mouse button for this action (Escape: keep it).");
-             show_values();
-           },
-           &r.value);
+    button(
+        page, std::string("Key ") + a.name, "", column_x(1) + value_x, y[1] + 2, 150, kRow - 5,
+        [this, action] {
+          waiting_for_ = action;
+          if (Text* m = message_.get())
+            m->set_text("Press the key or mouse button for this action (Escape: keep it).");
+          show_values();
+        },
+        &r.value);
     rows_.push_back(std::move(r));
     y[1] += kRow;
   }
   y[1] += 4;
-  button(page, "ResetControls", "RESET CONTROLS", column_x(1) + value_x - 30, y[1], 180,
-         kRow, [this] { ResetControls(); }, nullptr);
+  button(
+      page, "ResetControls", "RESET CONTROLS", column_x(1) + value_x - 30, y[1], 180, kRow,
+      [this] { ResetControls(); }, nullptr);
   // The brightness test picture: three dark squares on black, as the scene's light would
   // show them; the middle one should be barely visible.
   {
@@ -185,14 +192,15 @@ void OptionsPanel::build() {
       GameObject& sq = node(back, "Square" + std::to_string(i), 10.f + 48.f * float(i), 8, 30, 30);
       test_squares_[static_cast<std::size_t>(i)] = Ref<Image>(&sq.add_component<Image>());
     }
-    label(page, "BrightnessTestLabel", "Brightness: the middle square barely visible", x0 + 165,
-          y0, 360, 46, 15, TextAlign::Left)
+    label(page, "BrightnessTestLabel", "Brightness: the middle square barely visible", x0 + 165, y0,
+          360, 46, 15, TextAlign::Left)
         .set_color(kGrey);
   }
   // Clear of the ad banner at the foot of the screen.
   message_ = Ref<Text>(&label(page, "Message", "", 0, 624, 1280, 26, 16, TextAlign::Centre));
   message_->set_color(kGrey);
-  button(page, "OptionsBack", "BACK", column_x(0), 652, 200, 40, [this] { Close(); }, nullptr);
+  button(
+      page, "OptionsBack", "BACK", column_x(0), 652, 200, 40, [this] { Close(); }, nullptr);
 }
 
 void OptionsPanel::step(const std::string& name, int direction) {

@@ -42,10 +42,11 @@ void WeaponShop::on_enable() {
                                     : glm::vec4(0.78f, 0.8f, 0.84f, 1));
     }
   if (Text* t = Current.get())
-    t->set_text(current >= GunEquip::kTopLevel
-                    ? "YOUR WEAPON: " + name_of(Names, current) + ", THE BEST THERE IS"
-                    : "YOUR WEAPON: " + name_of(Names, current) +
-                          ". WATCH A VIDEO IN THE GAME'S PAUSE MENU (OR PRESS U) FOR THE NEXT");
+    t->set_text(
+        current >= GunEquip::kTopLevel
+            ? "YOUR WEAPON: " + name_of(Names, current) + ", THE BEST THERE IS"
+            : "YOUR WEAPON: " + name_of(Names, current) +
+                  ". WATCH A VIDEO IN THE GAME'S PAUSE MENU (OR PRESS U) FOR A BETTER ONE.");
 }
 
 }  // namespace ny

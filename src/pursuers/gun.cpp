@@ -94,6 +94,7 @@ void Gun::Shoot() {
   }
   --Bullets;
   app::vibrate(kShotBuzzMs);
+  ++shots_;
   if (Animator* a = m_Animator.get()) a->play("GunShoot", -1, 0);
   if (ShootEffect) effect_at_muzzle(*ShootEffect);
   if (GameObject* monster = Stalker.get()) monster->require_component<ny::Stalker>().Hit();

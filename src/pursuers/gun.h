@@ -38,6 +38,7 @@ class Gun : public Component {
   Obj GameManager;
 
   void Shoot();
+  int shots() const { return shots_; }  // live shots this night (the end panels' summary)
 
   void first_run() override;
   void update() override;
@@ -48,6 +49,7 @@ class Gun : public Component {
   Routine ShootDelayRoutine();
   void effect_at_muzzle(const ObjectTemplate& tmpl);
   void alert(const char* tag, Obj& slot);
+  int shots_ = 0;
 };
 
 }  // namespace ny

@@ -40,8 +40,7 @@ void KeyCard::first_run() {
   KeySpawner = handle_of(world().find_by_tag("KeySpawner"));
   for (KeyColor c : kKeyColors)
     if (has_color(c))
-      MaterialObject->require_component<MeshRenderer>().material()->set_color(kColorProperty,
-                                                                              key_color_value(c));
+      apply_key_card_colour(*MaterialObject->require_component<MeshRenderer>().material(), c);
   find_action_control(*Player, ActionButton, HintsParent, ActionButtonParrent,
                       [self = Ref<KeyCard>(this)] {
                         if (KeyCard* card = self.get()) card->_OnClick();

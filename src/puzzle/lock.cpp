@@ -1,11 +1,14 @@
 #include "puzzle/lock.h"
 
+#include <fmt/format.h>
+
 #include "flow/stored_keys.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
 #include "platform/level/registry.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/text.h"
 #include "puzzle/action_control.h"
 #include "puzzle/inventory.h"
 
@@ -15,6 +18,7 @@ NY_REGISTER_COMPONENT(Lock) {
   c.field("KeyCards", &Lock::KeyCards)
       .field("GreenLight", &Lock::GreenLight)
       .field("Hint", &Lock::Hint)
+      .field("CountHint", &Lock::CountHint)
       .field("RedLamp", &Lock::RedLamp)
       .field("OrangeLamp", &Lock::OrangeLamp)
       .field("YellowLamp", &Lock::YellowLamp)
@@ -109,9 +113,23 @@ void Lock::DoSmthng() {
     // delivered again lights nothing new and opens nothing sooner.
     KeyCards = lit_lamps();
     SaveKey();
+    show_count();
   } else if (Hint) {
     show_hint(Hint);
   }
+}
+
+void Lock::show_count() {
+  GameObject* hint = CountHint.get();
+  if (!hint) return;
+  const int total = static_cast<int>(kKeyColors.size());
+  if (GameObject* label = hint->find_child("Label"))
+    if (Text* t = label->get_component<Text>())
+      t->set_text(
+          KeyCards >= total
+              ? fmt::format("{} of {} cards in: the gate in the north fence opens", KeyCards, total)
+              : fmt::format("{} of {} cards in the lock", KeyCards, total));
+  show_hint(CountHint);
 }
 
 void Lock::LampOn() {

@@ -17,7 +17,7 @@ class Lock : public Component {
   Obj Player;
 
  public:
-  int KeyCards = 0;  // colours delivered so far in this run, each counted once
+  int KeyCards = 0;       // colours delivered so far in this run, each counted once
   int lit_lamps() const;  // door lamps lit (colours delivered)
 
  private:
@@ -25,7 +25,8 @@ class Lock : public Component {
 
  public:
   Obj GreenLight;
-  Obj Hint;  // optional: the no-key hint
+  Obj Hint;       // optional: the no-key hint
+  Obj CountHint;  // optional: a hint whose label tells how many cards are in, on each delivery
 
  private:
   Obj HintsParent;  // desktop controls: the object named "Hints"
@@ -68,6 +69,7 @@ class Lock : public Component {
  private:
   void _OnClick();
   Routine LightOff();
+  void show_count();
   void SaveDoorLamp();
   void LoadDoorLamp();
 };

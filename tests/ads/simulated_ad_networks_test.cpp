@@ -77,3 +77,50 @@ TEST(HeadlessRun, FourRewardedVideosLeaveTheTurnFlagsStored) {
 
 }  // namespace
 }  // namespace ny::testing
+
+namespace ny::testing {
+
+// The full-screen ad is a film, not a still: two moments of it draw different pictures (in
+// every shot), and what the player reads is the countdown, never the network or its unit.
+TEST(SimulatedAdScreen, TheHouseAdMovesAndKeepsTheNetworkToTheLog) {
+  ads_sdk::OverlayState o;
+  o.network = ads_sdk::NetworkKind::Main;
+  o.format = ads_sdk::AdFormat::Rewarded;
+  o.unit = "main-rewarded-android";
+  o.rewarded = true;
+  auto draw = [&o](double left) {
+    o.seconds_left = left;
+    std::vector<UiCommand> out;
+    const UiRect close = SimulatedAdNetworks::draw_overlay(o, {1280, 720}, out);
+    EXPECT_GT(close.width, 0.f);
+    return out;
+  };
+  auto same = [](const std::vector<UiCommand>& a, const std::vector<UiCommand>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].index() != b[i].index()) return false;
+      if (const auto* f = std::get_if<UiFillRect>(&a[i])) {
+        const auto& g = std::get<UiFillRect>(b[i]);
+        if (f->rect.x != g.rect.x || f->rect.y != g.rect.y || f->rect.width != g.rect.width ||
+            f->color != g.color)
+          return false;
+      }
+    }
+    return true;
+  };
+  for (double left : {13.8, 8.6, 2.6}) {  // one moment in each of the three shots
+    SCOPED_TRACE(left);
+    const auto now = draw(left), later = draw(left - 0.4);
+    EXPECT_FALSE(same(now, later)) << "the picture moved in 0.4 s";
+    bool countdown = false;
+    for (const UiCommand& c : now)
+      if (const auto* t = std::get_if<UiText>(&c)) {
+        EXPECT_EQ(t->text.find("simulated"), std::string::npos) << t->text;
+        EXPECT_EQ(t->text.find("main-rewarded"), std::string::npos) << t->text;
+        countdown = countdown || t->text.rfind("Reward in ", 0) == 0;
+      }
+    EXPECT_TRUE(countdown);
+  }
+}
+
+}  // namespace ny::testing

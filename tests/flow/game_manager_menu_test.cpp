@@ -93,8 +93,10 @@ TEST(MenuScene, TheMenusButtonsAndSliderReachTheGameManager) {
   EXPECT_TRUE(f.object("Canvas/MenuScreen").active_self());
   EXPECT_FALSE(f.object("Canvas/Shop").active_self());
 
-  // More games has no store page: refused, nothing opened.
-  ASSERT_TRUE(f.tap("MoreGames"));
+  // More games has no store page: its button is not shown, and the operation, still there for
+  // level data, is refused and opens nothing.
+  EXPECT_FALSE(f.object("Canvas/MenuScreen/MoreGames").active_self());
+  gm.MoreGamesAndroid();
   EXPECT_TRUE(links.opened.empty());
   EXPECT_EQ(log.count(LogLevel::Warning, "open link refused"), 1);
 

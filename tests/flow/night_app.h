@@ -33,12 +33,14 @@ struct NightApp {
   FlowApp app;
 
   // `prepare` writes the store before the scene loads (a night number, a weapon level); `touch`
-  // plays with the on-screen controls; `settings` is laid over data/settings.json.
+  // plays with the on-screen controls; `settings` is laid over data/settings.json; with
+  // `play_intro` the first night's flight is left to play.
   explicit NightApp(const std::function<void(const std::string& store)>& prepare = {},
-                    bool touch = false, const nlohmann::json& settings = nullptr)
+                    bool touch = false, const nlohmann::json& settings = nullptr,
+                    bool play_intro = false)
       : app("GameScene 1", prepared(dir, prepare), kGameData, tweak(dir, touch, settings)) {
     app.frame();
-    if (app.world().find_path("Cutscene") &&
+    if (!play_intro && app.world().find_path("Cutscene") &&
         app.world().find_path("Cutscene")->active_in_hierarchy())
       app.skip_intro();
   }

@@ -122,6 +122,25 @@ TEST(EndsFlow, EightCardsOpenTheGateAndTheExitShowsTheWinPanel) {
   Played early = play_game(d, script + "wait 4s\nquit\n", "--scene 'GameScene 1' --seed 5");
   EXPECT_TRUE(early.at("Canvas/WinPan")["active"].get<bool>());
   EXPECT_EQ(text_of(early, "Canvas/WinPan/Nights"), "You got out of the yard on night 1 of 5.");
+  // The night in one line: night, time in the yard, cards, shots.
+  const std::string summary = text_of(early, "Canvas/WinPan/Summary");
+  EXPECT_EQ(summary.rfind("NIGHT 1  \u00b7  ", 0), 0u) << summary;
+  EXPECT_NE(summary.find(" IN THE YARD  \u00b7  8 OF 8 CARDS  \u00b7  0 SHOTS"), std::string::npos)
+      << summary;
+  EXPECT_EQ(text_of(early, "Canvas/Hints/CountHint/Label"),
+            "8 of 8 cards in: the gate in the north fence opens");
   EXPECT_LT(early.at("Player")["position"][2].get<double>(), -52.0);
   EXPECT_GT(early.at("Player")["position"][1].get<double>(), 0.5) << "on the road, not falling";
+}
+
+// The lock says how many cards are in at each delivery.
+TEST(EndsFlow, EachDeliveryToTheLockSaysHowManyCardsAreIn) {
+  ProgramDir d;
+  std::string script = kSkipIntro + "wait 10f\n";
+  for (const char* c : {"Red", "Orange", "Yellow"})
+    script += std::string("warp KeyCard") + c +
+              "\nwait 5f\npress E\nwait 5f\nwarp Lock\nwait 5f\npress E\nwait 50f\n";
+  Played p = play_game(d, script + "quit\n", "--scene 'GameScene 1' --seed 5");
+  EXPECT_TRUE(p.at("Canvas/Hints/CountHint")["active"].get<bool>());
+  EXPECT_EQ(text_of(p, "Canvas/Hints/CountHint/Label"), "3 of 8 cards in the lock");
 }

@@ -58,3 +58,22 @@ TEST(MenuFlow, AfterShowingOnlyTheMenuTheStoreHoldsTheTwoSettingsAndNightOne) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(slurp(out), "Day|int|integer|1\nSound|int|integer|1\nlooksens|float|real|30.0\n");
 }
+
+// No store page is set up: MORE GAMES, which would lead nowhere, is not shown, and the button
+// under it takes its place. The first night's flight says how to skip it until a click offers
+// the skip.
+TEST(MenuFlow, MoreGamesIsHiddenAndTheIntroSaysAClickOffersTheSkip) {
+  ProgramDir d;
+  Played menu = play_game(d, "wait 5f\nquit\n", "");
+  EXPECT_FALSE(menu.at("Canvas/MenuScreen/MoreGames")["active"].get<bool>());
+  const auto& exit = menu.at("Canvas/MenuScreen/ExitButton");
+  EXPECT_EQ(menu.field(exit, "RectTransform", "anchored_position")[1].get<double>(), 72.0);
+
+  Played flying = play_game(d, "wait 1s\nquit\n", "--scene 'GameScene 1'");
+  EXPECT_TRUE(flying.at("Canvas/SkipHint")["active"].get<bool>());
+  EXPECT_EQ(flying.field(flying.at("Canvas/SkipHint"), "Text", "text"), "Click to skip the flight");
+  Played offered = play_game(d, "wait 1s\nmouse_down Left\nmouse_up Left\nwait 5f\nquit\n",
+                             "--scene 'GameScene 1'");
+  EXPECT_FALSE(offered.at("Canvas/SkipHint")["active"].get<bool>());
+  EXPECT_TRUE(offered.at("Canvas/SkipButton")["active"].get<bool>());
+}

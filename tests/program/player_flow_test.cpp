@@ -55,15 +55,14 @@ TEST(PlayerFlow, WalkingSprintingAndTheJoystickMoveThePlayer) {
 // (from a fresh store, as after the menu's wipe) plays with them.
 TEST(PlayerFlow, OptionsAndBindingsSetInOneRunAreUsedByTheNext) {
   ProgramDir d;
-  const Played first = play_game(d, "option invert_y on\nbind flashlight G\nquit\n",
-                                 "--scene Menu --seed 1");
+  const Played first =
+      play_game(d, "option invert_y on\nbind flashlight G\nquit\n", "--scene Menu --seed 1");
   const nlohmann::json file = nlohmann::json::parse(slurp(d / "options.json"));
   EXPECT_EQ(file["invert_y"], true);
   EXPECT_EQ(file["bindings"]["flashlight"], "G");
 
-  const Played second =
-      play_game(d, kSkipIntro + "press F\nwait 5f\npress G\nwait 5f\nquit\n",
-                "--scene 'GameScene 1' --seed 1");
+  const Played second = play_game(d, kSkipIntro + "press F\nwait 5f\npress G\nwait 5f\nquit\n",
+                                  "--scene 'GameScene 1' --seed 1");
   EXPECT_EQ(second.log_count("invert_y on, flashlight on G"), 1) << second.log;
   // F is free, G switched the flashlight off.
   EXPECT_EQ(second.field(second.at("Player"), "Flashlight", "On"), false);

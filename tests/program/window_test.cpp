@@ -127,11 +127,11 @@ TEST(Window, TheBotPlaysInTheWindowFromTheMenuAndWritesItsReport) {
   if (!have_display()) GTEST_SKIP() << "no display";
   ProgramDir d;
   d.write("options.json", R"({"pause_on_focus_loss": false})");
-  const RunResult r = d.run("--bot --seed 13 --frames 420 --screenshot " +
-                            quote((d / "bot.png").string()) + " --report " +
-                            quote((d / "r.json").string()) + " --dump-scene " +
-                            quote((d / "end.json").string()) + " --store " +
-                            quote((d / "prefs.sqlite").string()) + " --data " + quote(data_dir()));
+  const RunResult r =
+      d.run("--bot --seed 13 --frames 420 --screenshot " + quote((d / "bot.png").string()) +
+            " --report " + quote((d / "r.json").string()) + " --dump-scene " +
+            quote((d / "end.json").string()) + " --store " + quote((d / "prefs.sqlite").string()) +
+            " --data " + quote(data_dir()));
   ASSERT_EQ(r.code, 0) << r.err;
   const auto report = nlohmann::json::parse(slurp(d / "r.json"));
   EXPECT_GE(report["frames"].get<long>(), 419);
@@ -143,8 +143,8 @@ TEST(Window, TheBotPlaysInTheWindowFromTheMenuAndWritesItsReport) {
     if (o["path"] != "Player") continue;
     const double dx = o["position"][0].get<double>() + 75.0;
     const double dz = o["position"][2].get<double>() - 46.5;
-    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 5.0) << "it walked out of the start: "
-                                                 << o["position"].dump();
+    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 5.0)
+        << "it walked out of the start: " << o["position"].dump();
   }
   EXPECT_GT(std::filesystem::file_size(d / "bot.png"), 1000u);
 }
@@ -165,11 +165,11 @@ TEST(Window, ARecordedSessionPlaysBackToTheSameScene) {
           "wait 20f\nhold W\nwait 1s\nmouse_move 300 0\nwait 0.5s\nhold LeftShift\nwait 1s\n"
           "release LeftShift\nmouse_move -600 40\nwait 0.5s\nrelease W\nmouse_down Left\n"
           "mouse_up Left\nwait 0.5s\nquit\n");
-  const RunResult window = d.run(
-      "--scene 'GameScene 1' --seed 11 --script " + quote((d / "play.txt").string()) +
-      " --record " + quote((d / "recorded.txt").string()) + " --store " +
-      quote((d / "window.sqlite").string()) + " --dump-scene " +
-      quote((d / "window.json").string()) + " --data " + quote(data_dir()));
+  const RunResult window =
+      d.run("--scene 'GameScene 1' --seed 11 --script " + quote((d / "play.txt").string()) +
+            " --record " + quote((d / "recorded.txt").string()) + " --store " +
+            quote((d / "window.sqlite").string()) + " --dump-scene " +
+            quote((d / "window.json").string()) + " --data " + quote(data_dir()));
   ASSERT_EQ(window.code, 0) << window.err;
   const std::string recorded = slurp(d / "recorded.txt");
   EXPECT_NE(recorded.find("--seed 11"), std::string::npos) << recorded;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct AppOptions {
   bool headless = true;
   bool sound = false;  // open a sound device (the window); otherwise the null device
   bool touch = false;
+  glm::ivec2 window_size{0};  // the window's size in pixels (0: the default)
   // Laid over every scene before it goes live (the program's --touch uses it).
   std::vector<SceneManager::FieldOverride> field_overrides;
 };

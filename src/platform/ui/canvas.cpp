@@ -11,6 +11,7 @@ NY_REGISTER_COMPONENT(Canvas) {
   c.field("scale_with_screen_size", &Canvas::scale_with_screen_size)
       .field("reference_resolution", &Canvas::reference_resolution)
       .field("match_width_or_height", &Canvas::match_width_or_height)
+      .field("expand", &Canvas::expand)
       .field("scale_factor", &Canvas::scale_factor)
       .field("sort_order", &Canvas::sort_order);
 }
@@ -22,11 +23,12 @@ float Canvas::scale_for(glm::vec2 screen) const {
   // can be laid out then, so keep the reference's own size.
   if (!(screen.x > 0 && screen.y > 0 && reference_resolution.x > 0 && reference_resolution.y > 0))
     return 1.f;
+  const float lw = std::log2(screen.x / reference_resolution.x);
+  const float lh = std::log2(screen.y / reference_resolution.y);
+  if (expand) return std::exp2(std::min(lw, lh));
   const float m =
       std::clamp(std::isfinite(match_width_or_height) ? match_width_or_height : 0.f, 0.f, 1.f);
   // Blending in log space keeps a 2x wider and 2x shorter screen at scale 1 when m is 0.5.
-  const float lw = std::log2(screen.x / reference_resolution.x);
-  const float lh = std::log2(screen.y / reference_resolution.y);
   return std::exp2(lw + (lh - lw) * m);
 }
 

@@ -1,8 +1,10 @@
 // A canvas: the root of a tree of UI elements drawn over the 3D view. Its rect covers the whole
 // screen in canvas units. Scaling with the screen size maps a reference resolution onto the
 // window: the scale is blended (in log space) between width/width_ref and height/height_ref by
-// the match factor, 0 following the width and 1 the height. Canvases with a higher sort order
-// draw on top and take pointers first.
+// the match factor, 0 following the width and 1 the height; or, expanding, the smaller of the two
+// scales, so that the whole reference resolution is always on screen (a phone's wide screen, a
+// tablet's square one) and the canvas grows beyond it in the other direction. Canvases with a
+// higher sort order draw on top and take pointers first.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -18,6 +20,7 @@ class Canvas : public Component {
   bool scale_with_screen_size = true;         // false: a constant scale_factor
   glm::vec2 reference_resolution{1280, 720};  // canvas units of the reference screen
   float match_width_or_height = 0;            // 0 width .. 1 height
+  bool expand = false;                        // the smaller scale, instead of the match
   float scale_factor = 1;                     // screen pixels per canvas unit when constant
   int sort_order = 0;
 

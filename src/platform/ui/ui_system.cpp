@@ -13,6 +13,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/screen_cover.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system_parts.h"
@@ -85,8 +86,11 @@ void UiSystem::collect(World& world, std::vector<Element>& out) const {
   struct Walker {
     std::vector<Element>& out;
     float scale;
+    std::size_t& covered;  // elements before this index are under a cover
     void walk(GameObject& o, const UiRect& parent, bool is_canvas_root, bool clipped, UiRect clip) {
       if (!o.active_in_hierarchy()) return;
+      if (const auto* cover = o.get_component<ScreenCover>(); cover && cover->covers())
+        covered = out.size();
       UiRect r = parent;
       if (!is_canvas_root)
         if (const auto* rt = o.get_component<RectTransform>(); rt && rt->enabled())
@@ -108,10 +112,14 @@ void UiSystem::collect(World& world, std::vector<Element>& out) const {
   std::vector<Canvas*> local;
   std::vector<Canvas*>& canvases = &out == &hit_scratch_ ? canvas_scratch_ : local;
   root_canvases(world, canvases);
+  const std::size_t first = out.size();
+  std::size_t covered = first;
   for (Canvas* canvas : canvases) {
-    Walker w{out, canvas->scale_for(screen)};
+    Walker w{out, canvas->scale_for(screen), covered};
     w.walk(canvas->object(), canvas->rect_for(screen), true, false, {});
   }
+  out.erase(out.begin() + static_cast<std::ptrdiff_t>(first),
+            out.begin() + static_cast<std::ptrdiff_t>(covered));
 }
 
 GameObject* UiSystem::hit_in(const std::vector<Element>& elements, glm::vec2 p) const {

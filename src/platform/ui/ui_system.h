@@ -6,7 +6,8 @@
 // nearest Graphic with raycast_target takes a hit; the event goes to the nearest object on or
 // above it that handles pointers (a Selectable or a PointerHandler component), and that object
 // gets the pointer's drags and its up. A button clicks when the up lands on the same button
-// that took the down. Inactive objects and disabled components neither draw nor take hits.
+// that took the down. Inactive objects and disabled components neither draw nor take hits, and
+// an active ScreenCover hides everything drawn before it from drawing and from the pointer.
 // Pointer input is delivered only while an active EventSystem exists.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/render/null_renderer.h"
 #include "platform/ui/rect_mask.h"
+#include "platform/ui/screen_cover.h"
 #include "ui_test_support.h"
 
 using namespace ny;
@@ -113,4 +114,42 @@ TEST(UiSystem, OnePerWorldAndFreshForANewWorld) {
     EXPECT_EQ(b.screen_size(), kDefaultUiScreenSize);
   }
   EXPECT_EQ(UiSystem::of(first.world()).screen_size(), glm::vec2(800, 600));
+}
+
+// A panel over the game hides what is under it, in any canvas, from drawing and from the
+// pointer; one that waits for an object covers only while that object is shown.
+TEST(UiDraw, AScreenCoverHidesWhatIsDrawnBeforeIt) {
+  UiScene s;
+  GameObject& crosshair = s.image("Crosshair", {630, 350}, {20, 20});
+  GameObject& panel = s.image("Panel", {340, 160}, {600, 400});
+  GameObject& on_top = s.world.create_object("OnTop");
+  on_top.add_component<Canvas>().sort_order = 5;
+  GameObject& badge = s.image("Badge", {0, 0}, {50, 50}, &on_top);
+  GameObject& under = s.world.create_object("Under");
+  under.add_component<Canvas>().sort_order = -1;
+  s.image("Ground", {0, 0}, {1280, 720}, &under);
+  GameObject& flight = s.world.create_object("Flight");
+  flight.set_active(false);
+
+  auto drawn = [&s] {
+    std::vector<UiCommand> out;
+    s.ui.build_commands(s.world, kScreen, out);
+    return out.size();
+  };
+  EXPECT_EQ(drawn(), 4u);
+  EXPECT_EQ(s.ui.hit_test(s.world, {640, 360}), &panel);
+
+  auto& cover = panel.add_component<ScreenCover>();
+  cover.while_shown.push_back(flight.handle());
+  EXPECT_EQ(drawn(), 4u) << "waiting for an object that is not shown";
+  flight.set_active(true);
+  EXPECT_EQ(drawn(), 2u) << "the panel and the canvas above it";
+  EXPECT_EQ(s.ui.hit_test(s.world, {15, 15}), &badge);
+  panel.set_active(false);
+  EXPECT_EQ(drawn(), 3u);
+  EXPECT_EQ(s.ui.hit_test(s.world, {640, 360}), &crosshair);
+  panel.set_active(true);
+  cover.while_shown.clear();
+  EXPECT_EQ(drawn(), 2u) << "no object to wait for: covers whenever it is active";
+  EXPECT_EQ(s.ui.hit_test(s.world, {20, 700}), nullptr) << "the ground under the cover";
 }
