@@ -54,13 +54,19 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
   edit = edit_menu;
   const Case cases[] = {
       {"a position beyond the float range",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["position"] = {0, 1e308, 0}; }); },
+       [](ProgramDir& d) { edit(d, [](auto& m) {
+                             m["objects"][0]["position"] = {0, 1e308, 0};
+                           }); },
        "scenes/Menu.json", ": /objects/0/position/1: the number 1e+308 is beyond the range"},
       {"a negative one",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; }); },
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["position"] = {-1e308, 0, 0}; });
+       },
        "scenes/Menu.json", ": /objects/1/position/0: the number -1e+308 is beyond the range"},
       {"a scale of zero",
-       [](ProgramDir& d) { edit(d, [](auto& m) { m["objects"][0]["scale"] = {1, 0, 1}; }); },
+       [](ProgramDir& d) { edit(d, [](auto& m) {
+                             m["objects"][0]["scale"] = {1, 0, 1};
+                           }); },
        "scenes/Menu.json", ": /objects/0/scale: a scale of 0 flattens"},
       {"two objects of one name under one parent",
        [](ProgramDir& d) {
@@ -97,6 +103,43 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
     const std::string expected = (d / "data" / c.file).string() + c.says;
     EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
   }
+}
+
+// The corruption a bad disk or a half-copied install leaves: forty bytes of the game scene's
+// baked navigation mesh flipped, its header and input hash as they were. The data check names the
+// file; the game says so once, builds the mesh from the colliders and plays on it.
+TEST(Program, ABakedNavigationMeshWithItsBodyFlippedIsNamedAndBuiltAfresh) {
+  ProgramDir d;
+  fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
+  const fs::path bake = d / "data/navmesh/GameScene 1.navmesh";
+  std::string bytes = slurp(bake);
+  ASSERT_GT(bytes.size(), 4096u);
+  // Past the 32 bytes of magic, input hash, size and checksum; spread as the game used to fall
+  // over (a crash in the bot's first path searches).
+  const std::size_t body = bytes.size() - 32;
+  for (std::size_t i = 0; i < 40; ++i) {
+    char& b = bytes[32 + (200 + i * 773) % body];
+    b = static_cast<char>(~b);
+  }
+  std::ofstream(bake, std::ios::binary | std::ios::trunc) << bytes;
+
+  const RunResult check = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_NE(check.code, 0);
+  EXPECT_NE(check.err.find(bake.string() + ": corrupt"), std::string::npos) << check.err;
+
+  const RunResult play =
+      d.run("--headless --bot --seed 5 --frames 600 --scene 'GameScene 1' --data " +
+            quote((d / "data").string()));
+  EXPECT_EQ(play.code, 0) << play.err;
+  std::size_t warnings = 0;
+  for (std::size_t at = 0;
+       (at = play.err.find("navigation: " + bake.string(), at)) != std::string::npos; ++at)
+    ++warnings;
+  EXPECT_EQ(warnings, 1u) << play.err;
+  EXPECT_NE(play.err.find("corrupt: its content does not match its checksum; building it instead"),
+            std::string::npos)
+      << play.err;
+  EXPECT_NE(play.err.find("polygons for scene \"GameScene 1\""), std::string::npos) << play.err;
 }
 
 TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {
@@ -209,19 +252,21 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
   const std::string install = "cmake --install " + quote(NY_BINARY_DIR) + " --prefix " +
                               quote(prefix) + " >" + quote((d / "install.txt").string()) + " 2>&1";
   ASSERT_EQ(std::system(install.c_str()), 0) << slurp(d / "install.txt");
-  for (const char* f : {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
-                        "share/applications/nightyard.desktop",
-                        "share/icons/hicolor/256x256/apps/nightyard.png"})
+  for (const char* f :
+       {"bin/nightyard", "share/nightyard/data/scenes/scenes.json",
+        "share/applications/nightyard.desktop", "share/icons/hicolor/256x256/apps/nightyard.png"})
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(prefix) / f)) << f;
-  const std::string desktop = slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
+  const std::string desktop =
+      slurp(std::filesystem::path(prefix) / "share/applications/nightyard.desktop");
   EXPECT_NE(desktop.find("Exec=nightyard"), std::string::npos);
   EXPECT_NE(desktop.find("Icon=nightyard"), std::string::npos);
 
   const std::string run = "cd / && env -u NIGHTYARD_DATA " + quote(prefix + "/bin/nightyard") +
                           " --check-data >" + quote((d / "check.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << slurp(d / "check.txt");
-  EXPECT_NE(slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
-            std::string::npos)
+  EXPECT_NE(
+      slurp(d / "check.txt").find("level data in " + prefix + "/share/nightyard/data: no faults"),
+      std::string::npos)
       << slurp(d / "check.txt");
 }
 
@@ -231,7 +276,8 @@ TEST(Program, InstalledItFindsItsDataFromAnyFolderWithItsDesktopEntryAndIcon) {
 // build's (.ci/run).
 TEST(Program, TheSameScriptAndSeedGiveTheSameSceneTenTimesOver) {
   ProgramDir d;
-  const std::string script = std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
+  const std::string script =
+      std::string(NY_SOURCE_DIR) + "/tests/program/fixtures/determinism_walk.txt";
   std::string first;
   for (int i = 0; i < 10; ++i) {
     std::filesystem::remove(d / "prefs.sqlite");
