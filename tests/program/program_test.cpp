@@ -89,6 +89,71 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
          d.write("data/settings.json", j.dump(2));
        },
        "settings.json", ": /ads/mediation/sdk_key"},
+      {"a position of 2^63 metres",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][0]["position"] = {0, 0, 9223372036854775808.0}; });
+       },
+       "scenes/Menu.json", ": /objects/0/position/2: 9.223372036854776e+18 m is beyond any level"},
+      {"a sound that fades from no distance at all",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["components"][0]["min_distance"] = 0; });
+       },
+       "scenes/Menu.json",
+       ": /objects/1/components/0/min_distance: expected a number above 0, found 0"},
+      {"a sound heard to a negative distance",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["components"][0]["max_distance"] = -5; });
+       },
+       "scenes/Menu.json",
+       ": /objects/1/components/0/max_distance: expected a number above 0, found -5.0"},
+      {"a setting nothing reads",
+       [](ProgramDir& d) {
+         auto j = nlohmann::json::parse(slurp(d / "data/settings.json"));
+         j["stroe"] = 2;
+         d.write("data/settings.json", j.dump(2));
+       },
+       "settings.json", ": /stroe: no such setting; it is ignored"},
+      {"a telemetry setting nothing reads",
+       [](ProgramDir& d) {
+         auto j = nlohmann::json::parse(slurp(d / "data/settings.json"));
+         j["telemetry"]["base_adress"] = "http://127.0.0.1:1";
+         d.write("data/settings.json", j.dump(2));
+       },
+       "settings.json", ": /telemetry/base_adress: no such setting"},
+      {"captions that are not JSON",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": "); },
+       "captions.json", ": /: invalid JSON"},
+      {"captions without their table",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"comment\": \"none yet\"}"); },
+       "captions.json", ": /captions: missing"},
+      {"captions as a list",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": [\"Train horn\"]}"); },
+       "captions.json", ": /captions: expected an object"},
+      {"a caption for a sound that does not exist",
+       [](ProgramDir& d) {
+         d.write("data/captions.json", "{\"captions\": {\"train_hron\": \"Train horn\"}}");
+       },
+       "captions.json", ": /captions/train_hron: no sound named \"train_hron\""},
+      {"a caption that is a number",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": 7}}"); },
+       "captions.json", ": /captions/web: expected a string, found an integer"},
+      {"an empty caption",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": \" \"}}"); },
+       "captions.json", ": /captions/web: an empty caption"},
+      {"a caption of two lines",
+       [](ProgramDir& d) {
+         d.write("data/captions.json", "{\"captions\": {\"web\": \"Web\\ntearing\"}}");
+       },
+       "captions.json", ": /captions/web: a caption is one line"},
+      {"a caption too long for its bar",
+       [](ProgramDir& d) {
+         d.write("data/captions.json",
+                 "{\"captions\": {\"web\": \"" + std::string(200, 'w') + "\"}}");
+       },
+       "captions.json", ": /captions/web: a caption of 200 bytes"},
+      {"a key the captions file does not have",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captoins\": {}, \"captions\": {}}"); },
+       "captions.json", ": /captoins: unknown key"},
       {"a broken sound",
        [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
        "sounds/door.wav", ""},

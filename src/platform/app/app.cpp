@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/app/app_info.h"
+#include "platform/audio/captions_file.h"
 #include "platform/audio/device_open.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
@@ -173,6 +174,8 @@ std::vector<std::string> App::check_data() {
   for (auto& e : lib.check_all(&engine_.world().services())) errors.push_back(std::move(e));
   for (auto& e : MaterialLibrary::check_data_dir(options_.data_dir)) errors.push_back(std::move(e));
   for (auto& e : check_baked_navigation(lib)) errors.push_back(std::move(e));
+  read_captions_file((dir / "captions.json").string(),
+                     [this](const std::string& clip) { return clips_.exists(clip); }, errors);
   for (auto& e : check_settings_kinds(settings_, (dir / "settings.json").string()))
     errors.push_back(std::move(e));
   // Every sound of the data folder decodes, whether a scene names it yet or not.

@@ -399,18 +399,26 @@ bool NavMesh::save_baked(const std::string& path, std::string& error) const {
 bool NavMesh::load_baked(const std::string& path, std::uint64_t expected, std::string& problem) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // No more than a bake can hold is read: the size check below refuses anything longer.
-  std::vector<unsigned char> bytes(kBakeHeader + kMaxBakedTile + 1);
+  // No more than a bake can hold is read: the size check refuses anything longer.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0);
+  if (length < 0 || static_cast<std::uint64_t>(length) > kBakeHeader + kMaxBakedTile) {
+    problem = path + ": not a baked navigation mesh";
+    return false;
+  }
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  const std::string why = load_baked_bytes(bytes.data(), bytes.size(), expected);
+  const std::string why = load_baked_bytes(std::move(bytes), expected);
   if (why.empty()) return true;
   problem = path + ": " + why;
   return false;
 }
 
-std::string NavMesh::load_baked_bytes(const unsigned char* bytes, std::size_t n,
-                                      std::uint64_t expected) {
+std::string NavMesh::load_baked_bytes(std::vector<unsigned char> file, std::uint64_t expected) {
+  const unsigned char* bytes = file.data();
+  const std::size_t n = file.size();
   std::uint64_t field[3] = {};  // the input's hash, the tile's size, the tile's checksum
   if (n >= sizeof kOldBakeMagic && std::memcmp(bytes, kOldBakeMagic, sizeof kOldBakeMagic) == 0)
     return "baked without a checksum by an older version (run nightyard --bake-navmesh)";
@@ -428,8 +436,8 @@ std::string NavMesh::load_baked_bytes(const unsigned char* bytes, std::size_t n,
   if (body_checksum(body, size) != sum) return "corrupt: its content does not match its checksum";
   for (NavMeshAgent* a : agents_) a->id_ = -1;
   std::string error;
-  if (!init_from_data(std::vector<unsigned char>(body, body + size), error))
-    return "corrupt: " + error;
+  file.erase(file.begin(), file.begin() + kBakeHeader);
+  if (!init_from_data(std::move(file), error)) return "corrupt: " + error;
   hash_ = expected;
   from_bake_ = true;
   full_searches_ = 0;

@@ -78,7 +78,7 @@ class NavMesh {
   // sees them, for indices and sizes that stay inside the tile.
   bool load_baked(const std::string& path, std::uint64_t expected, std::string& problem);
   // The same from the file's bytes: empty when loaded, else what is wrong (nothing for "absent").
-  std::string load_baked_bytes(const unsigned char* bytes, std::size_t n, std::uint64_t expected);
+  std::string load_baked_bytes(std::vector<unsigned char> file, std::uint64_t expected);
   static constexpr std::uint64_t kMaxBakedTile = std::uint64_t{64} << 20;
   // Where a scene's baked mesh lives in a data folder.
   static std::string baked_path(const std::string& data_dir, const std::string& scene);

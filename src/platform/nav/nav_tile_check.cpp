@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace ny {
 
@@ -19,11 +18,12 @@ constexpr float kMaxCoordinate = 1e6f;
 
 bool sane(float v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
 
+// One element of an array in the tile, copied out: the tile's bytes need not be aligned.
 template <class T>
-std::vector<T> read_array(const unsigned char* at, std::uint64_t count) {
-  std::vector<T> out(static_cast<std::size_t>(count));
-  if (count) std::memcpy(out.data(), at, static_cast<std::size_t>(count) * sizeof(T));
-  return out;
+T element(const unsigned char* array, std::uint64_t i) {
+  T v;
+  std::memcpy(&v, array + i * sizeof(T), sizeof(T));
+  return v;
 }
 
 }  // namespace
@@ -97,20 +97,18 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
     return false;
   }
 
-  const auto verts = read_array<float>(data + verts_at, n(h.vertCount) * 3);
-  const auto dverts = read_array<float>(data + dverts_at, n(h.detailVertCount) * 3);
-  for (const auto* list : {&verts, &dverts})
-    for (float v : *list)
-      if (!sane(v)) {
+  for (std::uint64_t at_vert : {verts_at, dverts_at}) {
+    const std::uint64_t count = (at_vert == verts_at ? n(h.vertCount) : n(h.detailVertCount)) * 3;
+    for (std::uint64_t i = 0; i < count; ++i)
+      if (!sane(element<float>(data + at_vert, i))) {
         why = "vertex out of range";
         return false;
       }
+  }
 
-  const auto polys = read_array<dtPoly>(data + polys_at, n(h.polyCount));
-  const auto dmeshes = read_array<dtPolyDetail>(data + dmeshes_at, n(h.detailMeshCount));
   const auto* dtris = data + dtris_at;
   for (int p = 0; p < h.polyCount; ++p) {
-    const dtPoly& poly = polys[static_cast<std::size_t>(p)];
+    const auto poly = element<dtPoly>(data + polys_at, n(p));
     const bool off_mesh = poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
     if (poly.getType() > DT_POLYTYPE_OFFMESH_CONNECTION ||
         (off_mesh ? poly.vertCount != 2 : poly.vertCount < 3) ||
@@ -132,7 +130,7 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
       why = "polygon " + std::to_string(p) + " has no detail mesh";
       return false;
     }
-    const dtPolyDetail& d = dmeshes[static_cast<std::size_t>(p)];
+    const auto d = element<dtPolyDetail>(data + dmeshes_at, n(p));
     if (std::uint64_t{d.vertBase} + d.vertCount > n(h.detailVertCount) ||
         std::uint64_t{d.triBase} + d.triCount > n(h.detailTriCount)) {
       why = "detail mesh " + std::to_string(p) + " points outside the tile";
@@ -147,9 +145,8 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
         }
   }
 
-  const auto nodes = read_array<dtBVNode>(data + bv_at, n(h.bvNodeCount));
   for (int i = 0; i < h.bvNodeCount; ++i) {
-    const int idx = nodes[static_cast<std::size_t>(i)].i;
+    const int idx = element<dtBVNode>(data + bv_at, n(i)).i;
     // A leaf names a polygon; an inner node skips its subtree, forward and within the tree.
     if (idx >= 0 ? idx >= h.polyCount
                  : (idx == INT32_MIN || -static_cast<std::int64_t>(idx) > h.bvNodeCount - i)) {
@@ -158,8 +155,8 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
     }
   }
 
-  const auto cons = read_array<dtOffMeshConnection>(data + cons_at, n(h.offMeshConCount));
-  for (const dtOffMeshConnection& c : cons) {
+  for (int i = 0; i < h.offMeshConCount; ++i) {
+    const auto c = element<dtOffMeshConnection>(data + cons_at, n(i));
     bool ok = c.poly < h.polyCount && sane(c.rad) && c.rad >= 0;
     for (float v : c.pos) ok = ok && sane(v);
     if (!ok) {

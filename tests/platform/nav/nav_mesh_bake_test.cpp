@@ -132,7 +132,7 @@ TEST(NavMeshBake, ABodyWithFortyBytesFlippedIsCaughtByItsChecksum) {
     auto bytes = good;
     flip_body(bytes, 40, seed);
     NavMesh m(engine.world());
-    const std::string why = m.load_baked_bytes(bytes.data(), bytes.size(), built.geometry_hash());
+    const std::string why = m.load_baked_bytes(bytes, built.geometry_hash());
     EXPECT_NE(why.find("corrupt"), std::string::npos) << seed << ": " << why;
     EXPECT_FALSE(m.ready());
     EXPECT_EQ(m.find_path({-8, 0, 0}, {8, 0, 0}).status, NavPathResult::Status::None);
@@ -141,9 +141,8 @@ TEST(NavMeshBake, ABodyWithFortyBytesFlippedIsCaughtByItsChecksum) {
   auto old = good;
   old[7] = '1';
   NavMesh m(engine.world());
-  EXPECT_NE(
-      m.load_baked_bytes(old.data(), old.size(), built.geometry_hash()).find("--bake-navmesh"),
-      std::string::npos);
+  EXPECT_NE(m.load_baked_bytes(old, built.geometry_hash()).find("--bake-navmesh"),
+            std::string::npos);
 }
 
 // Past a matching checksum (a forged one), the tile check stands between the bytes and Detour:
@@ -166,7 +165,7 @@ TEST(NavMeshBake, ABrokenTileWithAMatchingChecksumNeverCrashesOrHangsASearch) {
     flip_body(bytes, 1 + static_cast<int>(seed % 40), seed);
     forge_checksum(bytes);
     NavMesh m(engine.world());
-    const std::string why = m.load_baked_bytes(bytes.data(), bytes.size(), built.geometry_hash());
+    const std::string why = m.load_baked_bytes(bytes, built.geometry_hash());
     if (!why.empty()) {
       ++refused;
       EXPECT_EQ(why.rfind("corrupt: ", 0), 0u) << why;
