@@ -154,6 +154,14 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
       {"a key the captions file does not have",
        [](ProgramDir& d) { d.write("data/captions.json", "{\"captoins\": {}, \"captions\": {}}"); },
        "captions.json", ": /captoins: unknown key"},
+      {"a model with an index past its vertices, which no scene uses yet",
+       [](ProgramDir& d) {
+         const fs::path from =
+             fs::path(NY_SOURCE_DIR) / "tests/platform/render/fixtures/gltf-conformance/mesh_data";
+         fs::copy(from / "index_buffer_oob.gltf", d / "data/models/spare.gltf");
+         fs::copy(from / "index_buffer_oob.bin", d / "data/models/index_buffer_oob.bin");
+       },
+       "models/spare.gltf", ": /meshes/0/primitives/0/indices: index 5 (5) points past"},
       {"a broken sound",
        [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
        "sounds/door.wav", ""},
