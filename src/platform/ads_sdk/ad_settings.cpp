@@ -114,7 +114,8 @@ class Reader {
       wrong(path, "an object", value);
       return nullptr;
     }
-    for (const auto& [key, member] : value.items()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const std::string& key = it.key();
       const bool is_known =
           std::any_of(known.begin(), known.end(), [&](const char* k) { return key == k; });
       if (!is_known) {
