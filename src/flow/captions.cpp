@@ -7,7 +7,7 @@
 #include "platform/app/player_options.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
-#include "platform/core/files.h"
+#include "platform/audio/captions_file.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/level/library.h"
@@ -22,18 +22,12 @@ NY_REGISTER_COMPONENT(Captions) { c.field("Seconds", &Captions::Seconds); }
 void Captions::first_run() {
   if (const Library* lib = world().services().find<Library>()) {
     const std::string file = (std::filesystem::path(lib->data_dir()) / "captions.json").string();
-    const FileRead read = read_file_capped(file, file_caps::kCaptions, "a captions file");
-    const nlohmann::json j =
-        read.ok() ? nlohmann::json::parse(read.bytes, nullptr, false) : nlohmann::json();
-    if (!read.ok() && read.fault != ReadFault::Missing) {
-      log_warning("captions: " + file + " " + read.why + "; sounds are not captioned");
-    } else if (!read.ok() || j.is_discarded() || !j.is_object() || !j.contains("captions") ||
-               !j["captions"].is_object()) {
-      log_warning("captions: " + file + " holds no \"captions\" table; sounds are not captioned");
-    } else {
-      for (const auto& [clip, caption] : j["captions"].items())
-        if (caption.is_string()) table_[clip] = caption.get<std::string>();
-    }
+    // Whether each captioned sound exists is the data check's to say: a caption for a sound that
+    // never plays is never shown.
+    std::vector<std::string> faults;
+    table_ = read_captions_file(
+        file, [](const std::string&) { return true; }, faults);
+    for (const std::string& f : faults) log_warning("captions: " + f);
   }
   GameObject& o = world().create_object("Lines", &object());
   auto& rt = o.add_component<RectTransform>();
@@ -60,7 +54,10 @@ std::string Captions::line_for(const std::string& caption, glm::vec3 at, bool sp
       to = glm::normalize(to);
       const float right = glm::dot(to, eye.right());
       const float ahead = glm::dot(to, eye.forward());
-      line += right > 0.5f ? ", right" : right < -0.5f ? ", left" : ahead > 0 ? ", ahead" : ", behind";
+      line += right > 0.5f    ? ", right"
+              : right < -0.5f ? ", left"
+              : ahead > 0     ? ", ahead"
+                              : ", behind";
     }
   }
   return line + "]";
@@ -79,7 +76,8 @@ void Captions::update() {
       seen_ = s.serial;
       if (!on || !s.clip) continue;  // switched off: nothing is written down
       const auto it = table_.find(s.clip->name());
-      if (it != table_.end()) recent_.push_back({line_for(it->second, s.at, s.spatial), now + Seconds});
+      if (it != table_.end())
+        recent_.push_back({line_for(it->second, s.at, s.spatial), now + Seconds});
     }
   }
   if (on) {
@@ -89,8 +87,7 @@ void Captions::update() {
       const auto it = table_.find(src.clip->name());
       if (it == table_.end()) return;
       const glm::vec3 at = src.transform().position();
-      if (src.spatial && cam &&
-          glm::distance(at, cam->transform().position()) > src.max_distance)
+      if (src.spatial && cam && glm::distance(at, cam->transform().position()) > src.max_distance)
         return;
       lines.push_back(line_for(it->second, at, src.spatial));
     });

@@ -89,6 +89,79 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
          d.write("data/settings.json", j.dump(2));
        },
        "settings.json", ": /ads/mediation/sdk_key"},
+      {"a position of 2^63 metres",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][0]["position"] = {0, 0, 9223372036854775808.0}; });
+       },
+       "scenes/Menu.json", ": /objects/0/position/2: 9.223372036854776e+18 m is beyond any level"},
+      {"a sound that fades from no distance at all",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["components"][0]["min_distance"] = 0; });
+       },
+       "scenes/Menu.json",
+       ": /objects/1/components/0/min_distance: expected a number above 0, found 0"},
+      {"a sound heard to a negative distance",
+       [](ProgramDir& d) {
+         edit(d, [](auto& m) { m["objects"][1]["components"][0]["max_distance"] = -5; });
+       },
+       "scenes/Menu.json",
+       ": /objects/1/components/0/max_distance: expected a number above 0, found -5.0"},
+      {"a setting nothing reads",
+       [](ProgramDir& d) {
+         auto j = nlohmann::json::parse(slurp(d / "data/settings.json"));
+         j["stroe"] = 2;
+         d.write("data/settings.json", j.dump(2));
+       },
+       "settings.json", ": /stroe: no such setting; it is ignored"},
+      {"a telemetry setting nothing reads",
+       [](ProgramDir& d) {
+         auto j = nlohmann::json::parse(slurp(d / "data/settings.json"));
+         j["telemetry"]["base_adress"] = "http://127.0.0.1:1";
+         d.write("data/settings.json", j.dump(2));
+       },
+       "settings.json", ": /telemetry/base_adress: no such setting"},
+      {"captions that are not JSON",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": "); },
+       "captions.json", ": /: invalid JSON"},
+      {"captions without their table",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"comment\": \"none yet\"}"); },
+       "captions.json", ": /captions: missing"},
+      {"captions as a list",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": [\"Train horn\"]}"); },
+       "captions.json", ": /captions: expected an object"},
+      {"a caption for a sound that does not exist",
+       [](ProgramDir& d) {
+         d.write("data/captions.json", "{\"captions\": {\"train_hron\": \"Train horn\"}}");
+       },
+       "captions.json", ": /captions/train_hron: no sound named \"train_hron\""},
+      {"a caption that is a number",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": 7}}"); },
+       "captions.json", ": /captions/web: expected a string, found an integer"},
+      {"an empty caption",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": \" \"}}"); },
+       "captions.json", ": /captions/web: an empty caption"},
+      {"a caption of two lines",
+       [](ProgramDir& d) {
+         d.write("data/captions.json", "{\"captions\": {\"web\": \"Web\\ntearing\"}}");
+       },
+       "captions.json", ": /captions/web: a caption is one line"},
+      {"a caption too long for its bar",
+       [](ProgramDir& d) {
+         d.write("data/captions.json",
+                 "{\"captions\": {\"web\": \"" + std::string(200, 'w') + "\"}}");
+       },
+       "captions.json", ": /captions/web: a caption of 200 bytes"},
+      {"a key the captions file does not have",
+       [](ProgramDir& d) { d.write("data/captions.json", "{\"captoins\": {}, \"captions\": {}}"); },
+       "captions.json", ": /captoins: unknown key"},
+      {"a model with an index past its vertices, which no scene uses yet",
+       [](ProgramDir& d) {
+         const fs::path from =
+             fs::path(NY_SOURCE_DIR) / "tests/platform/render/fixtures/gltf-conformance/mesh_data";
+         fs::copy(from / "index_buffer_oob.gltf", d / "data/models/spare.gltf");
+         fs::copy(from / "index_buffer_oob.bin", d / "data/models/index_buffer_oob.bin");
+       },
+       "models/spare.gltf", ": /meshes/0/primitives/0/indices: index 5 (5) points past"},
       {"a broken sound",
        [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
        "sounds/door.wav", ""},
@@ -103,6 +176,43 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
     const std::string expected = (d / "data" / c.file).string() + c.says;
     EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
   }
+}
+
+// The corruption a bad disk or a half-copied install leaves: forty bytes of the game scene's
+// baked navigation mesh flipped, its header and input hash as they were. The data check names the
+// file; the game says so once, builds the mesh from the colliders and plays on it.
+TEST(Program, ABakedNavigationMeshWithItsBodyFlippedIsNamedAndBuiltAfresh) {
+  ProgramDir d;
+  fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
+  const fs::path bake = d / "data/navmesh/GameScene 1.navmesh";
+  std::string bytes = slurp(bake);
+  ASSERT_GT(bytes.size(), 4096u);
+  // Past the 32 bytes of magic, input hash, size and checksum; spread as the game used to fall
+  // over (a crash in the bot's first path searches).
+  const std::size_t body = bytes.size() - 32;
+  for (std::size_t i = 0; i < 40; ++i) {
+    char& b = bytes[32 + (200 + i * 773) % body];
+    b = static_cast<char>(~b);
+  }
+  std::ofstream(bake, std::ios::binary | std::ios::trunc) << bytes;
+
+  const RunResult check = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_NE(check.code, 0);
+  EXPECT_NE(check.err.find(bake.string() + ": corrupt"), std::string::npos) << check.err;
+
+  const RunResult play =
+      d.run("--headless --bot --seed 5 --frames 600 --scene 'GameScene 1' --data " +
+            quote((d / "data").string()));
+  EXPECT_EQ(play.code, 0) << play.err;
+  std::size_t warnings = 0;
+  for (std::size_t at = 0;
+       (at = play.err.find("navigation: " + bake.string(), at)) != std::string::npos; ++at)
+    ++warnings;
+  EXPECT_EQ(warnings, 1u) << play.err;
+  EXPECT_NE(play.err.find("corrupt: its content does not match its checksum; building it instead"),
+            std::string::npos)
+      << play.err;
+  EXPECT_NE(play.err.find("polygons for scene \"GameScene 1\""), std::string::npos) << play.err;
 }
 
 TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/app/app_info.h"
+#include "platform/audio/captions_file.h"
 #include "platform/audio/device_open.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
@@ -17,6 +18,7 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_settings.h"
 #include "platform/physics/physics_queries.h"
+#include "platform/render/model.h"
 #include "platform/ui/ui_system.h"
 
 namespace fs = std::filesystem;
@@ -173,10 +175,23 @@ std::vector<std::string> App::check_data() {
   for (auto& e : lib.check_all(&engine_.world().services())) errors.push_back(std::move(e));
   for (auto& e : MaterialLibrary::check_data_dir(options_.data_dir)) errors.push_back(std::move(e));
   for (auto& e : check_baked_navigation(lib)) errors.push_back(std::move(e));
+  read_captions_file((dir / "captions.json").string(),
+                     [this](const std::string& clip) { return clips_.exists(clip); }, errors);
   for (auto& e : check_settings_kinds(settings_, (dir / "settings.json").string()))
     errors.push_back(std::move(e));
-  // Every sound of the data folder decodes, whether a scene names it yet or not.
+  // Every model of the data folder is read, whether a scene names it yet or not.
   std::error_code ec;
+  std::vector<fs::path> models;
+  for (const auto& e : fs::recursive_directory_iterator(dir / "models", ec))
+    if (e.path().extension() == ".glb" || e.path().extension() == ".gltf")
+      models.push_back(e.path());
+  std::sort(models.begin(), models.end());
+  for (const fs::path& p : models) {
+    std::string why;
+    if (!model_from_data(options_.data_dir, fs::relative(p, dir).generic_string(), why))
+      errors.push_back((dir / "").string() + why);
+  }
+  // Every sound of the data folder decodes, whether a scene names it yet or not.
   std::vector<fs::path> sounds;
   for (const auto& e : fs::directory_iterator(dir / "sounds", ec))
     if (e.path().extension() == ".wav") sounds.push_back(e.path());

@@ -1,9 +1,12 @@
 #include "platform/app/settings.h"
 
+#include <algorithm>
+
 #include "platform/ads_sdk/ad_settings.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/level/field_io.h"
 
 namespace ny {
 
@@ -99,6 +102,18 @@ std::vector<std::string> check_settings_kinds(const Settings& settings, const st
     const nlohmann::json* v = settings.find(e.key);
     if (v && !e.fits(*v))
       errors.push_back(file + ": " + e.pointer + ": expected " + e.kind + ", found " + kind_of(*v));
+  }
+  // A key nothing reads is a typo or a setting that was dropped: either way it does nothing.
+  static const std::pair<const char*, std::vector<const char*>> kKnown[] = {
+      {"", {"store", "telemetry", "ads", "comment"}}, {"telemetry", {"base_address"}}};
+  for (const auto& [where, keys] : kKnown) {
+    const nlohmann::json* table = *where ? settings.find(where) : &settings.json();
+    if (!table || !table->is_object()) continue;
+    for (auto it = table->begin(); it != table->end(); ++it)
+      if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }) ==
+          keys.end())
+        errors.push_back(file + ": " + (*where ? std::string("/") + where : std::string()) + "/" +
+                         escape_pointer(it.key()) + ": no such setting; it is ignored");
   }
   if (const nlohmann::json* ads = settings.find("ads")) {
     static constexpr std::string_view kTheirs = "ad settings: ";

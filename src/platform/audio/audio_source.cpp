@@ -15,8 +15,8 @@ NY_REGISTER_COMPONENT(AudioSource) {
       .field("loop", &AudioSource::loop)
       .field("play_on_awake", &AudioSource::play_on_awake)
       .field("spatial", &AudioSource::spatial)
-      .field("min_distance", &AudioSource::min_distance)
-      .field("max_distance", &AudioSource::max_distance)
+      .field("min_distance", &AudioSource::min_distance, above_zero)
+      .field("max_distance", &AudioSource::max_distance, above_zero)
       .field("ignore_pause", &AudioSource::ignore_pause);
   c.op("Play", &AudioSource::play).op("Stop", &AudioSource::stop).op("Pause", &AudioSource::pause);
 }

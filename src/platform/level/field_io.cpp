@@ -143,4 +143,9 @@ bool FieldIO<TemplateRef>::read(TemplateRef& v, const nlohmann::json& j, LoadCon
   return true;
 }
 
+std::string above_zero(const float& v) {
+  if (v > 0) return {};
+  return "expected a number above 0, found " + nlohmann::json(v).dump();
+}
+
 }  // namespace ny

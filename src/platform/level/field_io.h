@@ -51,6 +51,8 @@ struct LoadContext {
 };
 
 std::string json_kind(const nlohmann::json& j);
+// A key as one token of a JSON pointer ("a/b" -> "a~1b").
+std::string escape_pointer(const std::string& key);
 
 // Level data names files inside the data folder only: a path that climbs out of it or starts at
 // the file system's root could make the game read any file on the machine. Empty when `name`
@@ -274,5 +276,11 @@ struct FieldIO<TemplateRef> {
     return v.name;
   }
 };
+
+// Field rules (see ClassBuilder::field): a length or distance that divides something.
+std::string above_zero(const float& v);
+
+// Positions further out than this are no place in a level: floats there are metres apart.
+inline constexpr float kMaxLevelCoordinate = 100000.0f;
 
 }  // namespace ny

@@ -1,6 +1,7 @@
 #include "platform/level/library.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -15,6 +16,18 @@ namespace ny {
 
 namespace {
 
+std::string clean_json_error(const std::string& what) {
+  // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> after the tag.
+  const auto close = what.find("] ");
+  return close == std::string::npos ? what : what.substr(close + 2);
+}
+
+const char* const kObjectKeys[] = {"name",     "tag",      "active", "layer",
+                                   "position", "rotation", "scale",  "components",
+                                   "children", "template", "set",    "comment"};
+
+}  // namespace
+
 std::string escape_pointer(const std::string& key) {
   std::string out;
   for (char ch : key) {
@@ -27,18 +40,6 @@ std::string escape_pointer(const std::string& key) {
   }
   return out;
 }
-
-std::string clean_json_error(const std::string& what) {
-  // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> after the tag.
-  const auto close = what.find("] ");
-  return close == std::string::npos ? what : what.substr(close + 2);
-}
-
-const char* const kObjectKeys[] = {"name",     "tag",      "active", "layer",
-                                   "position", "rotation", "scale",  "components",
-                                   "children", "template", "set",    "comment"};
-
-}  // namespace
 
 std::optional<json> read_json_file(const std::string& path, const std::string& shown,
                                    std::vector<std::string>& errors) {
@@ -140,7 +141,10 @@ bool Library::build_scene(World& world, const json& scene, const std::string& fi
         world.set_fixed_step(it->get<float>());
       continue;
     }
-    ctx.error("/" + escape_pointer(k), "unknown key \"" + k + "\"");
+    // Built in two steps: GCC 12 warns falsely (-Wrestrict) on "/" + a returned string here.
+    std::string pointer = "/";
+    pointer += escape_pointer(k);
+    ctx.error(pointer, "unknown key \"" + k + "\"");
   }
   if (!scene.contains("objects") || !scene["objects"].is_array()) {
     ctx.error("/objects", "expected an array of objects");
@@ -226,8 +230,17 @@ void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx, const
   }
   if (j.contains("position")) {
     glm::vec3 p;
-    if (FieldIO<glm::vec3>::read(p, j["position"], ctx, ptr + "/position"))
-      o.transform().set_local_position(p);
+    if (FieldIO<glm::vec3>::read(p, j["position"], ctx, ptr + "/position")) {
+      bool inside = true;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(p[k]) > kMaxLevelCoordinate) {
+          inside = false;
+          ctx.error(ptr + "/position/" + std::to_string(k),
+                    j["position"][static_cast<std::size_t>(k)].dump() +
+                        " m is beyond any level (at most 100000 m from its origin)");
+        }
+      if (inside) o.transform().set_local_position(p);
+    }
   }
   if (j.contains("rotation")) {
     glm::quat q;
@@ -246,8 +259,9 @@ void apply_object_settings(GameObject& o, const json& j, LoadContext& ctx, const
       read = FieldIO<glm::vec3>::read(sc, s, ctx, ptr + "/scale");
     }
     if (read && (sc.x == 0 || sc.y == 0 || sc.z == 0)) {
-      ctx.error(ptr + "/scale", "a scale of 0 flattens the object to nothing (its shapes, "
-                                "colliders and children)");
+      ctx.error(ptr + "/scale",
+                "a scale of 0 flattens the object to nothing (its shapes, "
+                "colliders and children)");
     } else if (read) {
       o.transform().set_local_scale(sc);
     }

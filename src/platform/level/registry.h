@@ -75,6 +75,25 @@ class ClassBuilder {
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // A field with a rule on its value beyond its type: `check` says what is wrong, or nothing.
+  template <class F>
+  ClassBuilder& field(const char* name, F T::*member, std::string (*check)(const F&)) {
+    field(name, member);
+    FieldInfo& f = info_.fields.back();
+    f.read = [member, check](Component& c, const nlohmann::json& j, LoadContext& ctx,
+                             const std::string& ptr) {
+      F& v = static_cast<T&>(c).*member;
+      const F before = v;
+      if (!FieldIO<F>::read(v, j, ctx, ptr)) return false;
+      if (std::string why = check(v); !why.empty()) {
+        v = before;
+        ctx.error(ptr, why);
+        return false;
+      }
+      return true;
+    };
+    return *this;
+  }
   ClassBuilder& op(const char* name, void (T::*fn)()) {
     info_.operations.push_back({name, [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
     return *this;

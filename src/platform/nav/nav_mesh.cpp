@@ -18,6 +18,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/nav_tile_check.h"
 #include "platform/physics/collider.h"
 
 namespace ny {
@@ -27,6 +28,10 @@ namespace {
 constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxPathPolys = 512;
 constexpr int kMaxCorners = 64;
+// A search opens at most this many polygons (the query's node pool) and takes at most this many
+// steps, whatever the mesh holds: a broken mesh gives a partial path, never a stalled frame.
+constexpr int kSearchNodes = 4096;
+constexpr int kMaxSearchSteps = 8192;
 
 // Recast's objects, freed by their own functions.
 template <class T, void (*Free)(T*)>
@@ -303,6 +308,11 @@ bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSetti
 
 bool NavMesh::init_from_data(std::vector<unsigned char> data, std::string& error) {
   dt_->clear();
+  // Detour reads its tile without a single check; a bad index there is a crash or a hang.
+  if (!check_nav_tile(data.data(), data.size(), error)) {
+    data_.clear();
+    return false;
+  }
   data_ = std::move(data);
   // Detour keeps the tile's memory: it gets a copy of its own, freed with the mesh.
   auto* tile = static_cast<unsigned char*>(dtAlloc(data_.size(), DT_ALLOC_PERM));
@@ -321,7 +331,7 @@ bool NavMesh::init_from_data(std::vector<unsigned char> data, std::string& error
     return false;
   }
   dt_->query = dtAllocNavMeshQuery();
-  if (!dt_->query || dtStatusFailed(dt_->query->init(dt_->mesh, 4096))) {
+  if (!dt_->query || dtStatusFailed(dt_->query->init(dt_->mesh, kSearchNodes))) {
     dt_->clear();
     data_.clear();
     error = "cannot search the navigation mesh";
@@ -335,7 +345,15 @@ bool NavMesh::init_from_data(std::vector<unsigned char> data, std::string& error
 
 namespace {
 
-constexpr char kBakeMagic[8] = {'N', 'Y', 'N', 'A', 'V', 'M', '0', '1'};
+// The second format adds a checksum over the tile: the hash only says what the mesh was made
+// from, not that the bytes on disk are still the ones written.
+constexpr char kBakeMagic[8] = {'N', 'Y', 'N', 'A', 'V', 'M', '0', '2'};
+constexpr char kOldBakeMagic[8] = {'N', 'Y', 'N', 'A', 'V', 'M', '0', '1'};
+constexpr std::size_t kBakeHeader = sizeof kBakeMagic + 3 * sizeof(std::uint64_t);
+
+std::uint64_t body_checksum(const unsigned char* body, std::size_t n) {
+  return fnv(1469598103934665603ull, body, n);
+}
 
 }  // namespace
 
@@ -357,9 +375,11 @@ bool NavMesh::save_baked(const std::string& path, std::string& error) const {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   // Written aside and moved over, so a failed write never leaves half a file.
   const std::uint64_t size = data_.size();
+  const std::uint64_t sum = body_checksum(data_.data(), data_.size());
   std::string bytes(kBakeMagic, sizeof kBakeMagic);
   bytes.append(reinterpret_cast<const char*>(&hash_), sizeof hash_);
   bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+  bytes.append(reinterpret_cast<const char*>(&sum), sizeof sum);
   bytes.append(reinterpret_cast<const char*>(data_.data()), data_.size());
   return replace_file(path, bytes, error, ".part");
 }
@@ -370,40 +390,40 @@ bool NavMesh::load_baked(const std::string& path, std::uint64_t expected, std::s
     if (file.fault != ReadFault::Missing) problem = path + ": " + file.why;
     return false;  // no bake at all is not a fault: the mesh is built
   }
-  std::istringstream in(file.bytes);
-  char magic[sizeof kBakeMagic];
-  std::uint64_t hash = 0, size = 0;
-  in.read(magic, sizeof magic);
-  in.read(reinterpret_cast<char*>(&hash), sizeof hash);
-  in.read(reinterpret_cast<char*>(&size), sizeof size);
-  if (!in || std::memcmp(magic, kBakeMagic, sizeof magic) != 0 || size == 0 ||
-      size > (std::uint64_t{64} << 20)) {
-    problem = path + ": not a baked navigation mesh";
-    return false;
-  }
-  if (hash != expected) {
-    problem = path +
-              ": stale: the scene's level geometry or navigation settings changed since "
-              "it was baked (run nightyard --bake-navmesh)";
-    return false;
-  }
-  std::vector<unsigned char> data(size);
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
-  if (!in) {
-    problem = path + ": cut short";
-    return false;
-  }
+  std::vector<unsigned char> bytes(file.bytes.begin(), file.bytes.end());
+  const std::string why = load_baked_bytes(std::move(bytes), expected);
+  if (why.empty()) return true;
+  problem = path + ": " + why;
+  return false;
+}
+
+std::string NavMesh::load_baked_bytes(std::vector<unsigned char> file, std::uint64_t expected) {
+  const unsigned char* bytes = file.data();
+  const std::size_t n = file.size();
+  std::uint64_t field[3] = {};  // the input's hash, the tile's size, the tile's checksum
+  if (n >= sizeof kOldBakeMagic && std::memcmp(bytes, kOldBakeMagic, sizeof kOldBakeMagic) == 0)
+    return "baked without a checksum by an older version (run nightyard --bake-navmesh)";
+  if (n < kBakeHeader || std::memcmp(bytes, kBakeMagic, sizeof kBakeMagic) != 0)
+    return "not a baked navigation mesh";
+  std::memcpy(field, bytes + sizeof kBakeMagic, sizeof field);
+  const std::uint64_t hash = field[0], size = field[1], sum = field[2];
+  if (size == 0 || size > kMaxBakedTile) return "not a baked navigation mesh";
+  if (hash != expected)
+    return "stale: the scene's level geometry or navigation settings changed since it was baked "
+           "(run nightyard --bake-navmesh)";
+  if (n - kBakeHeader < size) return "cut short";
+  if (n - kBakeHeader > size) return "longer than the mesh it holds";
+  const unsigned char* body = bytes + kBakeHeader;
+  if (body_checksum(body, size) != sum) return "corrupt: its content does not match its checksum";
   for (NavMeshAgent* a : agents_) a->id_ = -1;
   std::string error;
-  if (!init_from_data(std::move(data), error)) {
-    problem = path + ": " + error;
-    return false;
-  }
+  file.erase(file.begin(), file.begin() + kBakeHeader);
+  if (!init_from_data(std::move(file), error)) return "corrupt: " + error;
   hash_ = expected;
   from_bake_ = true;
   full_searches_ = 0;
   mark_built_for_scene();
-  return true;
+  return {};
 }
 
 void NavMesh::reset_crowd() {
@@ -440,8 +460,17 @@ NavPathResult NavMesh::find_path(glm::vec3 from, glm::vec3 to) const {
   if (!a || !b) return r;
   dtPolyRef polys[kMaxPathPolys];
   int npolys = 0;
-  const dtStatus st =
-      dt_->query->findPath(a, b, start, end, &dt_->filter, polys, &npolys, kMaxPathPolys);
+  // In steps, so that the search has a ceiling; one that reaches it keeps the best it found.
+  dtStatus st = dt_->query->initSlicedFindPath(a, b, start, end, &dt_->filter);
+  if (dtStatusInProgress(st)) {
+    int steps = 0;
+    st = dt_->query->updateSlicedFindPath(kMaxSearchSteps, &steps);
+  }
+  if (dtStatusFailed(st)) return r;
+  // Unfinished, it ends at the polygon it got closest to the goal by: a partial path.
+  const bool cut_off = dtStatusInProgress(st);
+  st = dt_->query->finalizeSlicedFindPath(polys, &npolys, kMaxPathPolys);
+  if (cut_off) st |= DT_PARTIAL_RESULT;
   if (dtStatusFailed(st) || npolys == 0) return r;
   float goal[3];
   dtVcopy(goal, end);

@@ -74,7 +74,12 @@ class NavMesh {
   bool save_baked(const std::string& path, std::string& error) const;
   // Loads a mesh baked from input with hash `expected`. Absent: false, nothing said. Present but
   // made from other geometry or settings, or unreadable: false, with the reason in `problem`.
+  // The tile's bytes are checked against the checksum written beside them and, before Detour
+  // sees them, for indices and sizes that stay inside the tile.
   bool load_baked(const std::string& path, std::uint64_t expected, std::string& problem);
+  // The same from the file's bytes: empty when loaded, else what is wrong (nothing for "absent").
+  std::string load_baked_bytes(std::vector<unsigned char> file, std::uint64_t expected);
+  static constexpr std::uint64_t kMaxBakedTile = std::uint64_t{64} << 20;
   // Where a scene's baked mesh lives in a data folder.
   static std::string baked_path(const std::string& data_dir, const std::string& scene);
   // Set while baking: scenes build their mesh afresh instead of loading a bake.

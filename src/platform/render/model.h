@@ -3,8 +3,10 @@
 // emission, two-sidedness, blending and base colour picture (a PNG file beside the model).
 // Rigid parts only: skins, morph targets and animations are not read; an animation clip of the
 // object moves the parts by their node names. A file that cannot be used safely is refused with
-// one line that names the file and the JSON pointer of the fault; parts the engine cannot draw
-// (points, lines, compressed or sparse data) are left out with a warning.
+// one line that names the file and the JSON pointer of the fault - anywhere in the file, drawn
+// or not: references to nothing, accessors past their data or of the wrong kind for their use,
+// indices past the vertices, looping or shared nodes, numbers that are not finite; parts the
+// engine cannot draw (points, lines, compressed or sparse data) are left out with a warning.
 #pragma once
 
 #include <memory>

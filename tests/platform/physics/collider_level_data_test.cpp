@@ -187,8 +187,8 @@ TEST_F(LevelData, BadColliderDataIsReportedAndBuildsNoBody) {
 
 TEST_F(LevelData, ABodyWhosePlaceOverflowsIsRefusedNamingWhereTheDataSaysIt) {
   // Each number fits a float; the world position, a product of them, does not.
-  SceneFile file(R"({"objects": [{"name": "Far", "scale": 1e30, "children": [
-      {"name": "Crate", "position": [1e10, 0, 0],
+  SceneFile file(R"({"objects": [{"name": "Far", "scale": 1e36, "children": [
+      {"name": "Crate", "position": [1000, 0, 0],
        "components": [{"class": "BoxCollider"}]}]}]})");
   const auto errors = file.load(world);
   ASSERT_TRUE(errors.empty()) << errors[0];

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/render/rgba_image.h"
@@ -56,6 +57,88 @@ TEST(Model, EveryConformanceFileLoadsOrIsRefusedByNameAndThoseWithoutErrorsLoad)
   EXPECT_GT(refused, 0);
 }
 
+// The validator's faults that would break drawing: each file with one of them is refused, and the
+// refusal points where the validator does (or at what holds it, or inside it). What only
+// skins, morph targets, animations, cameras and extensions use is not among them: the engine
+// does not read those.
+TEST(Model, EachConformanceFileWithAFaultThatBreaksDrawingIsRefusedAtItsPointer) {
+  struct Kind {
+    const char* code;
+    const char* under;  // the fault counts only under this pointer ("" anywhere)
+  };
+  const Kind kinds[] = {
+      {"ACCESSOR_TOO_LONG", ""},
+      {"ACCESSOR_SMALL_BYTESTRIDE", ""},
+      {"ACCESSOR_NORMALIZED_INVALID", ""},
+      {"ACCESSOR_SPARSE_COUNT_OUT_OF_RANGE", ""},
+      {"ACCESSOR_INDEX_OOB", ""},
+      {"ACCESSOR_INDEX_PRIMITIVE_RESTART", ""},
+      {"BUFFER_VIEW_TOO_LONG", ""},
+      {"BUFFER_BYTE_LENGTH_MISMATCH", ""},
+      {"BUFFER_MISSING_GLB_DATA", ""},
+      {"MESH_PRIMITIVE_INDICES_ACCESSOR_INVALID_FORMAT", ""},
+      {"MESH_PRIMITIVE_UNEQUAL_ACCESSOR_COUNT", ""},
+      {"NODE_LOOP", ""},
+      {"NODE_PARENT_OVERRIDE", ""},
+      {"NODE_MATRIX_TRS", ""},
+      {"SCENE_NON_ROOT_NODE", ""},
+      {"GLB_DUPLICATE_CHUNK", ""},
+      {"GLB_UNEXPECTED_BIN_CHUNK", ""},
+      {"UNRESOLVED_REFERENCE", "/accessors"},
+      {"UNRESOLVED_REFERENCE", "/bufferViews"},
+      {"UNRESOLVED_REFERENCE", "/meshes"},
+      {"UNRESOLVED_REFERENCE", "/nodes/0/children"},
+      {"UNRESOLVED_REFERENCE", "/nodes/0/mesh"},
+      {"UNRESOLVED_REFERENCE", "/scene"},
+      {"UNRESOLVED_REFERENCE", "/materials"},
+      {"UNRESOLVED_REFERENCE", "/textures"},
+      {"TYPE_MISMATCH", "/materials"},
+      {"TYPE_MISMATCH", "/samplers"},
+      {"TYPE_MISMATCH", "/images"},
+      {"UNDEFINED_PROPERTY", "/accessors"},
+      {"UNDEFINED_PROPERTY", "/buffers"},
+      {"UNDEFINED_PROPERTY", "/meshes"},
+      {"VALUE_NOT_IN_RANGE", "/buffers/0/byteLength"},
+      {"VALUE_NOT_IN_RANGE", "/bufferViews/0/byteLength"},
+  };
+  std::vector<int> seen(std::size(kinds), 0);
+  const auto related = [](const std::string& a, const std::string& b) {
+    return a.rfind(b, 0) == 0 || b.rfind(a, 0) == 0;
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(kConformance)) {
+    const fs::path path = entry.path();
+    if (path.extension() != ".gltf" && path.extension() != ".glb") continue;
+    const fs::path report_path = path.string() + ".report.json";
+    if (!fs::exists(report_path)) continue;
+    const auto report = nlohmann::json::parse(std::ifstream(report_path));
+    std::vector<std::string> pointers;
+    bool breaks = false;
+    for (const auto& m : report["issues"]["messages"]) {
+      if (m["severity"] != 0) continue;
+      const std::string code = m["code"], pointer = m.value("pointer", std::string());
+      pointers.push_back(pointer);
+      for (std::size_t k = 0; k < std::size(kinds); ++k)
+        if (code == kinds[k].code && pointer.rfind(kinds[k].under, 0) == 0) {
+          breaks = true;
+          ++seen[k];
+        }
+    }
+    if (!breaks) continue;
+    const std::string name = fs::relative(path, kConformance).string();
+    SCOPED_TRACE(name);
+    std::string why;
+    EXPECT_EQ(load_model(path.string(), name, why), nullptr) << "loaded a file that breaks drawing";
+    ASSERT_EQ(why.rfind(name + ": /", 0), 0u) << why;
+    const std::string pointer =
+        why.substr(name.size() + 2, why.find(": ", name.size() + 2) - name.size() - 2);
+    bool points = false;
+    for (const std::string& p : pointers) points = points || p.empty() || related(p, pointer);
+    EXPECT_TRUE(points) << why;
+  }
+  for (std::size_t k = 0; k < std::size(kinds); ++k)
+    EXPECT_GT(seen[k], 0) << kinds[k].code << " under " << kinds[k].under << ": no file has it";
+}
+
 // A triangle in a .gltf with its buffer beside it: positions only, so the loader works out the
 // normal; one node moved 2 m up; a blended red material with a picture.
 struct TriangleFile {
@@ -90,6 +173,72 @@ struct TriangleFile {
   }
   ~TriangleFile() { fs::remove_all(dir); }
 };
+
+// Faults in the binary data itself, which no JSON can carry (a normal or a texture coordinate
+// that is not a number), and attributes of the wrong kind for their use.
+TEST(Model, DataThatIsNotANumberOrOfTheWrongKindIsRefusedAtItsAccessor) {
+  const fs::path dir = fs::temp_directory_path() / ("ny_model_data_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // Three corners, their normals and their texture coordinates, one after the other.
+  const auto write = [&](float spoilt_normal, float spoilt_uv, int uv_type) {
+    float data[9 + 9 + 6] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1,
+                             0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    data[9] = spoilt_normal;
+    data[18] = spoilt_uv;
+    std::ofstream(dir / "m.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), sizeof data);
+    const nlohmann::json j = {
+        {"asset", {{"version", "2.0"}}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}}}},
+        {"meshes",
+         {{{"primitives",
+            {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}}}}}}}},
+        {"buffers", {{{"uri", "m.bin"}, {"byteLength", sizeof data}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteLength", sizeof data}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}},
+          {{"bufferView", 0},
+           {"byteOffset", 36},
+           {"componentType", 5126},
+           {"count", 3},
+           {"type", "VEC3"}},
+          {{"bufferView", 0},
+           {"byteOffset", 72},
+           {"componentType", uv_type},
+           {"count", 3},
+           {"type", "VEC2"}}}}};
+    std::ofstream(dir / "m.gltf") << j.dump();
+  };
+  struct Case {
+    const char* what;
+    float normal, uv;
+    int uv_type;
+    const char* says;  // empty: it loads
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : {Case{"sound data", 0, 0, 5126, ""},
+                        Case{"a normal that is not a number", nan, 0, 5126,
+                             "m: /accessors/1: a normal is not a finite number"},
+                        Case{"an infinite texture coordinate", 0, inf, 5126,
+                             "m: /accessors/2: a texture coordinate is not a finite number"},
+                        Case{"texture coordinates as whole numbers", 0, 0, 5125,
+                             "m: /meshes/0/primitives/0/attributes/TEXCOORD_0: an accessor of "
+                             "the wrong kind for TEXCOORD_0"}}) {
+    SCOPED_TRACE(c.what);
+    write(c.normal, c.uv, c.uv_type);
+    std::string why;
+    const ModelPtr m = load_model((dir / "m.gltf").string(), "m", why);
+    if (*c.says) {
+      EXPECT_EQ(m, nullptr);
+      EXPECT_EQ(why.rfind(c.says, 0), 0u) << why;
+    } else {
+      EXPECT_NE(m, nullptr) << why;
+    }
+  }
+  fs::remove_all(dir);
+}
 
 TEST(Model, AModelHoldsItsPartsPlacedWithTheirMaterialAndPicture) {
   TriangleFile f;
