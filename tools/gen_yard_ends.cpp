@@ -2,10 +2,10 @@
 // the aim, the muzzle, the caught view and the catch and gun components; the muzzle flash and
 // dry click templates; in "GameScene 1" the bullet counter, the fire and upgrade controls, the
 // pause menu's upgrade with its previews, the intro flight with its skip button, the night
-// announcement, the exit with the win panel, the models that dress the yard's boxes (fences,
-// containers, crates, sheds, the signal cabin, switch stands); in "Menu" the weapon panel.
-// Everything else stays
-// as it is, and running it twice gives the same files. Run it after changing any of these:
+// announcement, the exit with the win panel, the caught player's ways on, the touch PAUSE, the
+// models that dress the yard's boxes (fences, containers, crates, sheds, the signal cabin,
+// switch stands); in "Menu" the weapon panel. Everything else stays as it is, and running it
+// twice gives the same files. Run it after changing any of these:
 //
 //   gen_yard_ends data
 #include <CLI/CLI.hpp>
@@ -473,6 +473,29 @@ json win_panel() {
                             binding("GameManager", "GameManager", "ToMenu"))})}};
 }
 
+// The caught player's ways on when no video granted the next night (the day counter shows it
+// once the ad controller's panels are gone): a video again, a new run, or the menu.
+json caught_panel() {
+  return {{"name", "CaughtPanel"},
+          {"active", false},
+          {"components",
+           json::array(
+               {fill_rect(), {{"class", "Image"}, {"color", rgba(0.02f, 0.04f, 0.05f, 0.9f)}}})},
+          {"children",
+           json::array(
+               {label("Title", centred({0, -190}, {900, 90}), "CAUGHT", 64,
+                      rgba(0.85f, 0.3f, 0.25f, 1)),
+                label("Body", centred({0, -118}, {900, 36}),
+                      "A video takes you on to the next night, with your cards kept.", 22, kPaper),
+                label("Status", centred({0, -78}, {900, 32}), "", 20, kAmber),
+                menu_button("WatchVideo", {0, -10}, "WATCH A VIDEO TO GO ON",
+                            binding("GameManager", "DaySwitcher", "WatchVideoToGoOn"), {420, 58}),
+                menu_button("TryAgain", {0, 62}, "TRY AGAIN",
+                            binding("GameManager", "GameManager", "TryAgainClick")),
+                menu_button("ToMenu", {0, 134}, "BACK TO MENU",
+                            binding("GameManager", "GameManager", "ToMenu"))})}};
+}
+
 json day_announce() {
   json clip = {{"tracks", json::array({{{"path", "Screen"},
                                         {"active", json::array({json::array({0, true}),
@@ -662,6 +685,12 @@ void write_scene(const std::string& path) {
   json& objects = scene["objects"];
   glm::vec3 player_at{-75, 1, 46.5f};
   for (auto& o : objects) {
+    if (o["name"] == "GameManager")
+      for (auto& c : o["components"])
+        if (c["class"] == "DaySwitcher") {
+          c["WayOnPanel"] = "Canvas/CaughtPanel";
+          c["WayOnStatus"] = "Canvas/CaughtPanel/Status";
+        }
     if (o["name"] == "Player") {
       player_at = {o["position"][0].get<float>(), o["position"][1].get<float>(),
                    o["position"][2].get<float>()};
@@ -729,6 +758,7 @@ void write_scene(const std::string& path) {
       replace_named(items, pause_upgrade_previews());
     }
     replace_named(ui, win_panel());
+    replace_named(ui, caught_panel());
     replace_named(ui, day_announce());
     replace_named(
         ui, {{"name", "SkipButton"},
