@@ -673,7 +673,8 @@ void dress_scenery(json& objects) {
   json stands = {{"name", "SwitchStands"},
                  {"comment", "The switches' lever stands, beside the junctions."},
                  {"children", json::array()}};
-  const glm::vec3 at[4] = {{-50, 0, 35.4f}, {14, 0, 35.4f}, {50, 0, -35.4f}, {-14, 0, -35.4f}};
+  // 2 m before the junctions gen_yard_pursuers lays (x -50, 6, 50 and -24).
+  const glm::vec3 at[4] = {{-52, 0, 35.4f}, {4, 0, 35.4f}, {52, 0, -35.4f}, {-22, 0, -35.4f}};
   for (int i = 0; i < 4; ++i)
     stands["children"].push_back(model_object("Stand" + str(i), "switch_stand", at[i], {1, 1, 1},
                                               {0, i < 2 ? 0.f : 180.f, 0}));
