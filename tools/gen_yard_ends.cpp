@@ -449,51 +449,52 @@ json pause_upgrade_previews() {
   return previews;
 }
 
-json win_panel() {
-  return {{"name", "WinPan"},
+// A hidden panel over the whole screen, dark and nearly opaque, holding `children`.
+json screen_panel(const std::string& name, json children) {
+  return {{"name", name},
           {"active", false},
           {"components",
            json::array(
                {fill_rect(), {{"class", "Image"}, {"color", rgba(0.02f, 0.04f, 0.05f, 0.9f)}}})},
-          {"children",
-           json::array(
-               {label("Title", centred({0, -150}, {900, 90}), "YOU ESCAPED", 64,
-                      rgba(0.55f, 0.85f, 0.5f, 1)),
-                {{"name", "Nights"},
-                 {"components",
-                  json::array({centred({0, -78}, {900, 40}),
-                               text("", 24, kPaper),
-                               {{"class", "NightCountText"},
-                                {"Format", "You got out of the yard on night {night} of 5."}}})}},
-                label("Body", centred({0, -40}, {900, 36}),
-                      "The gate closes behind you. The trains run on without you.", 20, kGrey),
-                menu_button("PlayAgain", {0, 30}, "PLAY AGAIN",
-                            binding("GameManager", "GameManager", "TryAgainClick")),
-                menu_button("ToMenu", {0, 102}, "BACK TO MENU",
-                            binding("GameManager", "GameManager", "ToMenu"))})}};
+          {"children", std::move(children)}};
+}
+
+json win_panel() {
+  return screen_panel(
+      "WinPan",
+      json::array(
+          {label("Title", centred({0, -150}, {900, 90}), "YOU ESCAPED", 64,
+                 rgba(0.55f, 0.85f, 0.5f, 1)),
+           {{"name", "Nights"},
+            {"components",
+             json::array({centred({0, -78}, {900, 40}),
+                          text("", 24, kPaper),
+                          {{"class", "NightCountText"},
+                           {"Format", "You got out of the yard on night {night} of 5."}}})}},
+           label("Body", centred({0, -40}, {900, 36}),
+                 "The gate closes behind you. The trains run on without you.", 20, kGrey),
+           menu_button("PlayAgain", {0, 30}, "PLAY AGAIN",
+                       binding("GameManager", "GameManager", "TryAgainClick")),
+           menu_button("ToMenu", {0, 102}, "BACK TO MENU",
+                       binding("GameManager", "GameManager", "ToMenu"))}));
 }
 
 // The caught player's ways on when no video granted the next night (the day counter shows it
 // once the ad controller's panels are gone): a video again, a new run, or the menu.
 json caught_panel() {
-  return {{"name", "CaughtPanel"},
-          {"active", false},
-          {"components",
-           json::array(
-               {fill_rect(), {{"class", "Image"}, {"color", rgba(0.02f, 0.04f, 0.05f, 0.9f)}}})},
-          {"children",
-           json::array(
-               {label("Title", centred({0, -190}, {900, 90}), "CAUGHT", 64,
-                      rgba(0.85f, 0.3f, 0.25f, 1)),
-                label("Body", centred({0, -118}, {900, 36}),
-                      "A video takes you on to the next night, with your cards kept.", 22, kPaper),
-                label("Status", centred({0, -78}, {900, 32}), "", 20, kAmber),
-                menu_button("WatchVideo", {0, -10}, "WATCH A VIDEO TO GO ON",
-                            binding("GameManager", "DaySwitcher", "WatchVideoToGoOn"), {420, 58}),
-                menu_button("TryAgain", {0, 62}, "TRY AGAIN",
-                            binding("GameManager", "GameManager", "TryAgainClick")),
-                menu_button("ToMenu", {0, 134}, "BACK TO MENU",
-                            binding("GameManager", "GameManager", "ToMenu"))})}};
+  return screen_panel(
+      "CaughtPanel",
+      json::array(
+          {label("Title", centred({0, -190}, {900, 90}), "CAUGHT", 64, rgba(0.85f, 0.3f, 0.25f, 1)),
+           label("Body", centred({0, -118}, {900, 36}),
+                 "A video takes you on to the next night, with your cards kept.", 22, kPaper),
+           label("Status", centred({0, -78}, {900, 32}), "", 20, kAmber),
+           menu_button("WatchVideo", {0, -10}, "WATCH A VIDEO TO GO ON",
+                       binding("GameManager", "DaySwitcher", "WatchVideoToGoOn"), {420, 58}),
+           menu_button("TryAgain", {0, 62}, "TRY AGAIN",
+                       binding("GameManager", "GameManager", "TryAgainClick")),
+           menu_button("ToMenu", {0, 134}, "BACK TO MENU",
+                       binding("GameManager", "GameManager", "ToMenu"))}));
 }
 
 json day_announce() {
