@@ -425,7 +425,9 @@ json spider() {
       {"components",
        json::array(
            {{{"class", "CharacterController"},
-             {"radius", 0.7f},
+             // No wider than the navigation mesh keeps from walls (its agent radius, 0.4 m):
+             // a wider body snags on the corners the mesh's paths hug.
+             {"radius", 0.4f},
              {"height", 1.6f},
              {"centre", vec({0, 0.8f, 0})},
              {"step_offset", 0.4f},

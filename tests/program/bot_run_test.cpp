@@ -31,13 +31,13 @@ std::vector<std::string> error_lines(const std::string& log) {
   return out;
 }
 
-// Seed 13 is caught on its first night (with shots at the monster) and escapes on the
+// Seed 7 is caught on its first night (with shots at the monster) and escapes on the
 // second: the game is lost and won through its controls in one run, from the menu's start
 // button on. (A change to the level may move this to another seed: `tools/balance` lists them.)
 TEST(BotRun, PlaysARunFromTheMenuToItsEscapeAndIsCaughtOnTheWay) {
   ProgramDir d;
   const auto report = d / "r.json";
-  const RunResult r = d.run("--headless --bot --seed 13 --report " + quote(report.string()));
+  const RunResult r = d.run("--headless --bot --seed 7 --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   const auto j = nlohmann::json::parse(slurp(report));
@@ -95,7 +95,9 @@ TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
     const double first = j["rss_kb_after_first_minute"].get<double>();
     const double end = j["rss_kb_end"].get<double>();
     ASSERT_GT(first, 0.0);
-    EXPECT_LT(end, first * 1.01) << "resident memory " << first << " kB after a minute, " << end
+    // The allocator's pages after the first few scene loads settle within a megabyte or so
+    // (two hours end no higher than one); a leak over the hour's ten-odd runs is more.
+    EXPECT_LT(end, first + 1024) << "resident memory " << first << " kB after a minute, " << end
                                  << " kB after an hour";
   }
 }
