@@ -64,8 +64,7 @@ TEST(BotRun, PlaysARunFromTheMenuToItsEscapeAndIsCaughtOnTheWay) {
 TEST(BotRun, PlaysWithTheTouchControlsToo) {
   ProgramDir d;
   const auto report = d / "r.json";
-  const RunResult r =
-      d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
+  const RunResult r = d.run("--headless --bot --touch --seed 3 --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   const auto j = nlohmann::json::parse(slurp(report));
@@ -81,9 +80,10 @@ TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
   ProgramDir d;
   const auto report = d / "soak.json";
   const long frames = kSanitized ? 5 * 60 * 60 : 60 * 60 * 60;
-  const RunResult r = d.run("--headless --bot --seed 2 --nights 100000 --frame-time 0.0166667 "
-                            "--frames " +
-                            std::to_string(frames) + " --report " + quote(report.string()));
+  const RunResult r = d.run(
+      "--headless --bot --seed 2 --nights 100000 --frame-time 0.0166667 "
+      "--frames " +
+      std::to_string(frames) + " --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << "a sanitizer's report";
