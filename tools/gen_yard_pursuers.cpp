@@ -666,6 +666,17 @@ int main(int argc, char** argv) {
                                       {"TrainOff", "Track/Siding" + str(i)},
                                       {"TrainOn", "Track/Loop" + str(i)}}})}});
   }
+  // The points 6 m ahead of each switch: a train reaching a switch that is not armed keeps to
+  // the loop (a siding taken once is not the way for good).
+  for (int i = 0; i < 4; ++i) {
+    const float back = i < 2 ? -6.0f : 6.0f;  // against the way the trains run on that side
+    switches["children"].push_back(
+        {{"name", "Points" + str(i)},
+         {"position", vec(switch_at[i] + glm::vec3(back, 0, 0))},
+         {"components",
+          json::array({{{"class", "BoxCollider"}, {"size", vec({3, 3, 3})}, {"is_trigger", true}},
+                       {{"class", "SwitchPoints"}, {"Switch", "Switches/Switch" + str(i)}}})}});
+  }
   replace_named(objects, switches);
   replace_named(objects, {{"name", "TrainSwitchers"},
                           {"tag", "TrainSwitcher"},
