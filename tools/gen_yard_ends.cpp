@@ -2,10 +2,10 @@
 // the aim, the muzzle, the caught view and the catch and gun components; the muzzle flash and
 // dry click templates; in "GameScene 1" the bullet counter, the fire and upgrade controls, the
 // pause menu's upgrade with its previews, the intro flight with its skip button, the night
-// announcement, the exit with the win panel, the models that dress the yard's boxes (fences,
-// containers, crates, sheds, the signal cabin, switch stands); in "Menu" the weapon panel.
-// Everything else stays
-// as it is, and running it twice gives the same files. Run it after changing any of these:
+// announcement, the exit with the win panel, the caught player's ways on, the touch PAUSE, the
+// models that dress the yard's boxes (fences, containers, crates, sheds, the signal cabin,
+// switch stands); in "Menu" the weapon panel. Everything else stays as it is, and running it
+// twice gives the same files. Run it after changing any of these:
 //
 //   gen_yard_ends data
 #include <CLI/CLI.hpp>
@@ -458,29 +458,53 @@ json pause_upgrade_previews() {
 const char* const kSummarySample =
     "NIGHT 5  \u00b7  59:59 IN THE YARD  \u00b7  8 OF 8 CARDS  \u00b7  25 SHOTS";
 
-json win_panel() {
-  return {{"name", "WinPan"},
+// A hidden panel over the whole screen, dark and nearly opaque, holding `children`.
+json screen_panel(const std::string& name, json children) {
+  return {{"name", name},
           {"active", false},
           {"components",
            json::array(
                {fill_rect(), {{"class", "Image"}, {"color", rgba(0.02f, 0.04f, 0.05f, 0.9f)}}})},
-          {"children",
-           json::array(
-               {label("Title", centred({0, -150}, {900, 90}), "YOU ESCAPED", 64,
-                      rgba(0.55f, 0.85f, 0.5f, 1)),
-                {{"name", "Nights"},
-                 {"components",
-                  json::array({centred({0, -78}, {900, 40}),
-                               text("", 24, kPaper),
-                               {{"class", "NightCountText"},
-                                {"Format", "You got out of the yard on night {night} of 5."}}})}},
-                label("Body", centred({0, -40}, {900, 36}),
-                      "The gate closes behind you. The trains run on without you.", 20, kGrey),
-                label("Summary", centred({0, 2}, {1000, 30}), kSummarySample, 18, kAmber),
-                menu_button("PlayAgain", {0, 58}, "PLAY AGAIN",
-                            binding("GameManager", "GameManager", "TryAgainClick")),
-                menu_button("ToMenu", {0, 130}, "BACK TO MENU",
-                            binding("GameManager", "GameManager", "ToMenu"))})}};
+          {"children", std::move(children)}};
+}
+
+json win_panel() {
+  return screen_panel(
+      "WinPan",
+      json::array(
+          {label("Title", centred({0, -150}, {900, 90}), "YOU ESCAPED", 64,
+                 rgba(0.55f, 0.85f, 0.5f, 1)),
+           {{"name", "Nights"},
+            {"components",
+             json::array({centred({0, -78}, {900, 40}),
+                          text("", 24, kPaper),
+                          {{"class", "NightCountText"},
+                           {"Format", "You got out of the yard on night {night} of 5."}}})}},
+           label("Body", centred({0, -40}, {900, 36}),
+                 "The gate closes behind you. The trains run on without you.", 20, kGrey),
+           label("Summary", centred({0, 2}, {1000, 30}), kSummarySample, 18, kAmber),
+           menu_button("PlayAgain", {0, 58}, "PLAY AGAIN",
+                       binding("GameManager", "GameManager", "TryAgainClick")),
+           menu_button("ToMenu", {0, 130}, "BACK TO MENU",
+                       binding("GameManager", "GameManager", "ToMenu"))}));
+}
+
+// The caught player's ways on when no video granted the next night (the day counter shows it
+// once the ad controller's panels are gone): a video again, a new run, or the menu.
+json caught_panel() {
+  return screen_panel(
+      "CaughtPanel",
+      json::array(
+          {label("Title", centred({0, -190}, {900, 90}), "CAUGHT", 64, rgba(0.85f, 0.3f, 0.25f, 1)),
+           label("Body", centred({0, -118}, {900, 36}),
+                 "A video takes you on to the next night, with your cards kept.", 22, kPaper),
+           label("Status", centred({0, -78}, {900, 32}), "", 20, kAmber),
+           menu_button("WatchVideo", {0, -10}, "WATCH A VIDEO TO GO ON",
+                       binding("GameManager", "DaySwitcher", "WatchVideoToGoOn"), {420, 58}),
+           menu_button("TryAgain", {0, 62}, "TRY AGAIN",
+                       binding("GameManager", "GameManager", "TryAgainClick")),
+           menu_button("ToMenu", {0, 134}, "BACK TO MENU",
+                       binding("GameManager", "GameManager", "ToMenu"))}));
 }
 
 json day_announce() {
@@ -770,7 +794,8 @@ void dress_scenery(json& objects) {
   json stands = {{"name", "SwitchStands"},
                  {"comment", "The switches' lever stands, beside the junctions."},
                  {"children", json::array()}};
-  const glm::vec3 at[4] = {{-50, 0, 35.4f}, {14, 0, 35.4f}, {50, 0, -35.4f}, {-14, 0, -35.4f}};
+  // 2 m before the junctions gen_yard_pursuers lays (x -50, 6, 50 and -24).
+  const glm::vec3 at[4] = {{-52, 0, 35.4f}, {4, 0, 35.4f}, {52, 0, -35.4f}, {-22, 0, -35.4f}};
   for (int i = 0; i < 4; ++i)
     stands["children"].push_back(model_object("Stand" + str(i), "switch_stand", at[i], {1, 1, 1},
                                               {0, i < 2 ? 0.f : 180.f, 0}));
@@ -782,6 +807,12 @@ void write_scene(const std::string& path) {
   json& objects = scene["objects"];
   glm::vec3 player_at{-75, 1, 46.5f};
   for (auto& o : objects) {
+    if (o["name"] == "GameManager")
+      for (auto& c : o["components"])
+        if (c["class"] == "DaySwitcher") {
+          c["WayOnPanel"] = "Canvas/CaughtPanel";
+          c["WayOnStatus"] = "Canvas/CaughtPanel/Status";
+        }
     if (o["name"] == "Player") {
       player_at = {o["position"][0].get<float>(), o["position"][1].get<float>(),
                    o["position"][2].get<float>()};
@@ -849,6 +880,7 @@ void write_scene(const std::string& path) {
       replace_named(items, pause_upgrade_previews());
     }
     replace_named(ui, win_panel());
+    replace_named(ui, caught_panel());
     replace_named(ui, day_announce());
     replace_named(
         ui, {{"name", "SkipButton"},

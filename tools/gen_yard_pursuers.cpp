@@ -28,7 +28,10 @@ using namespace level_json;
 
 // The loop: a rounded rectangle, x from -72 to 70 and z from -38 to 38, corners of radius 12,
 // run anticlockwise seen from above (south side eastwards; +z is south). Each sector's siding
-// bulges out towards the fence from the middle of a long side and joins the loop again.
+// leaves the loop on a long side and dips about 20 m into its sector, across the ground the
+// player walks there, then joins the loop again: where a switch sends the routed train is where
+// the player meets it. The dips keep at least 2.2 m (a car's half width and some) from every
+// building, container, rake, lamp and card spawn point.
 constexpr float kWest = -72, kEast = 70, kSouth = 38, kNorth = -38, kCorner = 12;
 
 struct Piece {
@@ -47,39 +50,63 @@ std::vector<glm::vec3> arc(glm::vec2 c, float r, float from_deg, float to_deg) {
   return pts;
 }
 
-// A bulge from (x0, z) to (x1, z) out to z + out.
-std::vector<glm::vec3> bulge(float x0, float x1, float z, float out) {
-  const float dx = (x1 - x0) / 6;
-  return {{x0, 0, z},
-          {x0 + dx, 0, z + out * 0.35f},
-          {x0 + 2 * dx, 0, z + out},
-          {x0 + 4 * dx, 0, z + out},
-          {x0 + 5 * dx, 0, z + out * 0.35f},
-          {x1, 0, z}};
+// The shorter way round from angle `a` to angle `b`, as the end angle to sweep to from `a`.
+float sweep_to(float a, float b) {
+  while (b - a > 180) b -= 360;
+  while (b - a < -180) b += 360;
+  return b;
 }
+
+// A dip from the loop at (x0, z) to (x1, z) into the yard (`inward` +1 towards +z, -1 towards
+// -z), its far straight at z = apex: four quarter turns of radius r, a leg in and a leg out.
+std::vector<glm::vec3> dip(float x0, float x1, float z, float inward, float r, float apex) {
+  const float d = x1 > x0 ? 1.0f : -1.0f, k = inward;
+  const auto deg = [](float dz, float dx) { return glm::degrees(std::atan2(dz, dx)); };
+  std::vector<glm::vec3> pts;
+  const auto add = [&](glm::vec2 c, float from, float to) {
+    for (const glm::vec3& p : arc(c, r, from, sweep_to(from, to)))
+      if (pts.empty() || glm::distance(pts.back(), p) > 0.05f) pts.push_back(p);
+  };
+  add({x0, z + k * r}, deg(-k * r, 0), deg(0, d));
+  add({x0 + 2 * d * r, apex - k * r}, deg(0, -d), deg(k, 0));
+  add({x1 - 2 * d * r, apex - k * r}, deg(k, 0), deg(0, d));
+  add({x1, z + k * r}, deg(0, -d), deg(-k, 0));
+  return pts;
+}
+
+// Where each sector's siding leaves and joins the loop, and how far in it runs.
+struct Dip {
+  float from, to, radius, apex;
+};
+constexpr Dip kDips[4] = {{-50, -2, 6, 16}, {6, 30, 6, 16}, {50, 26, 6, -18}, {-24, -44, 5, -12}};
 
 std::vector<Piece> track() {
   std::vector<Piece> p;
   const float w = kWest + kCorner, e = kEast - kCorner, n = kNorth + kCorner, s = kSouth - kCorner;
   // South side, eastwards: sectors 0 (west half) and 1 (east half).
-  p.push_back({"South0", {{w, 0, kSouth}, {-48, 0, kSouth}}, {"Loop0", "Siding0"}});
-  p.push_back({"Loop0", {{-48, 0, kSouth}, {-16, 0, kSouth}}, {"South1"}});
-  p.push_back({"Siding0", bulge(-48, -16, kSouth, 8), {"South1"}, false});
-  p.push_back({"South1", {{-16, 0, kSouth}, {16, 0, kSouth}}, {"Loop1", "Siding1"}});
-  p.push_back({"Loop1", {{16, 0, kSouth}, {48, 0, kSouth}}, {"South2"}});
-  p.push_back({"Siding1", bulge(16, 48, kSouth, 8), {"South2"}, false});
-  p.push_back({"South2", {{48, 0, kSouth}, {e, 0, kSouth}}, {"CornerSE"}});
+  const Dip *d0 = &kDips[0], *d1 = &kDips[1], *d2 = &kDips[2], *d3 = &kDips[3];
+  p.push_back({"South0", {{w, 0, kSouth}, {d0->from, 0, kSouth}}, {"Loop0", "Siding0"}});
+  p.push_back({"Loop0", {{d0->from, 0, kSouth}, {d0->to, 0, kSouth}}, {"South1"}});
+  p.push_back(
+      {"Siding0", dip(d0->from, d0->to, kSouth, -1, d0->radius, d0->apex), {"South1"}, false});
+  p.push_back({"South1", {{d0->to, 0, kSouth}, {d1->from, 0, kSouth}}, {"Loop1", "Siding1"}});
+  p.push_back({"Loop1", {{d1->from, 0, kSouth}, {d1->to, 0, kSouth}}, {"South2"}});
+  p.push_back(
+      {"Siding1", dip(d1->from, d1->to, kSouth, -1, d1->radius, d1->apex), {"South2"}, false});
+  p.push_back({"South2", {{d1->to, 0, kSouth}, {e, 0, kSouth}}, {"CornerSE"}});
   p.push_back({"CornerSE", arc({e, s}, kCorner, 90, 0), {"East"}});
   p.push_back({"East", {{kEast, 0, s}, {kEast, 0, n}}, {"CornerNE"}});
   p.push_back({"CornerNE", arc({e, n}, kCorner, 0, -90), {"North0"}});
   // North side, westwards: sectors 2 (east half) and 3 (west half).
-  p.push_back({"North0", {{e, 0, kNorth}, {48, 0, kNorth}}, {"Loop2", "Siding2"}});
-  p.push_back({"Loop2", {{48, 0, kNorth}, {16, 0, kNorth}}, {"North1"}});
-  p.push_back({"Siding2", bulge(48, 16, kNorth, -8), {"North1"}, false});
-  p.push_back({"North1", {{16, 0, kNorth}, {-16, 0, kNorth}}, {"Loop3", "Siding3"}});
-  p.push_back({"Loop3", {{-16, 0, kNorth}, {-48, 0, kNorth}}, {"North2"}});
-  p.push_back({"Siding3", bulge(-16, -48, kNorth, -8), {"North2"}, false});
-  p.push_back({"North2", {{-48, 0, kNorth}, {w, 0, kNorth}}, {"CornerNW"}});
+  p.push_back({"North0", {{e, 0, kNorth}, {d2->from, 0, kNorth}}, {"Loop2", "Siding2"}});
+  p.push_back({"Loop2", {{d2->from, 0, kNorth}, {d2->to, 0, kNorth}}, {"North1"}});
+  p.push_back(
+      {"Siding2", dip(d2->from, d2->to, kNorth, 1, d2->radius, d2->apex), {"North1"}, false});
+  p.push_back({"North1", {{d2->to, 0, kNorth}, {d3->from, 0, kNorth}}, {"Loop3", "Siding3"}});
+  p.push_back({"Loop3", {{d3->from, 0, kNorth}, {d3->to, 0, kNorth}}, {"North2"}});
+  p.push_back(
+      {"Siding3", dip(d3->from, d3->to, kNorth, 1, d3->radius, d3->apex), {"North2"}, false});
+  p.push_back({"North2", {{d3->to, 0, kNorth}, {w, 0, kNorth}}, {"CornerNW"}});
   p.push_back({"CornerNW", arc({w, n}, kCorner, -90, -180), {"West"}});
   p.push_back({"West", {{kWest, 0, n}, {kWest, 0, s}}, {"CornerSW"}});
   p.push_back({"CornerSW", arc({w, s}, kCorner, 180, 90), {"South0"}});
@@ -398,7 +425,9 @@ json spider() {
       {"components",
        json::array(
            {{{"class", "CharacterController"},
-             {"radius", 0.7f},
+             // No wider than the navigation mesh keeps from walls (its agent radius, 0.4 m):
+             // a wider body snags on the corners the mesh's paths hug.
+             {"radius", 0.4f},
              {"height", 1.6f},
              {"centre", vec({0, 0.8f, 0})},
              {"step_offset", 0.4f},
@@ -632,8 +661,10 @@ int main(int argc, char** argv) {
                       {"Trains", json::array({"Trains/Train", "Trains/TrainCircle"})}}})}});
 
   // The switch board and a switch before each siding's junction, on the loop.
-  const glm::vec3 switch_at[4] = {
-      {-56, 1.5f, kSouth}, {8, 1.5f, kSouth}, {56, 1.5f, kNorth}, {-8, 1.5f, kNorth}};
+  const glm::vec3 switch_at[4] = {{kDips[0].from - 8, 1.5f, kSouth},
+                                  {kDips[1].from - 8, 1.5f, kSouth},
+                                  {kDips[2].from + 8, 1.5f, kNorth},
+                                  {kDips[3].from + 8, 1.5f, kNorth}};
   json switches = {{"name", "Switches"}, {"children", json::array()}};
   json list = json::array();
   for (int i = 0; i < 4; ++i) {
@@ -648,6 +679,17 @@ int main(int argc, char** argv) {
                                      {{"class", "TrainSwitcher"},
                                       {"TrainOff", "Track/Siding" + str(i)},
                                       {"TrainOn", "Track/Loop" + str(i)}}})}});
+  }
+  // The points 6 m ahead of each switch: a train reaching a switch that is not armed keeps to
+  // the loop (a siding taken once is not the way for good).
+  for (int i = 0; i < 4; ++i) {
+    const float back = i < 2 ? -6.0f : 6.0f;  // against the way the trains run on that side
+    switches["children"].push_back(
+        {{"name", "Points" + str(i)},
+         {"position", vec(switch_at[i] + glm::vec3(back, 0, 0))},
+         {"components",
+          json::array({{{"class", "BoxCollider"}, {"size", vec({3, 3, 3})}, {"is_trigger", true}},
+                       {{"class", "SwitchPoints"}, {"Switch", "Switches/Switch" + str(i)}}})}});
   }
   replace_named(objects, switches);
   replace_named(objects, {{"name", "TrainSwitchers"},

@@ -19,8 +19,11 @@ namespace ny {
 NY_REGISTER_COMPONENT(DaySwitcher) {
   c.field("Day", &DaySwitcher::Day)
       .field("DayText", &DaySwitcher::DayText)
-      .field("LoseScreen", &DaySwitcher::LoseScreen);
+      .field("LoseScreen", &DaySwitcher::LoseScreen)
+      .field("WayOnPanel", &DaySwitcher::WayOnPanel)
+      .field("WayOnStatus", &DaySwitcher::WayOnStatus);
   c.op("DaySave", &DaySwitcher::DaySave)
+      .op("WatchVideoToGoOn", &DaySwitcher::WatchVideoToGoOn)
       .op("DaySwitch", &DaySwitcher::DaySwitch)
       .op("StartNewDay", &DaySwitcher::StartNewDay);
 }
@@ -55,14 +58,50 @@ void DaySwitcher::DaySwitch() {
 
 void DaySwitcher::_CallStartNewDay() {
   Ref<DaySwitcher> self(this);
+  _askedForVideo = true;
+  _noVideoLastAsk = !AdsController::This->MY_IsRewardedReady();
   AdsController::This->MY_ShowRewarded([self] {
     if (DaySwitcher* d = self.get()) d->StartNewDay();
   });
 }
 
+void DaySwitcher::WatchVideoToGoOn() {
+  show_way_on(false);
+  _CallStartNewDay();
+}
+
+// The way on shows only between ads: while a video plays or the controller's panels are up, the
+// player has those to deal with first.
+void DaySwitcher::update() {
+  if (!_askedForVideo || !WayOnPanel.get()) return;
+  const AdsController* ads = AdsController::This.get();
+  const bool ad_up = ads && ads->holds_game_pause();
+  if (ad_up == WayOnPanel->active_self()) show_way_on(!ad_up);
+}
+
+void DaySwitcher::show_way_on(bool on) {
+  GameObject* panel = WayOnPanel.get();
+  if (!panel) return;
+  panel->set_active(on);
+  if (!on) return;
+  if (Text* status = WayOnStatus.get())
+    status->set_text(_noVideoLastAsk
+                         ? "No video is ready right now. Ask again in a moment, or start over."
+                         : "The video was closed before its end: the night did not change.");
+  // The caught player's controller is off: the desktop cursor is freed for the panel's buttons.
+  if (const GameObject* p = Player.get())
+    if (auto* fpc = p->get_component<FirstPersonController>(); fpc && fpc->PcControls) {
+      fpc->m_MouseLook.set_cursor_lock(false);
+      cursor().set_lock(CursorLock::None);
+      cursor().set_visible(true);
+    }
+}
+
 void DaySwitcher::StartNewDay() {
   // A video granted after the player got out must not start a night over the win panel.
   if (player_out(world())) return;
+  _askedForVideo = false;
+  show_way_on(false);
   ++Day;
   DaySave();
   if (Day <= kLastNight) {

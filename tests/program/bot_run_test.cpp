@@ -31,13 +31,13 @@ std::vector<std::string> error_lines(const std::string& log) {
   return out;
 }
 
-// Seed 13 is caught on its first night (with shots at the monster) and escapes on the
+// Seed 14 is caught on its first night (with shots at the monster) and escapes on the
 // second: the game is lost and won through its controls in one run, from the menu's start
 // button on. (A change to the level may move this to another seed: `tools/balance` lists them.)
 TEST(BotRun, PlaysARunFromTheMenuToItsEscapeAndIsCaughtOnTheWay) {
   ProgramDir d;
   const auto report = d / "r.json";
-  const RunResult r = d.run("--headless --bot --seed 13 --report " + quote(report.string()));
+  const RunResult r = d.run("--headless --bot --seed 14 --report " + quote(report.string()));
   ASSERT_EQ(r.code, 0) << r.err;
   for (const std::string& e : error_lines(r.err)) ADD_FAILURE() << e;
   const auto j = nlohmann::json::parse(slurp(report));

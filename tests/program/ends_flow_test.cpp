@@ -144,3 +144,53 @@ TEST(EndsFlow, EachDeliveryToTheLockSaysHowManyCardsAreIn) {
   EXPECT_TRUE(p.at("Canvas/Hints/CountHint")["active"].get<bool>());
   EXPECT_EQ(text_of(p, "Canvas/Hints/CountHint/Label"), "3 of 8 cards in the lock");
 }
+
+// Caught, with no video to go on: once the controller's notice or pause panel is closed, the
+// caught player has a way on with the controls they have. No network fills: the panel says so,
+// WATCH A VIDEO asks again, TRY AGAIN starts a new run. A video closed before its end: the panel
+// says so, BACK TO MENU leads out.
+TEST(EndsFlow, ACaughtPlayerWithNoVideoToGoOnIsOfferedAWayOn) {
+  const std::string caught = kSkipIntro + "wait 30f\nhold W\nwait 3s\nrelease W\nwait 16s\n";
+  const auto status = [](const Played& p) { return text_of(p, "Canvas/CaughtPanel/Status"); };
+  {
+    ProgramDir d;
+    d.write("never.json",
+            R"({"ads": {"main": {"rewarded": {"fill": "never"}},
+                        "mediation": {"rewarded": {"fill": "never"}},
+                        "placement": {"rewarded": {"fill": "never"}}}})");
+    const std::string flags =
+        "--scene 'GameScene 1' --seed 3 --settings " + quote((d / "never.json").string());
+    Played offered = play_game(d, caught + "tap Close\nwait 10f\nquit\n", flags);
+    ASSERT_TRUE(offered.field(offered.at("Player"), "LosePlayer", "Catched").get<bool>());
+    EXPECT_TRUE(offered.at("Canvas/CaughtPanel")["active"].get<bool>());
+    EXPECT_NE(status(offered).find("No video is ready"), std::string::npos) << status(offered);
+    EXPECT_EQ(offered.dump["time_scale"].get<double>(), 1.0);
+
+    Played again = play_game(
+        d, caught + "tap Close\nwait 10f\ntap WatchVideo\nwait 10f\ntap Close\nwait 10f\nquit\n",
+        flags);
+    EXPECT_EQ(again.log_count("AdsController: no network has a rewarded video loaded"), 2)
+        << "asked again";
+    EXPECT_TRUE(again.at("Canvas/CaughtPanel")["active"].get<bool>());
+
+    Played over =
+        play_game(d, caught + "tap Close\nwait 10f\ntap TryAgain\nwait 30f\nquit\n", flags);
+    EXPECT_EQ(over.log_count("[info] scene loaded: GameScene 1\n"), 2);
+    EXPECT_FALSE(over.field(over.at("Player"), "LosePlayer", "Catched").get<bool>());
+    EXPECT_FALSE(over.at("Canvas/CaughtPanel")["active"].get<bool>());
+    EXPECT_EQ(text_of(over, "Canvas/DayLabel"), "NIGHT 1") << "a new run";
+  }
+  {
+    ProgramDir d;
+    d.write("skip.json", R"({"ads": {"main": {"rewarded": {"outcome": "skipped"}}}})");
+    const std::string flags =
+        "--scene 'GameScene 1' --seed 3 --settings " + quote((d / "skip.json").string());
+    const std::string closed = caught + "wait 20s\ntap Continue\nwait 10f\n";
+    Played offered = play_game(d, closed + "quit\n", flags);
+    EXPECT_EQ(offered.log_count("AdsController: rewarded video from the main network"), 1);
+    EXPECT_TRUE(offered.at("Canvas/CaughtPanel")["active"].get<bool>());
+    EXPECT_NE(status(offered).find("closed before its end"), std::string::npos);
+    Played out = play_game(d, closed + "tap ToMenu\nwait 60f\nquit\n", flags);
+    EXPECT_EQ(out.dump["scene"], "Menu");
+  }
+}
