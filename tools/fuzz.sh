@@ -53,7 +53,7 @@ done | xargs -P "$JOBS" -L 1 sh -c '
   t=$1 runs=$2 len=$3
   mkdir -p "'"$work"'/$t/corpus"
   if "'"$BUILD"'/fuzz_$t" -runs="$runs" -max_len="$len" -timeout='"$TIMEOUT"' -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="'"$OUT"'/$t-" "'"$work"'/$t/corpus" \
+      -seed=1 -print_final_stats=1 -artifact_prefix="'"$OUT"'/$t-" "'"$work"'/$t/corpus" \
       "'"$work"'/$t/seeds" >"'"$work"'/$t.log" 2>&1; then
     echo "-- $t: $(grep -o "stat::number_of_executed_units: *[0-9]*" "'"$work"'/$t.log" | grep -o "[0-9]*$") executions, no finding"
   else

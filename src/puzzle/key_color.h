@@ -40,7 +40,7 @@ constexpr glm::vec4 key_color_value(KeyColor c) {
   return {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-class Material;
+struct Material;
 // Paints a key card's surface in its colour (and the faint glow of its own colour that keeps it
 // from washing out to a tint of the lamps' light).
 void apply_key_card_colour(Material& card, KeyColor c);

@@ -31,6 +31,17 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
+// A member read without throwing on a file's wrong type: empty or false unless it is a string or
+// a boolean (the checks that matter for drawing then refuse what is missing).
+std::string text_member(const json& o, const char* key) {
+  const auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+bool flag_member(const json& o, const char* key) {
+  const auto it = o.find(key);
+  return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
 // Far more than any model of the game; a file that asks for more is not a model to draw.
 constexpr std::size_t kMaxVertices = 4'000'000;
 constexpr int kMaxNodeDepth = 64;
@@ -708,7 +719,7 @@ bool Reader::visit(std::int64_t index, const glm::mat4& parent, int depth, Refus
       }
       if (slot->indices.empty()) continue;
       ModelPart part;
-      part.name = node->value("name", std::string());
+      part.name = text_member(*node, "name");
       part.transform = world;
       part.mesh = slot;
       part.material = material(integer(prim, "material", -1));
@@ -903,7 +914,7 @@ bool Reader::check_accessor(std::size_t i, Refusal& why) {
     why = {ptr + "/count", "an accessor needs at least one element"};
     return false;
   }
-  if (a.value("normalized", false) && (ctype == 5126 || ctype == 5125)) {
+  if (flag_member(a, "normalized") && (ctype == 5126 || ctype == 5125)) {
     why = {ptr + "/normalized", "only byte and short components are normalized"};
     return false;
   }
@@ -990,7 +1001,7 @@ bool Reader::check_primitive(const json& prim, const std::string& ptr, Refusal& 
   const std::int64_t ii = integer(prim, "indices", -1);
   const json& ia = *accessor(prim["indices"]);
   const std::int64_t ctype = integer(ia, "componentType", 0);
-  if (ia.value("type", std::string()) != "SCALAR" ||
+  if (text_member(ia, "type") != "SCALAR" ||
       (ctype != 5121 && ctype != 5123 && ctype != 5125)) {
     why = {ptr + "/indices", "indices are single unsigned integers"};
     return false;

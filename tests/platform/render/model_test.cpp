@@ -174,6 +174,22 @@ struct TriangleFile {
   ~TriangleFile() { fs::remove_all(dir); }
 };
 
+// What the fuzzer has found in the reader (tests/fuzz/findings/gltf_reader, which its runs also
+// start from): each file is refused by name and pointer or loads, and nothing throws.
+TEST(Model, EveryFuzzFindingIsRefusedOrLoadsWithoutAThrow) {
+  const fs::path findings = fs::path(NY_SOURCE_DIR) / "tests/fuzz/findings/gltf_reader";
+  ASSERT_TRUE(fs::is_directory(findings));
+  for (const auto& e : fs::directory_iterator(findings)) {
+    SCOPED_TRACE(e.path().filename().string());
+    std::string why;
+    ModelPtr m;
+    EXPECT_NO_THROW(m = load_model(e.path().string(), "finding", why));
+    if (!m) {
+      EXPECT_EQ(why.rfind("finding: /", 0), 0u) << why;
+    }
+  }
+}
+
 // Faults in the binary data itself, which no JSON can carry (a normal or a texture coordinate
 // that is not a number), and attributes of the wrong kind for their use.
 TEST(Model, DataThatIsNotANumberOrOfTheWrongKindIsRefusedAtItsAccessor) {
