@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/level/field_io.h"
 
 namespace ny {
 
@@ -35,8 +36,10 @@ PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   if (path_.empty() || !fs::exists(path_, ec)) return;
   std::ifstream in(path_);
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  std::string why;
+  std::optional<nlohmann::json> parsed = parse_json(in, why);
+  nlohmann::json j = parsed ? std::move(*parsed) : nlohmann::json();
+  if (!j.is_object()) {
     fs::rename(path_, path_ + ".bad", ec);
     log_warning("options: " + path_ + " is not an options file; it is kept as " + path_ +
                 ".bad and the defaults are used");
@@ -63,7 +66,15 @@ const std::vector<OptionInfo>& PlayerOptions::table() {
       number("field_of_view", "Look", "Field of view", 60, 110, 1, 60),
       number("gamepad_look_sensitivity", "Look", "Gamepad look sensitivity", 0.1, 10, 0.1, 1.0),
       number("stick_dead_zone", "Look", "Stick dead zone", 0, 0.5, 0.01, 0.15),
-      OptionInfo{"display_mode", "Display", "Display", K::Choice, 0, 0, 0, 0, false,
+      OptionInfo{"display_mode",
+                 "Display",
+                 "Display",
+                 K::Choice,
+                 0,
+                 0,
+                 0,
+                 0,
+                 false,
                  {"window", "borderless", "fullscreen"}},
       toggle("vsync", "Display", "Vsync", true),
       number("frame_rate_cap", "Display", "Frame-rate cap (0: none)", 0, 240, 1, 0),
@@ -93,8 +104,7 @@ void PlayerOptions::check_loaded() {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
     values_.erase(key);
   };
-  if (values_.contains("quality") &&
-      !(values_["quality"] == "low" || values_["quality"] == "high"))
+  if (values_.contains("quality") && !(values_["quality"] == "low" || values_["quality"] == "high"))
     drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;

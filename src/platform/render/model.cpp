@@ -161,9 +161,11 @@ bool parse_source(const std::vector<std::uint8_t>& bytes, Source& out, Refusal& 
           return false;
         }
         first_after_json = at + length;
-        out.doc =
-            json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(at + length), nullptr, false);
+        std::string ignored;
+        out.doc = parse_json(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + length)),
+                             ignored)
+                      .value_or(json(json::value_t::discarded));
         have_json = true;
       } else if (type == 0x004E4942u) {
         out.bin.emplace(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -176,7 +178,9 @@ bool parse_source(const std::vector<std::uint8_t>& bytes, Source& out, Refusal& 
       return false;
     }
   } else {
-    out.doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    std::string ignored;
+    out.doc = parse_json(std::string(bytes.begin(), bytes.end()), ignored)
+                  .value_or(json(json::value_t::discarded));
   }
   if (out.doc.is_discarded() || !out.doc.is_object()) {
     why = {"/", "not a glTF JSON document"};
