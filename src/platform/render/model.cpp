@@ -928,13 +928,17 @@ bool Reader::check_accessor(std::size_t i, Refusal& why) {
     return false;
   }
   const std::int64_t element = components * component_size(ctype);
-  const std::int64_t stride = bv->contains("byteStride") ? integer(*bv, "byteStride", 0) : element;
+  // No stride (or 0, as some exporters write it) means the elements lie side by side.
+  std::int64_t stride = integer(*bv, "byteStride", 0);
+  if (stride == 0) stride = element;
   if (stride < element) {
     why = {ptr, "its buffer view's stride is smaller than one element"};
     return false;
   }
-  const std::int64_t offset = integer(a, "byteOffset", 0);
-  if (offset < 0 || offset + stride * (count - 1) + element > integer(*bv, "byteLength", 0)) {
+  // Measured by division: the file's numbers may be large enough to overflow a product.
+  const std::int64_t offset = integer(a, "byteOffset", 0), limit = integer(*bv, "byteLength", 0);
+  if (offset < 0 || offset > limit || limit - offset < element ||
+      (count - 1) > (limit - offset - element) / stride) {
     why = {ptr, "runs past the end of its buffer view"};
     return false;
   }
