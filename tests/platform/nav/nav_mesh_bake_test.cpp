@@ -155,7 +155,7 @@ TEST(NavMeshBake, ABodyWithFortyBytesFlippedIsCaughtByItsChecksum) {
 
 // Past a matching checksum (a forged one), the tile check stands between the bytes and Detour:
 // whatever of the broken tiles it lets through answers queries without reading outside itself
-// (the sanitizer build watches) and every search ends.
+// (the sanitizer build watches), every search ends, and the crowd walks it.
 TEST(NavMeshBake, ABrokenTileWithAMatchingChecksumNeverCrashesOrHangsASearch) {
   Engine engine;
   NavMesh built(engine.world());
@@ -180,6 +180,12 @@ TEST(NavMeshBake, ABrokenTileWithAMatchingChecksumNeverCrashesOrHangsASearch) {
         (void)m.nearest_point({x, 0, z});
         (void)m.find_path({x, 0, z}, {-x, 0, -z});
       }
+    // The crowd walks it too: its corridors and avoidance read the same tile.
+    const int agent = m.add_agent({-8, 0, -8}, NavAgentParams{});
+    if (agent >= 0) {
+      m.set_agent_target(agent, {8, 0, 8});
+      for (int frame = 0; frame < 30; ++frame) m.update(1.0f / 30.0f);
+    }
   }
   EXPECT_GT(refused, 0) << "some of the broken tiles point outside themselves";
   // Each kind of fault the check looks for, in a tile otherwise as built.
