@@ -176,6 +176,12 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
          d.write("data/templates/Deep.json", t + "]}");
        },
        "templates/Deep.json", ": /: invalid JSON: nested more than 128 levels deep"},
+      {"a broken picture that only models name",
+       [](ProgramDir& d) { d.write("data/textures/ballast.png", "\x89PNG\r\n\x1a\n cut short"); },
+       "textures/ballast.png", ": /: "},
+      {"a broken picture a material names",
+       [](ProgramDir& d) { d.write("data/textures/concrete.png", "\x89PNG\r\n\x1a\n cut short"); },
+       "materials.json", ": /materials/concrete/texture: the picture textures/concrete.png: "},
       {"a broken sound",
        [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
        "sounds/door.wav", ""},
