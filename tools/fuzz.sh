@@ -3,8 +3,8 @@
 # UBSan, in their own build folder, and runs each for a fixed number of executions from seeds of
 # the shipped data, the tests' fixtures and the glTF conformance files. Any finding (a crash, a
 # sanitizer report, an input slower than FUZZ_TIMEOUT seconds or one that takes more than
-# 2 GB) fails the run and is kept in FUZZ_OUT as <target>-crash-..., to become a fixture of that
-# loader's tests (tests/fuzz/findings/<target>/, which later runs also start from).
+# 2 GB) fails the run and is kept in FUZZ_OUT as <target>-crash-..., to become a case of that
+# loader's tests and a file in tests/fuzz/findings/<target>/, which later runs also start from.
 #   FUZZ_BUILD_DIR  build folder (default build-fuzz)
 #   FUZZ_SCALE      multiplies every target's executions (default 1: 1,000,000 in all)
 #   FUZZ_OUT        where findings go (default build-fuzz/findings)
@@ -18,11 +18,12 @@ OUT="${FUZZ_OUT:-$BUILD/findings}"
 JOBS="${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 TIMEOUT="${FUZZ_TIMEOUT:-10}"
 # target, executions, longest input (bytes)
-TARGETS="script_parser 300000 4096
-navmesh_loader 300000 65536
-gltf_reader 200000 65536
-settings_readers 100000 16384
-scene_loader 100000 65536"
+# (the fast ones take more of the million: a glTF file or a scene costs a millisecond or so)
+TARGETS="script_parser 400000 4096
+navmesh_loader 400000 65536
+gltf_reader 100000 65536
+settings_readers 50000 16384
+scene_loader 50000 65536"
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DNY_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
   -DNY_BENCH=OFF -DNY_TOOLS=OFF >/dev/null

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,12 +25,23 @@ inline void quiet() {
 }
 
 inline const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("ny_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
+  // Never destroyed, so that the exit handler below still has it.
+  static const auto* dir = [] {
+    auto* d = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("ny_fuzz_" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*d);
     return d;
   }();
-  return dir;
+  // libFuzzer ends a run of -runs=N with exit(): the folder goes with it.
+  static const bool cleaned = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*dir, ec);
+    });
+    return true;
+  }();
+  (void)cleaned;
+  return *dir;
 }
 
 // Writes the input to `name` in the scratch folder and returns its path.

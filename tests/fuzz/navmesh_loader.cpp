@@ -1,5 +1,6 @@
 // The baked navigation mesh: the file's checks, then (with the checksum made to match, as a
-// forger would) the tile check, Detour's load and searches over the mesh it lets through.
+// forger would) the tile check, Detour's load, and searches and a crowd over the mesh it lets
+// through.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,5 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)mesh.find_path({x, 0, z}, {-z, 0, x});
     }
   (void)mesh.debug_triangles();
+  // And an agent of the crowd walks across it.
+  const int agent = mesh.add_agent({-20, 0, -20}, ny::NavAgentParams{});
+  if (agent >= 0) {
+    mesh.set_agent_target(agent, {20, 0, 20});
+    for (int frame = 0; frame < 10; ++frame) mesh.update(1.0f / 30.0f);
+  }
   return 0;
 }

@@ -139,7 +139,9 @@ TEST(BadFiles, SettingsAndLevelDataThatAreNotFilesOrTooLargeAreNamedAndRefused) 
        {"settings.json: /: is a character device, not a file",
         "templates/KeyCard.json: /: is a FIFO, not a file", "door.wav: is a FIFO, not a file",
         "Railway Yard.navmesh: is a directory, not a file",
-        "/materials/gravel/texture: the file is a character device, not a file"}) {
+        "/materials/gravel/texture: the picture textures/gravel.png: the file is a character "
+        "device, "
+        "not a file"}) {
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
   }
 }

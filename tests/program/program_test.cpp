@@ -162,6 +162,26 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
          fs::copy(from / "index_buffer_oob.bin", d / "data/models/index_buffer_oob.bin");
        },
        "models/spare.gltf", ": /meshes/0/primitives/0/indices: index 5 (5) points past"},
+      {"settings nested a hundred thousand deep",
+       [](ProgramDir& d) {
+         d.write("data/settings.json", R"({"store": 2, "ads": )" + std::string(100000, '[') +
+                                           std::string(100000, ']') + "}");
+       },
+       "settings.json", ": /: invalid JSON: nested more than 128 levels deep"},
+      {"a template nested a hundred thousand deep",
+       [](ProgramDir& d) {
+         std::string t = R"({"name": "Deep", "children": [)";
+         for (int i = 0; i < 100000; ++i) t += R"({"name": "a", "children": [)";
+         for (int i = 0; i < 100000; ++i) t += "]}";
+         d.write("data/templates/Deep.json", t + "]}");
+       },
+       "templates/Deep.json", ": /: invalid JSON: nested more than 128 levels deep"},
+      {"a broken picture that only models name",
+       [](ProgramDir& d) { d.write("data/textures/ballast.png", "\x89PNG\r\n\x1a\n cut short"); },
+       "textures/ballast.png", ": /: "},
+      {"a broken picture a material names",
+       [](ProgramDir& d) { d.write("data/textures/concrete.png", "\x89PNG\r\n\x1a\n cut short"); },
+       "materials.json", ": /materials/concrete/texture: the picture textures/concrete.png: "},
       {"a broken sound",
        [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
        "sounds/door.wav", ""},

@@ -7,6 +7,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/level/field_io.h"
 
 namespace ny {
 
@@ -58,8 +59,11 @@ PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
     return;
   }
   nlohmann::json j;
-  if (file.ok()) j = nlohmann::json::parse(file.bytes, nullptr, false);
-  if (!file.ok() || j.is_discarded() || !j.is_object()) {
+  if (file.ok()) {
+    std::string why;
+    if (std::optional<nlohmann::json> parsed = parse_json(file.bytes, why)) j = std::move(*parsed);
+  }
+  if (!file.ok() || !j.is_object()) {
     // A regular file we cannot use is kept, under another name, for the player to look at.
     const std::string aside = aside_name(path_);
     std::error_code ec;
@@ -96,7 +100,15 @@ const std::vector<OptionInfo>& PlayerOptions::table() {
       number("field_of_view", "Look", "Field of view", 60, 110, 1, 60),
       number("gamepad_look_sensitivity", "Look", "Gamepad look sensitivity", 0.1, 10, 0.1, 1.0),
       number("stick_dead_zone", "Look", "Stick dead zone", 0, 0.5, 0.01, 0.15),
-      OptionInfo{"display_mode", "Display", "Display", K::Choice, 0, 0, 0, 0, false,
+      OptionInfo{"display_mode",
+                 "Display",
+                 "Display",
+                 K::Choice,
+                 0,
+                 0,
+                 0,
+                 0,
+                 false,
                  {"window", "borderless", "fullscreen"}},
       toggle("vsync", "Display", "Vsync", true),
       number("frame_rate_cap", "Display", "Frame-rate cap (0: none)", 0, 240, 1, 0),
@@ -126,8 +138,7 @@ void PlayerOptions::check_loaded() {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
     values_.erase(key);
   };
-  if (values_.contains("quality") &&
-      !(values_["quality"] == "low" || values_["quality"] == "high"))
+  if (values_.contains("quality") && !(values_["quality"] == "low" || values_["quality"] == "high"))
     drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;

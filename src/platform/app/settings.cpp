@@ -30,15 +30,13 @@ bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::st
     errors.push_back(path + ": /: " + file.why);
     return false;
   }
-  try {
-    out = nlohmann::json::parse(file.bytes);
-  } catch (const nlohmann::json::exception& e) {
-    std::string w = e.what();
-    const auto close = w.find("] ");
-    errors.push_back(
-        path + ": /: invalid JSON: " + (close == std::string::npos ? w : w.substr(close + 2)));
+  std::string why;
+  std::optional<nlohmann::json> parsed = parse_json(file.bytes, why);
+  if (!parsed) {
+    errors.push_back(path + ": /: invalid JSON: " + why);
     return false;
   }
+  out = std::move(*parsed);
   if (!out.is_object()) {
     errors.push_back(path + ": /: expected an object of settings");
     return false;

@@ -7,8 +7,10 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -51,6 +53,33 @@ struct LoadContext {
 };
 
 std::string json_kind(const nlohmann::json& j);
+// Data from files nests a few levels deep; JSON deeper than this is refused as it is parsed,
+// before anything walks it: every reader of it recurses, and a file of ten thousand brackets
+// would otherwise run the stack out.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses what nlohmann::json::parse takes (text, bytes, a stream); nullopt with `why` set (the
+// parser's own words, or the nesting) when it is not JSON or nests too deep.
+template <class Input>
+std::optional<nlohmann::json> parse_json(Input&& input, std::string& why) {
+  struct TooDeep {};
+  try {
+    return nlohmann::json::parse(std::forward<Input>(input),
+                                 [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                                   if (depth > kMaxJsonDepth) throw TooDeep{};
+                                   return true;
+                                 });
+  } catch (const TooDeep&) {
+    why = "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+  } catch (const nlohmann::json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> after the tag.
+    const std::string what = e.what();
+    const auto close = what.find("] ");
+    why = close == std::string::npos ? what : what.substr(close + 2);
+  }
+  return std::nullopt;
+}
+
 // A key as one token of a JSON pointer ("a/b" -> "a~1b").
 std::string escape_pointer(const std::string& key);
 

@@ -16,12 +16,6 @@ namespace ny {
 
 namespace {
 
-std::string clean_json_error(const std::string& what) {
-  // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> after the tag.
-  const auto close = what.find("] ");
-  return close == std::string::npos ? what : what.substr(close + 2);
-}
-
 const char* const kObjectKeys[] = {"name",     "tag",      "active", "layer",
                                    "position", "rotation", "scale",  "components",
                                    "children", "template", "set",    "comment"};
@@ -48,12 +42,10 @@ std::optional<json> read_json_file(const std::string& path, const std::string& s
     errors.push_back(shown + ": /: " + file.why);
     return std::nullopt;
   }
-  try {
-    return json::parse(file.bytes);
-  } catch (const json::exception& e) {
-    errors.push_back(shown + ": /: invalid JSON: " + clean_json_error(e.what()));
-    return std::nullopt;
-  }
+  std::string why;
+  std::optional<json> parsed = parse_json(file.bytes, why);
+  if (!parsed) errors.push_back(shown + ": /: invalid JSON: " + why);
+  return parsed;
 }
 
 Library::Library(std::string data_dir) : dir_(std::move(data_dir)) {

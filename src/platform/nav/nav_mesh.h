@@ -77,7 +77,7 @@ class NavMesh {
   // The tile's bytes are checked against the checksum written beside them and, before Detour
   // sees them, for indices and sizes that stay inside the tile.
   bool load_baked(const std::string& path, std::uint64_t expected, std::string& problem);
-  // The same from the file's bytes: empty when loaded, else what is wrong (nothing for "absent").
+  // The same from the whole file's bytes: empty when loaded, else what is wrong with them.
   std::string load_baked_bytes(std::vector<unsigned char> file, std::uint64_t expected);
   static constexpr std::uint64_t kMaxBakedTile = std::uint64_t{64} << 20;
   // Where a scene's baked mesh lives in a data folder.

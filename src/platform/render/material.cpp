@@ -1,5 +1,6 @@
 #include "platform/render/material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -272,8 +273,22 @@ std::vector<std::string> MaterialLibrary::check_data_dir(const std::string& dir)
       RgbaImage image;
       std::string why;
       if (!read_png(source->path, image, why))
-        errors.push_back(file + ": /materials/" + name + "/" + key + ": " + why);
+        errors.push_back(file + ": /materials/" + name + "/" + key + ": the picture " +
+                         source->name + ": " + why);
     }
+  }
+  // And every other picture of the folder (models name them too), by its own file.
+  std::vector<std::filesystem::path> pictures;
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(dir) / "textures", ec))
+    if (e.path().extension() == ".png") pictures.push_back(e.path());
+  std::sort(pictures.begin(), pictures.end());
+  for (const auto& p : pictures) {
+    const std::string path = p.lexically_normal().string();
+    RgbaImage image;
+    std::string why;
+    if (!checked.count(path) && !read_png(p.string(), image, why))
+      errors.push_back(p.string() + ": /: " + why);
   }
   return errors;
 }

@@ -169,9 +169,11 @@ bool parse_source(const std::vector<std::uint8_t>& bytes, Source& out, Refusal& 
           return false;
         }
         first_after_json = at + length;
-        out.doc =
-            json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(at + length), nullptr, false);
+        std::string ignored;
+        out.doc = parse_json(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + length)),
+                             ignored)
+                      .value_or(json(json::value_t::discarded));
         have_json = true;
       } else if (type == 0x004E4942u) {
         out.bin.emplace(bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -184,7 +186,9 @@ bool parse_source(const std::vector<std::uint8_t>& bytes, Source& out, Refusal& 
       return false;
     }
   } else {
-    out.doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    std::string ignored;
+    out.doc = parse_json(std::string(bytes.begin(), bytes.end()), ignored)
+                  .value_or(json(json::value_t::discarded));
   }
   if (out.doc.is_discarded() || !out.doc.is_object()) {
     why = {"/", "not a glTF JSON document"};
@@ -932,13 +936,17 @@ bool Reader::check_accessor(std::size_t i, Refusal& why) {
     return false;
   }
   const std::int64_t element = components * component_size(ctype);
-  const std::int64_t stride = bv->contains("byteStride") ? integer(*bv, "byteStride", 0) : element;
+  // No stride (or 0, as some exporters write it) means the elements lie side by side.
+  std::int64_t stride = integer(*bv, "byteStride", 0);
+  if (stride == 0) stride = element;
   if (stride < element) {
     why = {ptr, "its buffer view's stride is smaller than one element"};
     return false;
   }
-  const std::int64_t offset = integer(a, "byteOffset", 0);
-  if (offset < 0 || offset + stride * (count - 1) + element > integer(*bv, "byteLength", 0)) {
+  // Measured by division: the file's numbers may be large enough to overflow a product.
+  const std::int64_t offset = integer(a, "byteOffset", 0), limit = integer(*bv, "byteLength", 0);
+  if (offset < 0 || offset > limit || limit - offset < element ||
+      (count - 1) > (limit - offset - element) / stride) {
     why = {ptr, "runs past the end of its buffer view"};
     return false;
   }

@@ -50,11 +50,14 @@ TEST(PlayerOptions, ABrokenFileIsSetAsideWithOneWarningAndTheDefaultsAreUsed) {
     bool set_aside;
   } cases[] = {{"not JSON", "{quality: high", true},
                {"not an object", "[1, 2]", true},
+               {"nested past any options file", nullptr, true},
                {"a value out of range", R"({"quality": "ultra", "keep": 1})", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Folder f;
-    std::ofstream(f.file()) << c.text;
+    std::ofstream(f.file()) << (c.text ? std::string(c.text)
+                                       : R"({"bindings": )" + std::string(100000, '[') +
+                                             std::string(100000, ']') + "}");
     LogCapture log;
     PlayerOptions o(f.file());
     EXPECT_FALSE(o.has_quality());
@@ -72,9 +75,9 @@ TEST(PlayerOptions, EveryOptionAndBindingSurvivesARestartAndAStoreWipe) {
     const char* reads;
   };
   const Case cases[] = {
-      {"look_sensitivity", "2.34", "2.3"},   // onto its 0.1 step
+      {"look_sensitivity", "2.34", "2.3"},  // onto its 0.1 step
       {"invert_y", "on", "true"},
-      {"field_of_view", "140", "110"},        // into its range
+      {"field_of_view", "140", "110"},  // into its range
       {"gamepad_look_sensitivity", "0.01", "0.1"},
       {"stick_dead_zone", "0.3", "0.3"},
       {"display_mode", "borderless", "borderless"},

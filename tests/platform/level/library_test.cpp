@@ -235,5 +235,35 @@ TEST(Library, ATemplateThatIncludesItselfIsAFaultWithItsChainNotAStackOverflow) 
   }
 }
 
+// Found by fuzzing: objects nested a hundred thousand deep (a template's children, a scene's
+// objects) ran the loader's recursion, and the data check with it, out of stack. JSON that deep
+// is refused as it is read, with its file.
+TEST(Library, DataNestedTooDeepIsAFaultOfItsFileNotAStackOverflow) {
+  const auto nested = [](const std::string& open, const std::string& close, int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  const std::string children = R"({"name": "Deep", "children": [)" +
+                               nested(R"({"name": "a", "children": [)", "]}", 100000) + "]}";
+  DataDir d;
+  d.write("templates/Deep.json", children);
+  d.write("scenes/scenes.json", R"({"order": ["S"]})");
+  d.write("scenes/S.json", R"({"objects": [)" + nested("[", "]", 100000) + "]}");
+  Library lib(d.root.string());
+  const auto errors = lib.check_all();
+  int deep = 0;
+  for (const std::string& e : errors)
+    deep += e.find(": /: invalid JSON: nested more than 128 levels deep") != std::string::npos &&
+            (e.find("Deep.json") != std::string::npos || e.find("S.json") != std::string::npos);
+  EXPECT_EQ(deep, 2) << (errors.empty() ? "no fault" : errors[0]);
+  // What level data really nests is far from the limit.
+  d.write("templates/Deep.json", R"({"name": "Deep", "children": [)" +
+                                     nested(R"({"name": "a", "children": [)", "]}", 40) + "]}");
+  d.write("scenes/S.json", R"({"objects": [{"template": "Deep"}]})");
+  EXPECT_TRUE(Library(d.root.string()).check_all().empty());
+}
+
 }  // namespace
 }  // namespace ny

@@ -97,6 +97,18 @@ std::vector<unsigned char> read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The file a mesh bakes to, as bytes (empty when it cannot be written).
+std::vector<unsigned char> bake_of(const NavMesh& built) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ny_bake_bytes_" + std::to_string(::getpid()) + ".navmesh"))
+                               .string();
+  std::string error;
+  if (!built.save_baked(path, error)) return {};
+  auto bytes = read_bytes(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
 // Flips `count` bytes of the tile spread over it, the header and the hash left as they are.
 void flip_body(std::vector<unsigned char>& bytes, int count, unsigned seed) {
   const std::size_t body = bytes.size() - kHeader;
@@ -122,12 +134,8 @@ TEST(NavMeshBake, ABodyWithFortyBytesFlippedIsCaughtByItsChecksum) {
   std::string error;
   const auto geometry = floor_with_block();
   ASSERT_TRUE(built.build(geometry, NavBuildSettings{}, error)) << error;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("ny_flip_" + std::to_string(::getpid()) + ".navmesh"))
-                               .string();
-  ASSERT_TRUE(built.save_baked(path, error)) << error;
-  const auto good = read_bytes(path);
-  std::filesystem::remove(path);
+  const auto good = bake_of(built);
+  ASSERT_FALSE(good.empty());
   for (unsigned seed = 1; seed <= 20; ++seed) {
     auto bytes = good;
     flip_body(bytes, 40, seed);
@@ -147,18 +155,14 @@ TEST(NavMeshBake, ABodyWithFortyBytesFlippedIsCaughtByItsChecksum) {
 
 // Past a matching checksum (a forged one), the tile check stands between the bytes and Detour:
 // whatever of the broken tiles it lets through answers queries without reading outside itself
-// (the sanitizer build watches) and every search ends.
+// (the sanitizer build watches), every search ends, and the crowd walks it.
 TEST(NavMeshBake, ABrokenTileWithAMatchingChecksumNeverCrashesOrHangsASearch) {
   Engine engine;
   NavMesh built(engine.world());
   std::string error;
   ASSERT_TRUE(built.build(floor_with_block(), NavBuildSettings{}, error)) << error;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("ny_forge_" + std::to_string(::getpid()) + ".navmesh"))
-                               .string();
-  ASSERT_TRUE(built.save_baked(path, error)) << error;
-  const auto good = read_bytes(path);
-  std::filesystem::remove(path);
+  const auto good = bake_of(built);
+  ASSERT_FALSE(good.empty());
   int refused = 0;
   for (unsigned seed = 1; seed <= 200; ++seed) {
     auto bytes = good;
@@ -176,6 +180,12 @@ TEST(NavMeshBake, ABrokenTileWithAMatchingChecksumNeverCrashesOrHangsASearch) {
         (void)m.nearest_point({x, 0, z});
         (void)m.find_path({x, 0, z}, {-x, 0, -z});
       }
+    // The crowd walks it too: its corridors and avoidance read the same tile.
+    const int agent = m.add_agent({-8, 0, -8}, NavAgentParams{});
+    if (agent >= 0) {
+      m.set_agent_target(agent, {8, 0, 8});
+      for (int frame = 0; frame < 30; ++frame) m.update(1.0f / 30.0f);
+    }
   }
   EXPECT_GT(refused, 0) << "some of the broken tiles point outside themselves";
   // Each kind of fault the check looks for, in a tile otherwise as built.

@@ -256,6 +256,44 @@ TEST(Model, DataThatIsNotANumberOrOfTheWrongKindIsRefusedAtItsAccessor) {
   fs::remove_all(dir);
 }
 
+// Counts, strides and offsets large enough that measuring the accessor by multiplication would
+// overflow and let it read far outside its buffer.
+TEST(Model, AnAccessorWhoseNumbersOverflowAProductIsRefused) {
+  const fs::path dir = fs::temp_directory_path() / ("ny_model_big_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::int64_t count, stride, offset;
+  };
+  for (const Case& c : {Case{"a count near the largest number", 4611686018427387904, 12, 0},
+                        Case{"a stride that wraps with the count", 5, 4611686018427387904, 0},
+                        Case{"an offset near the largest number", 3, 12, 9223372036854775000}}) {
+    SCOPED_TRACE(c.what);
+    const nlohmann::json j = {
+        {"asset", {{"version", "2.0"}}},
+        {"scenes", {{{"nodes", {0}}}}},
+        {"nodes", {{{"mesh", 0}}}},
+        {"meshes", {{{"primitives", {{{"attributes", {{"POSITION", 0}}}}}}}}},
+        {"buffers",
+         {{{"uri",
+            "data:application/"
+            "octet-stream;base64,AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+           {"byteLength", 36}}}},
+        {"bufferViews", {{{"buffer", 0}, {"byteLength", 36}, {"byteStride", c.stride}}}},
+        {"accessors",
+         {{{"bufferView", 0},
+           {"byteOffset", c.offset},
+           {"componentType", 5126},
+           {"count", c.count},
+           {"type", "VEC3"}}}}};
+    std::ofstream(dir / "big.gltf") << j.dump();
+    std::string why;
+    EXPECT_EQ(load_model((dir / "big.gltf").string(), "big", why), nullptr);
+    EXPECT_EQ(why, "big: /accessors/0: runs past the end of its buffer view");
+  }
+  fs::remove_all(dir);
+}
+
 TEST(Model, AModelHoldsItsPartsPlacedWithTheirMaterialAndPicture) {
   TriangleFile f;
   std::string why;
