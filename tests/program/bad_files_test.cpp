@@ -154,8 +154,11 @@ TEST(BadFiles, AFullDiskLeavesNoPartialFileAndTheRunSaysItDidNotSave) {
   EXPECT_EQ(r.code, 5) << r.err;
   EXPECT_NE(r.err.find("change(s) were not saved"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("options: cannot write"), std::string::npos) << r.err;
-  for (const char* name : {"device-id", "device-id.new", "options.json", "options.json.new"})
-    EXPECT_FALSE(fs::exists(d / name)) << name;
+  for (const auto& e : fs::directory_iterator(d.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.rfind("device-id", 0), 0u) << name;
+    EXPECT_NE(name.rfind("options.json", 0), 0u) << name;
+  }
 }
 
 TEST(BadFiles, WhatAKilledRunLeftBesideTheOptionsIsClearedAtTheStart) {

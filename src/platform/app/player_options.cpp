@@ -47,8 +47,8 @@ std::string aside_name(const std::string& path) {
 PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
   // What a run killed between writing and renaming left behind; the file itself is whole.
-  if (clear_stale_side_file(path_))
-    log_info("options: removed " + path_ + ".new, left by a run that stopped");
+  if (clear_stale_side_files(path_) > 0)
+    log_info("options: removed a side file of " + path_ + " left by a run that stopped");
   const FileRead file = read_file_capped(path_, file_caps::kOptions, "an options file");
   if (file.fault == ReadFault::Missing) return;
   if (file.fault == ReadFault::NotAFile || file.fault == ReadFault::Unreadable) {
@@ -96,7 +96,15 @@ const std::vector<OptionInfo>& PlayerOptions::table() {
       number("field_of_view", "Look", "Field of view", 60, 110, 1, 60),
       number("gamepad_look_sensitivity", "Look", "Gamepad look sensitivity", 0.1, 10, 0.1, 1.0),
       number("stick_dead_zone", "Look", "Stick dead zone", 0, 0.5, 0.01, 0.15),
-      OptionInfo{"display_mode", "Display", "Display", K::Choice, 0, 0, 0, 0, false,
+      OptionInfo{"display_mode",
+                 "Display",
+                 "Display",
+                 K::Choice,
+                 0,
+                 0,
+                 0,
+                 0,
+                 false,
                  {"window", "borderless", "fullscreen"}},
       toggle("vsync", "Display", "Vsync", true),
       number("frame_rate_cap", "Display", "Frame-rate cap (0: none)", 0, 240, 1, 0),
@@ -126,8 +134,7 @@ void PlayerOptions::check_loaded() {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
     values_.erase(key);
   };
-  if (values_.contains("quality") &&
-      !(values_["quality"] == "low" || values_["quality"] == "high"))
+  if (values_.contains("quality") && !(values_["quality"] == "low" || values_["quality"] == "high"))
     drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;

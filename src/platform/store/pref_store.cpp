@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,10 @@ constexpr const char* kUpsert =
     "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
+// The log is cut back to this after each checkpoint: the game's rows are a few kilobytes.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
+// The files SQLite keeps beside the store: its log, the log's index, the rollback journal.
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 
 std::uint32_t float_bits(float f) {
   std::uint32_t bits;
@@ -429,13 +434,23 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
     why = "is " + kind + ", not a file";
     return OpenResult::NotAFile;
   }
-  // Every row is read into memory: a file far larger than the game ever writes is not its store.
-  std::uintmax_t bytes = 0;
-  for (const std::string& part : {path_, path_ + "-wal"}) {
-    const std::uintmax_t size = fs::file_size(part, ec);
-    if (!ec) bytes += size;
+  // SQLite opens, writes and deletes the files beside the store as its own: a FIFO at s.db-wal
+  // was once deleted. Whatever is there and is not a regular file belongs to someone else.
+  for (const char* suffix : kSideSuffixes) {
+    const std::string side = path_ + suffix;
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      const std::string kind = S_ISLNK(st.st_mode) ? "a symbolic link" : not_a_file(side);
+      why = "has " + in_quotes(side) + " beside it, which is " +
+            (kind.empty() ? "not a regular file" : kind) + ", not a file";
+      return OpenResult::NotAFile;
+    }
   }
-  if (bytes > file_caps::kStore) {
+  // Every row is read into memory: a file far larger than the game ever writes is not its
+  // store. The log is not counted: it never shrinks on its own (journal_size_limit below cuts
+  // it back after a checkpoint), and a long session must not get the player's store set aside.
+  const std::uintmax_t bytes = fs::file_size(path_, ec);
+  if (!ec && bytes > file_caps::kStore) {
     why = "larger than the " + size_text(file_caps::kStore) + " a store may be";
     return OpenResult::Unusable;
   }
@@ -518,6 +533,8 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
   }
   rc = run(db_, "PRAGMA synchronous=FULL");
   if (rc != SQLITE_OK) return outcome(rc, "synchronous");
+  rc = run(db_, kJournalSizeLimit);
+  if (rc != SQLITE_OK) return outcome(rc, "journal size limit");
   if (type.empty()) {
     rc = run(db_, kCreateTable);
     if (rc != SQLITE_OK) return outcome(rc, "create table");
@@ -561,6 +578,16 @@ bool PrefStore::move_aside(std::string& aside, std::string& why) {
     why = "it is " + kind + " now";
     return false;
   }
+  // The store goes only with its log: a log left behind (a link SQLite would follow) would be
+  // replayed into the fresh store.
+  for (const char* suffix : kSideSuffixes) {
+    const std::string side = path_ + suffix;
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      why = in_quotes(side) + " beside it is not a regular file";
+      return false;
+    }
+  }
   const std::string stem = path_ + ".corrupt-" + utc_stamp();
   std::error_code ec;
   aside = stem;
@@ -579,7 +606,7 @@ bool PrefStore::move_aside(std::string& aside, std::string& why) {
   }
   // The log and its index belong to the old file: left behind, the log would be replayed into
   // the fresh one.
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+  for (const char* suffix : kSideSuffixes) {
     const std::string from = path_ + suffix;
     if (!fs::is_regular_file(fs::symlink_status(from, ec))) continue;
     fs::rename(from, aside + suffix, ec);
