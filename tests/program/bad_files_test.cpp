@@ -3,12 +3,15 @@
 // in a line, never hangs or aborts, never moves or writes what is not its own file, and a run
 // whose state was not saved does not end as one that was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "program_support.h"
 
@@ -174,6 +177,78 @@ TEST(BadFiles, WhatAKilledRunLeftBesideTheOptionsIsClearedAtTheStart) {
   EXPECT_NE(r.err.find("player options (" + (d / "options.json").string() + "): invert_y on"),
             std::string::npos)
       << r.err;
+}
+
+// Runs nightyard with `args` and a stdout that no program reads (the read end of its pipe closed
+// before it starts, as `| head -c 10` ends up); its stderr to err.txt.
+RunResult run_into_closed_pipe(const ProgramDir& d, const std::string& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  ::close(fds[0]);
+  const std::string cmd =
+      "exec " + quote(NY_PROGRAM) + " " + args + " 2>" + quote((d / "err.txt").string());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[1]);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  RunResult r;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child)
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  r.err = slurp(d / "err.txt");
+  return r;
+}
+
+std::string store_rows(const ProgramDir& d) {
+  const auto out = d / "rows.txt";
+  const std::string cmd = "sqlite3 " + quote((d / "prefs.sqlite").string()) +
+                          " \"select key, value from prefs order by key\" >" + quote(out.string());
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return slurp(out);
+}
+
+// `--dump-scene /dev/stdout > dump.json` once replaced /dev/stdout (a link) with a file of its
+// own; a reader that went away killed the run before its state was saved; a FIFO that no one
+// reads held the end of the run for ever. The dump goes through the link, the store is saved
+// first, and an output that cannot be written is a line and exit 4.
+TEST(BadFiles, AnOutputThroughStdoutIsWrittenThroughAndOneNoOneReadsCostsNoSave) {
+  {
+    ProgramDir d;
+    const RunResult r = d.run("--headless --frames 30 --dump-scene /dev/stdout" + data_flag());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["scene"], "Menu");
+    EXPECT_EQ(fs::symlink_status("/dev/stdout").type(), fs::file_type::symlink);
+  }
+  {
+    ProgramDir d;
+    const RunResult r =
+        run_into_closed_pipe(d, "--headless --frames 30 --dump-scene /dev/stdout --store " +
+                                    quote((d / "prefs.sqlite").string()) + data_flag());
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_NE(r.err.find("[error] scene dump: cannot write /dev/stdout (Broken pipe)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(store_rows(d), "Day|1\nSound|1\nlooksens|30.0\n");
+  }
+  {
+    ProgramDir d;
+    const fs::path fifo = d / "dump.fifo";
+    make_fifo(fifo);
+    const RunResult r =
+        d.run("--headless --frames 30 --dump-scene " + quote(fifo.string()) + data_flag());
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_NE(r.err.find("[error] scene dump: cannot write " + fifo.string() +
+                         " (a FIFO that no program is reading)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(store_rows(d), "Day|1\nSound|1\nlooksens|30.0\n");
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+  }
 }
 
 }  // namespace

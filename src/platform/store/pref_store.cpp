@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -156,7 +157,7 @@ PrefStore::PrefStore(std::string path, StoreWaits waits) : path_(std::move(path)
     // The file is there but was not read: writing to it later would put this run's defaults
     // over the player's values. (A file known to be bad is moved aside once it can be.)
     saving_off_ = true;
-    saving_off_reason_ = "the save file is in use by another program";
+    saving_off_reason_ = unread_reason(why);
     failing_ = true;
     log_error("store: cannot read " + in_quotes(path_) + " (" + why +
               "); playing without saving in this run, the file is left as it is");
@@ -164,6 +165,15 @@ PrefStore::PrefStore(std::string path, StoreWaits waits) : path_(std::move(path)
     report_failure("cannot open " + in_quotes(path_) + " (" + why +
                    "); keeping values in memory and trying again at the next save");
   }
+}
+
+std::string PrefStore::unread_reason(const std::string& why) const {
+  const int primary = last_open_code_ & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return "the save file is in use by another program";
+  if (::access(path_.c_str(), R_OK) != 0)
+    return std::string("the save file cannot be read (") + std::strerror(errno) + ")";
+  return "the save file cannot be read (" + why + ")";
 }
 
 PrefStore::~PrefStore() {
@@ -466,6 +476,7 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
       sqlite3_open_v2(path_.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto outcome = [&](int code, const std::string& during) {
+    last_open_code_ = code;
     why = during + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     return file_is_bad(code) ? OpenResult::Unusable : OpenResult::Failed;
   };

@@ -476,6 +476,9 @@ TEST_P(HeldAtStartTest, TheGameWaitsForTheFileOrPlaysWithoutWritingOverIt) {
   {
     PrefStore s(path, waits);
     EXPECT_EQ(s.saving_off(), outlasts);
+    if (outlasts) {
+      EXPECT_EQ(s.saving_off_reason(), "the save file is in use by another program");
+    }
     if (!outlasts) {
       EXPECT_EQ(s.get_int("Day"), 5000);
       EXPECT_EQ(s.get_float("looksens"), 77.f);
@@ -599,6 +602,32 @@ TEST_F(ReadOnlyTest, AReadOnlyFileIsReadAndWrittenOnceItIsWritableAgain) {
     EXPECT_FALSE(s.has_unwritten_changes());
     PrefStore again(path);
     EXPECT_EQ(again.get_int("Day"), 4);
+  });
+}
+
+// The player is told the real reason: a file no one holds but that may not be read is not "in
+// use by another program".
+TEST_F(ReadOnlyTest, AFileThatMayNotBeReadIsNotSaidToBeInUse) {
+  with_file_modes_enforced(dir_, [&] {
+    const std::string path = file();
+    {
+      PrefStore s(path);
+      s.set_int("Day", 3);
+      s.commit_now();
+    }
+    const std::string bytes = read_bytes(path);
+    ::chmod(path.c_str(), 0);
+    LogCapture log;
+    {
+      PrefStore s(path);
+      EXPECT_TRUE(s.saving_off());
+      EXPECT_EQ(s.saving_off_reason(), "the save file cannot be read (Permission denied)");
+      s.set_int("Day", 4);
+      s.commit_now();
+    }
+    EXPECT_EQ(log.count(LogLevel::Error, "playing without saving"), 1);
+    ::chmod(path.c_str(), 0644);
+    EXPECT_TRUE(read_bytes(path) == bytes) << "left as it is";
   });
 }
 
