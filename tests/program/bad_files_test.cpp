@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -38,12 +39,16 @@ TEST(BadFiles, AStorePathThatIsNotAFileIsLeftAsItIsAndTheRunSaysItDidNotSave) {
       {"a link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
        fs::file_type::character, "is a character device, not a file"},
   };
-  if (::geteuid() == 0)  // as the report had it: mknod X c 1 3, the null device's own numbers
-    cases.push_back({"a device node",
-                     [](const fs::path& p) {
-                       ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
-                     },
-                     fs::file_type::character, "is a character device, not a file"});
+  // As the report had it: mknod X c 1 3, the null device's own numbers. Without the right to
+  // make device nodes (a user, or root in a container without CAP_MKNOD) a link to /dev/null
+  // stands for it: the program sees the same character device either way.
+  cases.push_back({"a device node",
+                   [](const fs::path& p) {
+                     if (::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return;
+                     ASSERT_EQ(errno, EPERM) << p;
+                     fs::create_symlink("/dev/null", p);
+                   },
+                   fs::file_type::character, "is a character device, not a file"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramDir d;
@@ -248,6 +253,26 @@ TEST(BadFiles, AnOutputThroughStdoutIsWrittenThroughAndOneNoOneReadsCostsNoSave)
         << r.err;
     EXPECT_EQ(store_rows(d), "Day|1\nSound|1\nlooksens|30.0\n");
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+  }
+}
+
+// What a person names on the command line may come through a pipe, as a shell's `<(...)` or
+// `... | nightyard --script /dev/stdin` makes it: it is read, not refused as a FIFO.
+TEST(BadFiles, AScriptOrSettingsThroughAPipeAreRead) {
+  ProgramDir d;
+  d.write("run.txt", "wait 3f\nquit\n");
+  d.write("over.json", R"({"store": 2})");
+  for (const std::string flag : {"--script", "--settings"}) {
+    SCOPED_TRACE(flag);
+    const std::string file = flag == "--script" ? "run.txt" : "over.json";
+    const auto out = d / "err.txt";
+    const std::string cmd = "cat " + quote((d / file).string()) + " | " + quote(NY_PROGRAM) +
+                            " --headless --frames 10 " + flag + " /dev/stdin --store " +
+                            quote((d / "prefs.sqlite").string()) + data_flag() + " 2>" +
+                            quote(out.string());
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(out);
+    EXPECT_NE(slurp(out).find("scene loaded: Menu"), std::string::npos) << slurp(out);
+    EXPECT_EQ(slurp(out).find("FIFO"), std::string::npos) << slurp(out);
   }
 }
 

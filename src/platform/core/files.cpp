@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -146,6 +148,46 @@ FileRead read_file_capped(const std::string& path, std::size_t cap, std::string_
     if (r.bytes.size() > cap) return too_large(cap, kind);
   }
   return r;
+}
+
+FileRead read_named_file_capped(const std::string& path, std::size_t cap, std::string_view kind,
+                                int wait_ms) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+    return read_file_capped(path, cap, kind);
+  // Non-blocking, so that the open does not wait for a writer; the reads wait, bounded, below.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return fault(ReadFault::Unreadable, "cannot be read: " + error_text(errno));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  FileRead r;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk, std::min(sizeof chunk, cap + 1 - r.bytes.size()));
+    if (n > 0) {
+      r.bytes.append(chunk, static_cast<std::size_t>(n));
+      if (r.bytes.size() > cap) return too_large(cap, kind);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN)
+      return fault(ReadFault::Unreadable, "cannot be read: " + error_text(errno));
+    // Nothing to read now. A pipe's read says 0 once its writers have gone; a named FIFO no
+    // one has opened yet says so too, but poll reports a hang-up only once a writer has been.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fd.get(), POLLIN, 0};
+    const int ready = left.count() > 0
+                          ? ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)))
+                          : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0 && (p.revents & POLLIN)) continue;
+    if (ready > 0 && (p.revents & POLLHUP)) return r;  // its writer closed it: the whole file
+    if (left.count() <= 0)
+      return fault(ReadFault::Unreadable,
+                   "is a FIFO whose writer did not finish within " +
+                       (wait_ms % 1000 == 0 ? std::to_string(wait_ms / 1000) + " s"
+                                            : std::to_string(wait_ms) + " ms"));
+  }
 }
 
 namespace {

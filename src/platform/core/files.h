@@ -51,6 +51,13 @@ struct FileRead {
 // settings file may be").
 FileRead read_file_capped(const std::string& path, std::size_t cap, std::string_view kind);
 
+// Reads a file a person named on the command line (--script, --settings): as read_file_capped,
+// and also a FIFO or pipe (`--script <(...)`, /dev/stdin from a pipe), read to its end within
+// the cap for at most `wait_ms` in all. Only for such names: where the program looks for its
+// own files, a FIFO is refused, never waited on.
+FileRead read_named_file_capped(const std::string& path, std::size_t cap, std::string_view kind,
+                                int wait_ms = 10000);
+
 // "1 MiB", "256 KiB", "123 bytes".
 std::string size_text(std::size_t bytes);
 

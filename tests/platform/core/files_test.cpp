@@ -325,5 +325,47 @@ TEST(Files, AnOutputInAFolderThatCannotBeWrittenIsRefusedAtTheStart) {
   EXPECT_EQ(f.read("locked/out.json"), "old");
 }
 
+// A script or settings a person names may come through a pipe (`--script <(...)`): read to its
+// writer's end within the cap. One that never ends, or never comes, is refused, not waited on
+// for ever; the program's own files stay refused as FIFOs (the first test).
+TEST(Files, ANamedPipeIsReadToItsEndWithinTheCapAndABoundedWait) {
+  Folder f;
+  int closed[2], held[2], flood[2];
+  ASSERT_EQ(::pipe(closed), 0);
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(flood), 0);
+  ASSERT_EQ(::write(closed[1], "wait 3f\n", 8), 8);
+  ::close(closed[1]);
+  ASSERT_EQ(::write(held[1], "wait", 4), 4);  // its writer keeps it open
+  ASSERT_EQ(::write(flood[1], std::string(20, 'x').data(), 20), 20);
+  ASSERT_EQ(::mkfifo(f.at("fifo").c_str(), 0644), 0);  // no writer ever comes
+  auto fd_path = [](int fd) { return "/proc/self/fd/" + std::to_string(fd); };
+  const struct {
+    const char* what;
+    std::string path;
+    ReadFault fault;
+    const char* why;
+    const char* bytes;
+  } cases[] = {
+      {"a pipe its writer closed", fd_path(closed[0]), ReadFault::None, "", "wait 3f\n"},
+      {"a pipe past the cap", fd_path(flood[0]), ReadFault::TooLarge,
+       "is larger than the 10 bytes a script may be", ""},
+      {"a pipe its writer holds", fd_path(held[0]), ReadFault::Unreadable,
+       "is a FIFO whose writer did not finish within 50 ms", ""},
+      {"a FIFO no one writes", f.at("fifo"), ReadFault::Unreadable,
+       "is a FIFO whose writer did not finish within 50 ms", ""},
+      {"a folder, as before", f.dir.string(), ReadFault::NotAFile, "is a directory, not a file",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FileRead r = read_named_file_capped(c.path, 10, "a script", 50);
+    EXPECT_EQ(r.fault, c.fault);
+    EXPECT_EQ(r.why, c.why);
+    EXPECT_EQ(r.bytes, c.bytes);
+  }
+  for (int fd : {closed[0], held[0], held[1], flood[0], flood[1]}) ::close(fd);
+}
+
 }  // namespace
 }  // namespace ny
