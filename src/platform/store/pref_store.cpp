@@ -76,6 +76,20 @@ bool file_is_bad(int rc) {
 
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
+// The first of SQLite's files beside the store that is there and is not a regular file, named
+// with what it is ("\"s.db-wal\" beside it, which is a FIFO"), else empty.
+std::string odd_side_file(const std::string& path) {
+  for (const char* suffix : kSideSuffixes) {
+    const std::string side = path + suffix;
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    std::string kind = S_ISLNK(st.st_mode) ? "a symbolic link" : not_a_file(side);
+    if (kind.empty()) kind = "not a regular file";
+    return in_quotes(side) + " beside it, which is " + kind;
+  }
+  return {};
+}
+
 std::string utc_stamp() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -444,17 +458,11 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
     why = "is " + kind + ", not a file";
     return OpenResult::NotAFile;
   }
-  // SQLite opens, writes and deletes the files beside the store as its own: a FIFO at s.db-wal
-  // was once deleted. Whatever is there and is not a regular file belongs to someone else.
-  for (const char* suffix : kSideSuffixes) {
-    const std::string side = path_ + suffix;
-    struct stat st {};
-    if (::lstat(side.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      const std::string kind = S_ISLNK(st.st_mode) ? "a symbolic link" : not_a_file(side);
-      why = "has " + in_quotes(side) + " beside it, which is " +
-            (kind.empty() ? "not a regular file" : kind) + ", not a file";
-      return OpenResult::NotAFile;
-    }
+  // SQLite opens, writes and deletes the files beside the store as its own (a FIFO at s.db-wal
+  // was once deleted): whatever is there and is not a regular file belongs to someone else.
+  if (const std::string odd = odd_side_file(path_); !odd.empty()) {
+    why = "has " + odd + ", not a file";
+    return OpenResult::NotAFile;
   }
   // Every row is read into memory: a file far larger than the game ever writes is not its
   // store. The log is not counted: it never shrinks on its own (journal_size_limit below cuts
@@ -591,13 +599,9 @@ bool PrefStore::move_aside(std::string& aside, std::string& why) {
   }
   // The store goes only with its log: a log left behind (a link SQLite would follow) would be
   // replayed into the fresh store.
-  for (const char* suffix : kSideSuffixes) {
-    const std::string side = path_ + suffix;
-    struct stat st {};
-    if (::lstat(side.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      why = in_quotes(side) + " beside it is not a regular file";
-      return false;
-    }
+  if (const std::string odd = odd_side_file(path_); !odd.empty()) {
+    why = "it has " + odd;
+    return false;
   }
   const std::string stem = path_ + ".corrupt-" + utc_stamp();
   std::error_code ec;
