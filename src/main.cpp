@@ -1,4 +1,5 @@
 // nightyard: plays in a window, or runs headless for tests, bots and benchmarks.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,9 @@ int check_data(const std::string& data_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An output whose reader went away (`--dump-scene /dev/stdout | head -c 10`) is a write that
+  // fails with EPIPE and says so (exit 4), not a run killed on the spot.
+  std::signal(SIGPIPE, SIG_IGN);
   ny::ProgramFlags flags;
   if (const int code = ny::parse_program_flags(argc, argv, flags); code >= 0) return code;
   ny::AppOptions& opt = flags.app;

@@ -54,7 +54,7 @@ const char* const kExitCodes = R"(Exit codes:
   4    the scene dump could not be written at the end
   5    headless: the saved state is not in the store (it could not be written, or saving was
        off in this run); the window says so on screen instead
-  6    the bot's report could not be written at the end
+  6    the bot's report could not be written at the end (whether the state was saved or not)
   105  a flag's value is refused, or flags that do not go together
 )";
 static_assert(kExitNotSaved == 5, "the exit codes --help lists");

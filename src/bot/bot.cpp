@@ -10,7 +10,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <map>
+#include <unistd.h>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <map>
@@ -74,11 +75,9 @@ float wrap_pi(float a) {
 
 // This process's resident memory in kB, 0 where /proc cannot say.
 long resident_kb() {
-  const FileRead statm =
-      read_file_capped("/proc/self/statm", file_caps::kOneLine, "a /proc file");
+  const FileRead statm = read_file_capped("/proc/self/statm", file_caps::kOneLine, "a /proc file");
   long pages = 0, resident = 0;
-  if (!statm.ok() || std::sscanf(statm.bytes.c_str(), "%ld %ld", &pages, &resident) != 2)
-    return 0;
+  if (!statm.ok() || std::sscanf(statm.bytes.c_str(), "%ld %ld", &pages, &resident) != 2) return 0;
   const long page = sysconf(_SC_PAGESIZE);
   return page > 0 ? resident * (page / 1024) : 0;
 }
@@ -1169,7 +1168,11 @@ int finish_bot_run(const Bot& bot, const std::string& report_path, int code) {
   std::string error;
   if (!write_report(r, report_path, error)) {
     log_error("bot report: " + error);
-    return code == 0 ? 6 : code;
+    // A state not saved is already said in the log; the lost report is the one only the exit
+    // code can tell a script about.
+    if (code == kExitNotSaved)
+      log_error("bot report: the run's state did not reach the store either; exiting with 6");
+    return code == 0 || code == kExitNotSaved ? 6 : code;
   }
   log_info("bot report written: " + report_path);
   return code;

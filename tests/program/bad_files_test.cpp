@@ -3,12 +3,16 @@
 // in a line, never hangs or aborts, never moves or writes what is not its own file, and a run
 // whose state was not saved does not end as one that was.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "program_support.h"
 
@@ -35,12 +39,16 @@ TEST(BadFiles, AStorePathThatIsNotAFileIsLeftAsItIsAndTheRunSaysItDidNotSave) {
       {"a link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
        fs::file_type::character, "is a character device, not a file"},
   };
-  if (::geteuid() == 0)  // as the report had it: mknod X c 1 3, the null device's own numbers
-    cases.push_back({"a device node",
-                     [](const fs::path& p) {
-                       ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
-                     },
-                     fs::file_type::character, "is a character device, not a file"});
+  // As the report had it: mknod X c 1 3, the null device's own numbers. Without the right to
+  // make device nodes (a user, or root in a container without CAP_MKNOD) a link to /dev/null
+  // stands for it: the program sees the same character device either way.
+  cases.push_back({"a device node",
+                   [](const fs::path& p) {
+                     if (::mknod(p.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) return;
+                     ASSERT_EQ(errno, EPERM) << p;
+                     fs::create_symlink("/dev/null", p);
+                   },
+                   fs::file_type::character, "is a character device, not a file"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramDir d;
@@ -156,8 +164,11 @@ TEST(BadFiles, AFullDiskLeavesNoPartialFileAndTheRunSaysItDidNotSave) {
   EXPECT_EQ(r.code, 5) << r.err;
   EXPECT_NE(r.err.find("change(s) were not saved"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("options: cannot write"), std::string::npos) << r.err;
-  for (const char* name : {"device-id", "device-id.new", "options.json", "options.json.new"})
-    EXPECT_FALSE(fs::exists(d / name)) << name;
+  for (const auto& e : fs::directory_iterator(d.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.rfind("device-id", 0), 0u) << name;
+    EXPECT_NE(name.rfind("options.json", 0), 0u) << name;
+  }
 }
 
 TEST(BadFiles, WhatAKilledRunLeftBesideTheOptionsIsClearedAtTheStart) {
@@ -173,6 +184,98 @@ TEST(BadFiles, WhatAKilledRunLeftBesideTheOptionsIsClearedAtTheStart) {
   EXPECT_NE(r.err.find("player options (" + (d / "options.json").string() + "): invert_y on"),
             std::string::npos)
       << r.err;
+}
+
+// Runs nightyard with `args` and a stdout that no program reads (the read end of its pipe closed
+// before it starts, as `| head -c 10` ends up); its stderr to err.txt.
+RunResult run_into_closed_pipe(const ProgramDir& d, const std::string& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  ::close(fds[0]);
+  const std::string cmd =
+      "exec " + quote(NY_PROGRAM) + " " + args + " 2>" + quote((d / "err.txt").string());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[1]);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  RunResult r;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child)
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  r.err = slurp(d / "err.txt");
+  return r;
+}
+
+std::string store_rows(const ProgramDir& d) {
+  const auto out = d / "rows.txt";
+  const std::string cmd = "sqlite3 " + quote((d / "prefs.sqlite").string()) +
+                          " \"select key, value from prefs order by key\" >" + quote(out.string());
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return slurp(out);
+}
+
+// `--dump-scene /dev/stdout > dump.json` once replaced /dev/stdout (a link) with a file of its
+// own; a reader that went away killed the run before its state was saved; a FIFO that no one
+// reads held the end of the run for ever. The dump goes through the link, the store is saved
+// first, and an output that cannot be written is a line and exit 4.
+TEST(BadFiles, AnOutputThroughStdoutIsWrittenThroughAndOneNoOneReadsCostsNoSave) {
+  {
+    ProgramDir d;
+    const RunResult r = d.run("--headless --frames 30 --dump-scene /dev/stdout" + data_flag());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["scene"], "Menu");
+    EXPECT_EQ(fs::symlink_status("/dev/stdout").type(), fs::file_type::symlink);
+  }
+  {
+    ProgramDir d;
+    const RunResult r =
+        run_into_closed_pipe(d, "--headless --frames 30 --dump-scene /dev/stdout --store " +
+                                    quote((d / "prefs.sqlite").string()) + data_flag());
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_NE(r.err.find("[error] scene dump: cannot write /dev/stdout (Broken pipe)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(store_rows(d), "Day|1\nSound|1\nlooksens|30.0\n");
+  }
+  {
+    ProgramDir d;
+    const fs::path fifo = d / "dump.fifo";
+    make_fifo(fifo);
+    const RunResult r =
+        d.run("--headless --frames 30 --dump-scene " + quote(fifo.string()) + data_flag());
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_NE(r.err.find("[error] scene dump: cannot write " + fifo.string() +
+                         " (a FIFO that no program is reading)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(store_rows(d), "Day|1\nSound|1\nlooksens|30.0\n");
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+  }
+}
+
+// What a person names on the command line may come through a pipe, as a shell's `<(...)` or
+// `... | nightyard --script /dev/stdin` makes it: it is read, not refused as a FIFO.
+TEST(BadFiles, AScriptOrSettingsThroughAPipeAreRead) {
+  ProgramDir d;
+  d.write("run.txt", "wait 3f\nquit\n");
+  d.write("over.json", R"({"store": 2})");
+  for (const std::string flag : {"--script", "--settings"}) {
+    SCOPED_TRACE(flag);
+    const std::string file = flag == "--script" ? "run.txt" : "over.json";
+    const auto out = d / "err.txt";
+    const std::string cmd = "cat " + quote((d / file).string()) + " | " + quote(NY_PROGRAM) +
+                            " --headless --frames 10 " + flag + " /dev/stdin --store " +
+                            quote((d / "prefs.sqlite").string()) + data_flag() + " 2>" +
+                            quote(out.string());
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << slurp(out);
+    EXPECT_NE(slurp(out).find("scene loaded: Menu"), std::string::npos) << slurp(out);
+    EXPECT_EQ(slurp(out).find("FIFO"), std::string::npos) << slurp(out);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bot plays the built program through its keyboard and mouse, headless: a whole run to its
 // end, an hour of runs one after another, and the same night for the same seed every time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -181,6 +182,26 @@ TEST(BotRun, ItsFlagsAreCheckedBeforeAnythingRuns) {
   EXPECT_NE(r.err.find("cannot be written (its folder does not exist)"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("scene loaded"), std::string::npos) << r.err;
+}
+
+// A run that saved nothing and then could not write its report: the report's failure is not
+// hidden behind the other (both are said; the code is the report's).
+TEST(BotRun, AReportLostAfterARunThatDidNotSaveExitsWithTheReportsCode) {
+  ProgramDir d;
+  const auto report = d / "r.fifo";  // no program reads it: refused at the end
+  ASSERT_EQ(::mkfifo(report.c_str(), 0644), 0);
+  std::filesystem::create_directory(d / "store");  // a folder: saving is off
+  const RunResult r =
+      d.run("--headless --bot --seed 1 --frames 5 --store " + quote((d / "store").string()) +
+            " --report " + quote(report.string()) + " --data " + quote(test::data_dir()));
+  EXPECT_EQ(r.code, 6) << r.err;
+  EXPECT_NE(r.err.find("is a directory, not a file; playing without saving"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("[error] bot report: cannot write " + report.string() +
+                       " (a FIFO that no program is reading)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("did not reach the store either"), std::string::npos) << r.err;
 }
 
 }  // namespace

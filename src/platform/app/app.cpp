@@ -305,10 +305,12 @@ int App::run_headless() {
 void App::finish() {
   if (finished_) return;
   finished_ = true;
+  // The player's state first: an output that fails or blocks (a reader that went away, a slow
+  // pipe) must never cost the run's changes.
+  if (store_) store_->commit_now();
   if (!options_.dump_scene.empty() && !start_failed_ &&
       !write_dump(engine_.world(), options_.dump_scene))
     dump_failed_ = true;
-  if (store_) store_->commit_now();
 }
 
 void App::focus_changed(bool focused) {

@@ -107,7 +107,7 @@ std::string device_identifier() {
   const std::string dir = dir_storage();
   if (!cached.empty() && cached_dir == dir) return cached;
   const fs::path file = fs::path(dir.empty() ? "." : dir) / "device-id";
-  clear_stale_side_file(file.string());
+  clear_stale_side_files(file.string());
   std::string id = read_first_line(file.c_str());
   const bool valid =
       id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;

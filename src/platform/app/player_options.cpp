@@ -48,8 +48,8 @@ std::string aside_name(const std::string& path) {
 PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
   // What a run killed between writing and renaming left behind; the file itself is whole.
-  if (clear_stale_side_file(path_))
-    log_info("options: removed " + path_ + ".new, left by a run that stopped");
+  if (clear_stale_side_files(path_) > 0)
+    log_info("options: removed a side file of " + path_ + " left by a run that stopped");
   const FileRead file = read_file_capped(path_, file_caps::kOptions, "an options file");
   if (file.fault == ReadFault::Missing) return;
   if (file.fault == ReadFault::NotAFile || file.fault == ReadFault::Unreadable) {

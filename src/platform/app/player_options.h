@@ -1,10 +1,10 @@
 // The player's own choices that outlive every run and every wipe of the game's store: kept in
 // $XDG_CONFIG_HOME/nightyard/options.json (~/.config/...), written whole on every change (to
-// options.json.new, synced, then renamed over the old; a .new a killed run left is cleared at
-// the start). A file that is not an options file, or is larger than one may be, is set aside as
-// options.json.bad with one warning, and the defaults are used. Something that is not a file at
-// all (a directory, a FIFO, a device), or a file that cannot be read, is left as it is: the
-// defaults are used and changes hold for the run only.
+// a side file of its own beside it, synced, then renamed over the old; one a killed run left
+// is cleared at the start). A file that is not an options file, or is larger than one may be, is
+// set aside as options.json.bad with one warning, and the defaults are used. Something that is not
+// a file at all (a directory, a FIFO, a device), or a file that cannot be read, is left as it is:
+// the defaults are used and changes hold for the run only.
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,12 @@ void merge_json(nlohmann::json& base, const nlohmann::json& over) {
 }
 
 namespace {
-bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::string>& errors) {
-  const FileRead file = read_file_capped(path, file_caps::kSettings, "a settings file");
+// `named`: a file a person gave on the command line, which may be a pipe (--settings <(...)).
+bool read_file(const std::string& path, nlohmann::json& out, std::vector<std::string>& errors,
+               bool named = false) {
+  const FileRead file = named
+                            ? read_named_file_capped(path, file_caps::kSettings, "a settings file")
+                            : read_file_capped(path, file_caps::kSettings, "a settings file");
   if (!file.ok()) {
     errors.push_back(path + ": /: " + file.why);
     return false;
@@ -132,7 +136,7 @@ Settings Settings::load(const std::string& base, const std::string& overlay,
   }
   if (!overlay.empty()) {
     nlohmann::json o;
-    if (read_file(overlay, o, errors)) {
+    if (read_file(overlay, o, errors, true)) {
       check_overlay(j, o, overlay, "", errors);
       merge_json(j, o);
     }

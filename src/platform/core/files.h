@@ -27,7 +27,7 @@ inline constexpr std::size_t kPicture = 64 * kMiB;
 inline constexpr std::size_t kSound = 256 * kMiB;
 inline constexpr std::size_t kNavMesh = 65 * kMiB;  // a body of up to 64 MiB and its header
 inline constexpr std::size_t kFont = 64 * kMiB;
-inline constexpr std::size_t kStore = 64 * kMiB;   // the store's file and its log (SQLite reads it)
+inline constexpr std::size_t kStore = 64 * kMiB;   // the store's own file (its log is cut back)
 inline constexpr std::size_t kOneLine = 4 * kKiB;  // the device id, /sys one-line files
 }  // namespace file_caps
 
@@ -51,6 +51,13 @@ struct FileRead {
 // settings file may be").
 FileRead read_file_capped(const std::string& path, std::size_t cap, std::string_view kind);
 
+// Reads a file a person named on the command line (--script, --settings): as read_file_capped,
+// and also a FIFO or pipe (`--script <(...)`, /dev/stdin from a pipe), read to its end within
+// the cap for at most `wait_ms` in all. Only for such names: where the program looks for its
+// own files, a FIFO is refused, never waited on.
+FileRead read_named_file_capped(const std::string& path, std::size_t cap, std::string_view kind,
+                                int wait_ms = 10000);
+
 // "1 MiB", "256 KiB", "123 bytes".
 std::string size_text(std::size_t bytes);
 
@@ -58,24 +65,32 @@ std::string size_text(std::size_t bytes);
 // "a character device", "a block device", "a socket"; links followed), else empty.
 std::string not_a_file(const std::string& path);
 
-// Replaces the file at `path` with `bytes`: written to path + `suffix`, synced, renamed over
-// `path`, and the folder synced, so a crash or power loss leaves the old file or the new one.
-// A failed write (a full disk) removes its own partial file. Refused, touching nothing, when
-// `path` or the side file is there and is not a regular file. False with `why` on failure.
+// Replaces the file at `path` with `bytes`: written to a side file of its own beside it
+// (path + `suffix` + "." + eight hex digits, made new, so no one else's file is truncated),
+// synced, renamed over `path`, and the folder synced, so a crash or power loss leaves the old
+// file or the new one. A failed write (a full disk) removes its own partial file. Refused,
+// touching nothing, when `path` is there and is not a regular file. False with `why` on failure.
 bool replace_file(const std::string& path, std::string_view bytes, std::string& why,
                   const std::string& suffix = ".new");
 
 // Writes an output a person asked for (a scene dump, a recording, a report, a screenshot): a
-// regular file, or none yet, is replaced whole as replace_file does; a FIFO or a device
-// (/dev/stdout) is written as it stands. A directory or socket is refused.
+// regular file, or none yet, is replaced whole as replace_file does. A link (/dev/stdout), a
+// FIFO, a device and anything under /dev or /proc is opened as it stands and written through
+// (a FIFO only when a program is reading it: nothing waits for one). A directory or socket is
+// refused.
 bool write_output(const std::string& path, std::string_view bytes, std::string& why);
 
-// Removes a side file a killed replace_file left behind (a regular file only); true when one
-// was removed.
-bool clear_stale_side_file(const std::string& path, const std::string& suffix = ".new");
+// Removes the side files a killed replace_file left behind: the fixed name path + `suffix` of
+// earlier versions, and those of replace_file's pattern older than `min_age_seconds` that no
+// program holds (another instance may be writing a fresh one). Regular files only. Returns how
+// many were removed.
+int clear_stale_side_files(const std::string& path, const std::string& suffix = ".new",
+                           int min_age_seconds = 60);
 
-// Whether an output the program writes at the end of a run can be written there, tried now
-// (a file made for the try is removed again); empty when it can, else what is wrong.
+// Whether an output the program writes at the end of a run can be written there, tried now as
+// the write will be done (the side file beside it, or the link, FIFO or device opened as it
+// stands, never truncated); a file made for the try is removed again. Empty when it can, else
+// what is wrong.
 std::string output_path_problem(const std::string& path);
 
 }  // namespace ny

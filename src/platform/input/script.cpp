@@ -377,7 +377,8 @@ ScriptParseResult parse_script(std::string_view text, std::string_view file) {
 }
 
 ScriptParseResult load_script(const std::string& path) {
-  const FileRead file = read_file_capped(path, file_caps::kScript, "a script");
+  // Named by a person, so it may come through a pipe (--script <(...), /dev/stdin).
+  const FileRead file = read_named_file_capped(path, file_caps::kScript, "a script");
   if (!file.ok()) {
     ScriptParseResult result;
     result.script.file = path;

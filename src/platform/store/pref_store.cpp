@@ -2,10 +2,12 @@
 
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -39,6 +41,10 @@ constexpr const char* kUpsert =
     "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
+// The log is cut back to this after each checkpoint: the game's rows are a few kilobytes.
+constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
+// The files SQLite keeps beside the store: its log, the log's index, the rollback journal.
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 
 std::uint32_t float_bits(float f) {
   std::uint32_t bits;
@@ -69,6 +75,20 @@ bool file_is_bad(int rc) {
 }
 
 std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+
+// The first of SQLite's files beside the store that is there and is not a regular file, named
+// with what it is ("\"s.db-wal\" beside it, which is a FIFO"), else empty.
+std::string odd_side_file(const std::string& path) {
+  for (const char* suffix : kSideSuffixes) {
+    const std::string side = path + suffix;
+    struct stat st {};
+    if (::lstat(side.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+    std::string kind = S_ISLNK(st.st_mode) ? "a symbolic link" : not_a_file(side);
+    if (kind.empty()) kind = "not a regular file";
+    return in_quotes(side) + " beside it, which is " + kind;
+  }
+  return {};
+}
 
 std::string utc_stamp() {
   const std::time_t now = std::time(nullptr);
@@ -151,7 +171,7 @@ PrefStore::PrefStore(std::string path, StoreWaits waits) : path_(std::move(path)
     // The file is there but was not read: writing to it later would put this run's defaults
     // over the player's values. (A file known to be bad is moved aside once it can be.)
     saving_off_ = true;
-    saving_off_reason_ = "the save file is in use by another program";
+    saving_off_reason_ = unread_reason(why);
     failing_ = true;
     log_error("store: cannot read " + in_quotes(path_) + " (" + why +
               "); playing without saving in this run, the file is left as it is");
@@ -159,6 +179,15 @@ PrefStore::PrefStore(std::string path, StoreWaits waits) : path_(std::move(path)
     report_failure("cannot open " + in_quotes(path_) + " (" + why +
                    "); keeping values in memory and trying again at the next save");
   }
+}
+
+std::string PrefStore::unread_reason(const std::string& why) const {
+  const int primary = last_open_code_ & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    return "the save file is in use by another program";
+  if (::access(path_.c_str(), R_OK) != 0)
+    return std::string("the save file cannot be read (") + std::strerror(errno) + ")";
+  return "the save file cannot be read (" + why + ")";
 }
 
 PrefStore::~PrefStore() {
@@ -429,13 +458,17 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
     why = "is " + kind + ", not a file";
     return OpenResult::NotAFile;
   }
-  // Every row is read into memory: a file far larger than the game ever writes is not its store.
-  std::uintmax_t bytes = 0;
-  for (const std::string& part : {path_, path_ + "-wal"}) {
-    const std::uintmax_t size = fs::file_size(part, ec);
-    if (!ec) bytes += size;
+  // SQLite opens, writes and deletes the files beside the store as its own (a FIFO at s.db-wal
+  // was once deleted): whatever is there and is not a regular file belongs to someone else.
+  if (const std::string odd = odd_side_file(path_); !odd.empty()) {
+    why = "has " + odd + ", not a file";
+    return OpenResult::NotAFile;
   }
-  if (bytes > file_caps::kStore) {
+  // Every row is read into memory: a file far larger than the game ever writes is not its
+  // store. The log is not counted: it never shrinks on its own (journal_size_limit below cuts
+  // it back after a checkpoint), and a long session must not get the player's store set aside.
+  const std::uintmax_t bytes = fs::file_size(path_, ec);
+  if (!ec && bytes > file_caps::kStore) {
     why = "larger than the " + size_text(file_caps::kStore) + " a store may be";
     return OpenResult::Unusable;
   }
@@ -451,6 +484,7 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
       sqlite3_open_v2(path_.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto outcome = [&](int code, const std::string& during) {
+    last_open_code_ = code;
     why = during + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     return file_is_bad(code) ? OpenResult::Unusable : OpenResult::Failed;
   };
@@ -518,6 +552,8 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
   }
   rc = run(db_, "PRAGMA synchronous=FULL");
   if (rc != SQLITE_OK) return outcome(rc, "synchronous");
+  rc = run(db_, kJournalSizeLimit);
+  if (rc != SQLITE_OK) return outcome(rc, "journal size limit");
   if (type.empty()) {
     rc = run(db_, kCreateTable);
     if (rc != SQLITE_OK) return outcome(rc, "create table");
@@ -561,6 +597,12 @@ bool PrefStore::move_aside(std::string& aside, std::string& why) {
     why = "it is " + kind + " now";
     return false;
   }
+  // The store goes only with its log: a log left behind (a link SQLite would follow) would be
+  // replayed into the fresh store.
+  if (const std::string odd = odd_side_file(path_); !odd.empty()) {
+    why = "it has " + odd;
+    return false;
+  }
   const std::string stem = path_ + ".corrupt-" + utc_stamp();
   std::error_code ec;
   aside = stem;
@@ -579,7 +621,7 @@ bool PrefStore::move_aside(std::string& aside, std::string& why) {
   }
   // The log and its index belong to the old file: left behind, the log would be replayed into
   // the fresh one.
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+  for (const char* suffix : kSideSuffixes) {
     const std::string from = path_ + suffix;
     if (!fs::is_regular_file(fs::symlink_status(from, ec))) continue;
     fs::rename(from, aside + suffix, ec);

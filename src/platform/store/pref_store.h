@@ -97,7 +97,8 @@ class PrefStore {
   // True when the file could not be read at the start, or no file stands at the path: nothing
   // is written to it in this run.
   bool saving_off() const { return saving_off_; }
-  // Why, for the player: "the save file is in use by another program".
+  // Why, for the player: "the save file is in use by another program", "the save file cannot
+  // be read (Permission denied)".
   const std::string& saving_off_reason() const { return saving_off_reason_; }
   // Keys whose change the file does not have yet (a wipe counts as one more).
   std::size_t unwritten_count() const;
@@ -116,6 +117,8 @@ class PrefStore {
   // A failure to open is logged, or given to `failed_why` when the caller says it.
   bool open_file(std::string* failed_why = nullptr);
   OpenResult try_open(std::string& why);
+  // Why a file that is there could not be read at the start, for the player.
+  std::string unread_reason(const std::string& why) const;
   bool move_aside(std::string& aside, std::string& why);
   void close_file();
   void report_failure(const std::string& what);
@@ -139,6 +142,7 @@ class PrefStore {
   bool wait_logged_ = false;
   bool saving_off_ = false;
   std::string saving_off_reason_;
+  int last_open_code_ = 0;       // SQLite's code for the last failed open (a lock, a permission)
   bool found_unusable_ = false;  // the last open found a bad file (not one it could not read)
 };
 

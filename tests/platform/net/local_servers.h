@@ -135,25 +135,45 @@ class RecordingServer {
       res.set_content(reply.body, "text/plain");
       return;
     }
+    {
+      std::lock_guard lock(mutex_);
+      ++endless_started_;
+    }
     auto sent = std::make_shared<std::size_t>(0);
     res.set_chunked_content_provider(
-        "text/plain", [this, sent, chunk = reply.body](std::size_t, httplib::DataSink& sink) {
+        "text/plain",
+        [sent, chunk = reply.body](std::size_t, httplib::DataSink& sink) {
           if (*sent >= (std::size_t{64} << 20)) {
             sink.done();
             return true;
           }
-          if (!sink.write(chunk.data(), chunk.size())) {
-            left_early_ = true;  // the client ended the transfer
-            return false;
-          }
+          if (!sink.write(chunk.data(), chunk.size())) return false;  // the client ended it
           *sent += chunk.size();
           return true;
-        });
+        },
+        // Called once the answer is over, however it ended (a failed write, or the server
+        // seeing the connection gone before it asked for more): whole only at the bound.
+        [this](bool whole) { end_endless(!whole); });
   }
 
  public:
-  // An endless answer's client ended its transfer before the bound.
-  bool client_left_early() const { return left_early_; }
+  // Whether an endless answer's client ended its transfer before the bound. The server learns
+  // it only when its next write fails, after the client has returned: so this waits (for a
+  // minute at most, far past any loopback transfer) until the answer has ended either way.
+  bool client_left_early() const {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::minutes(1),
+                 [&] { return endless_started_ > 0 && endless_ended_ == endless_started_; });
+    return left_early_;
+  }
+
+ private:
+  void end_endless(bool left_early) {
+    std::lock_guard lock(mutex_);
+    left_early_ = left_early_ || left_early;
+    ++endless_ended_;
+    cv_.notify_all();
+  }
 
  private:
   httplib::Server server_;
@@ -161,13 +181,15 @@ class RecordingServer {
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable cv_;
+  mutable std::condition_variable cv_;
   std::map<std::string, Reply> replies_;
   std::vector<SeenRequest> seen_;
   int hold_until_ = 0;
   int waiting_ = 0;
   int max_waiting_ = 0;
-  std::atomic<bool> left_early_{false};
+  bool left_early_ = false;  // guarded by mutex_
+  int endless_started_ = 0;  // guarded by mutex_
+  int endless_ended_ = 0;    // guarded by mutex_
 };
 
 // Accepts every connection and keeps it open without reading or answering: a server that hangs.

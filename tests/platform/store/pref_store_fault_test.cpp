@@ -213,6 +213,97 @@ TEST_F(StoreFaultTest, SomethingThatIsNotAFileIsNeverMovedNorWritten) {
   }
 }
 
+// The files SQLite keeps beside the store are its own to open, write and delete: anything else
+// at those names (a FIFO at the -wal SQLite once deleted, a link it would follow) turns saving
+// off, and neither the store nor what stands beside it is moved or written.
+TEST_F(StoreFaultTest, WhatStandsBesideTheStoreAndIsNotAFileTurnsSavingOff) {
+  const struct {
+    const char* what;
+    const char* suffix;
+    bool good_store;  // else a bad one, which would be moved aside
+    void (*make)(const std::string& side, const std::string& elsewhere);
+    const char* kind;
+  } cases[] = {
+      {"a FIFO as the log", "-wal", true,
+       [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "a FIFO"},
+      {"a folder as the index", "-shm", true,
+       [](const std::string& p, const std::string&) { fs::create_directory(p); }, "a directory"},
+      {"a link to /dev/null as the journal", "-journal", true,
+       [](const std::string& p, const std::string&) { fs::create_symlink("/dev/null", p); },
+       "a symbolic link"},
+      {"a link to a file as the log of a bad store", "-wal", false,
+       [](const std::string& p, const std::string& elsewhere) { fs::create_symlink(elsewhere, p); },
+       "a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = file();
+    const std::string side = path + c.suffix;
+    const std::string elsewhere = file("precious");
+    if (c.good_store) {
+      PrefStore first(path);
+      first.set_int("Day", 4);
+      first.commit_now();
+    } else {
+      write_bytes(path, garbage(5000, 7));
+    }
+    const std::string bytes = read_bytes(path);
+    write_bytes(elsewhere, "keep me");
+    c.make(side, elsewhere);
+    LogCapture log;
+    {
+      PrefStore s(path);
+      EXPECT_TRUE(s.saving_off());
+      EXPECT_FALSE(s.file_open());
+      s.set_int("Day", 2);
+      s.commit_now();
+    }
+    const std::string says = "\"" + path + "\" has \"" + side + "\" beside it, which is " + c.kind +
+                             ", not a file; playing without saving";
+    const auto errors = log.lines(LogLevel::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find(says), std::string::npos) << errors[0];
+    EXPECT_TRUE(read_bytes(path) == bytes) << "the store is left as it was";
+    EXPECT_TRUE(entries_starting("prefs.sqlite.").empty()) << "nothing is moved aside";
+    EXPECT_NE(fs::symlink_status(side).type(), fs::file_type::regular);
+    EXPECT_NE(fs::symlink_status(side).type(), fs::file_type::not_found);
+    EXPECT_EQ(read_bytes(elsewhere), "keep me");
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm",
+                             "prefs.sqlite-journal", "precious"})
+      fs::remove_all(file(name));
+  }
+}
+
+// The log never shrinks on its own: a long session's -wal beside a small store is no reason to
+// set the player's store aside. Only the store itself has a cap, and the log is cut back.
+TEST_F(StoreFaultTest, ALargeLogBesideASmallStoreIsNoReasonToSetItAside) {
+  const std::string path = file();
+  {
+    PrefStore first(path);
+    first.set_int("Day", 4);
+    first.commit_now();
+  }
+  // A log of which nothing is valid (no header), larger than any store may be.
+  write_bytes(path + "-wal", "");
+  fs::resize_file(path + "-wal", (std::uintmax_t{64} << 20) + 1);
+  LogCapture log;
+  {
+    PrefStore s(path);
+    EXPECT_TRUE(s.file_open());
+    EXPECT_EQ(s.get_int("Day"), 4);
+    s.set_int("Day", 5);
+    s.commit_now();
+    EXPECT_LE(fs::file_size(path + "-wal"), std::uintmax_t{1} << 20) << "cut back while open";
+  }
+  EXPECT_TRUE(log.lines(LogLevel::Error).empty());
+  EXPECT_TRUE(entries_starting("prefs.sqlite.").empty()) << "nothing is moved aside";
+  EXPECT_LE(fs::exists(path + "-wal") ? fs::file_size(path + "-wal") : 0, std::uintmax_t{1} << 20);
+  PrefStore again(path);
+  EXPECT_EQ(again.get_int("Day"), 5);
+}
+
 TEST_F(StoreFaultTest, APlaceThatCannotBeMadeKeepsValuesInMemoryAndIsTriedAgainAtEachSave) {
   const fs::path blocker = dir_ / "data";
   write_bytes(blocker, "a file where the folder should be");
@@ -385,6 +476,9 @@ TEST_P(HeldAtStartTest, TheGameWaitsForTheFileOrPlaysWithoutWritingOverIt) {
   {
     PrefStore s(path, waits);
     EXPECT_EQ(s.saving_off(), outlasts);
+    if (outlasts) {
+      EXPECT_EQ(s.saving_off_reason(), "the save file is in use by another program");
+    }
     if (!outlasts) {
       EXPECT_EQ(s.get_int("Day"), 5000);
       EXPECT_EQ(s.get_float("looksens"), 77.f);
@@ -508,6 +602,32 @@ TEST_F(ReadOnlyTest, AReadOnlyFileIsReadAndWrittenOnceItIsWritableAgain) {
     EXPECT_FALSE(s.has_unwritten_changes());
     PrefStore again(path);
     EXPECT_EQ(again.get_int("Day"), 4);
+  });
+}
+
+// The player is told the real reason: a file no one holds but that may not be read is not "in
+// use by another program".
+TEST_F(ReadOnlyTest, AFileThatMayNotBeReadIsNotSaidToBeInUse) {
+  with_file_modes_enforced(dir_, [&] {
+    const std::string path = file();
+    {
+      PrefStore s(path);
+      s.set_int("Day", 3);
+      s.commit_now();
+    }
+    const std::string bytes = read_bytes(path);
+    ::chmod(path.c_str(), 0);
+    LogCapture log;
+    {
+      PrefStore s(path);
+      EXPECT_TRUE(s.saving_off());
+      EXPECT_EQ(s.saving_off_reason(), "the save file cannot be read (Permission denied)");
+      s.set_int("Day", 4);
+      s.commit_now();
+    }
+    EXPECT_EQ(log.count(LogLevel::Error, "playing without saving"), 1);
+    ::chmod(path.c_str(), 0644);
+    EXPECT_TRUE(read_bytes(path) == bytes) << "left as it is";
   });
 }
 
