@@ -645,6 +645,37 @@ void stack_game_canvas(json& objects) {
             c["text"] = "8 of 8 cards in: the gate in the north fence opens";
         replace_named((*hints)["children"], count);
       }
+    // The web's strands over the view, and the hint the first time a web holds the player.
+    if (json* hints = find_named(ui, "Hints"))
+      if (json* no_key = find_named((*hints)["children"], "NoKeyHint")) {
+        json hint = *no_key;
+        hint["name"] = "WebHint";
+        hint["components"][0]["anchored_position"] = {0, -200};
+        for (auto& c : hint["children"][0]["components"])
+          if (c["class"] == "Text") c["text"] = "Caught in a web";
+        replace_named((*hints)["children"], hint);
+      }
+    if (json* web = find_named(ui, "WebScreen")) {
+      json strands = json::array(), paths = json::array();
+      for (int i = 0; i < 3; ++i) {
+        const std::string name = "Strands" + str(i);
+        strands.push_back(
+            {{"name", name},
+             {"components",
+              json::array({fill_rect(),
+                           {{"class", "Image"},
+                            {"enabled", false},
+                            {"raycast_target", false},
+                            {"texture", "textures/web_strands_" + str(i) + ".png"}}})}});
+        paths.push_back("Canvas/WebScreen/" + name);
+      }
+      (*web)["children"] = strands;
+      for (auto& c : (*web)["components"])
+        if (c["class"] == "Image") c["color"] = rgba(0.82f, 0.82f, 0.78f, 0.18f);
+      replace_component(
+          (*web)["components"],
+          {{"class", "WebOverlay"}, {"Strands", paths}, {"Hint", "Canvas/Hints/WebHint"}});
+    }
     replace_named(ui, {{"name", "SkipHint"},
                        {"active", false},
                        {"components", json::array({rect({0.5f, 1}, {0.5f, 1}, {0, -28}, {600, 34}),

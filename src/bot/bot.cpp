@@ -1,16 +1,18 @@
 #include "bot/bot.h"
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unistd.h>
 
 #include "ads/simulated_ad_networks.h"
 #include "flow/day_switcher.h"
@@ -32,14 +34,14 @@
 #include "player/dinamic_joystick.h"
 #include "player/first_person_controller.h"
 #include "player/for_cam_rotate.h"
-#include "puzzle/doors.h"
-#include "puzzle/inventory.h"
-#include "puzzle/key_card.h"
-#include "puzzle/lock.h"
 #include "pursuers/enemy_vision.h"
 #include "pursuers/gun.h"
 #include "pursuers/lose_player.h"
 #include "pursuers/stalker.h"
+#include "puzzle/doors.h"
+#include "puzzle/inventory.h"
+#include "puzzle/key_card.h"
+#include "puzzle/lock.h"
 
 namespace ny::bot {
 
@@ -75,6 +77,14 @@ long resident_kb() {
   return page > 0 ? resident * (page / 1024) : 0;
 }
 
+// The heap's bytes in use (kB): unlike the resident figure, which keeps the room of the biggest
+// moment the allocator has seen and gives some back when it likes, it grows only with what is
+// held, so a leak shows in it and a scene switch's peak does not.
+long heap_kb_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.f, v.z}; }
 
 float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::length(flat(a - b)); }
@@ -84,7 +94,6 @@ float path_length(const std::vector<glm::vec3>& corners) {
   for (std::size_t i = 1; i < corners.size(); ++i) l += glm::distance(corners[i - 1], corners[i]);
   return l;
 }
-
 
 }  // namespace
 
@@ -112,15 +121,15 @@ struct Bot::Mind {
 
   // Where it is in the run.
   std::string scene;
-  long scene_frames = 0;       // frames since the scene changed
-  double wait_until = 0;       // unscaled time before which the bot does nothing on screen
-  bool night_open = false;     // a night is being played and is not yet recorded
+  long scene_frames = 0;    // frames since the scene changed
+  double wait_until = 0;    // unscaled time before which the bot does nothing on screen
+  bool night_open = false;  // a night is being played and is not yet recorded
   NightRecord night;
   int last_lock_count = 0;
   double last_delivery_time = 0;
   bool caught_counted = false;
-  bool run_over = true;        // the next night played begins a run
-  double run_seconds = 0;      // game seconds of the run in play, over its nights
+  bool run_over = true;    // the next night played begins a run
+  double run_seconds = 0;  // game seconds of the run in play, over its nights
   bool monster_was_out = false;
   bool monster_was_stunned = false;
   double chase_began = -1;
@@ -286,7 +295,8 @@ struct Bot::Mind {
     const float step = kMaxTurnDegreesPerSecond * std::max(dt, 1e-3f);
     const float yaw = std::clamp(yaw_error_deg * gain, -step, step);
     const float pitch = std::clamp(pitch_error_deg * gain, -step, step);
-    const float dx = std::abs(k.x) > 1e-4f ? -yaw / k.x : 0.f;  // a positive yaw error is to the left
+    const float dx =
+        std::abs(k.x) > 1e-4f ? -yaw / k.x : 0.f;  // a positive yaw error is to the left
     const float dy = std::abs(k.y) > 1e-4f ? -pitch / k.y : 0.f;
     if (std::abs(dx) < 0.05f && std::abs(dy) < 0.05f) return;
     if (!options.touch) {
@@ -378,8 +388,8 @@ struct Bot::Mind {
         const GameObject* r = ray.get();
         if (!r) continue;
         offset += to_local * (r->transform().position() - t.position());
-        const glm::vec3 f = glm::normalize(flat(to_local * r->transform().forward()) +
-                                           glm::vec3(0, 0, -1e-6f));
+        const glm::vec3 f =
+            glm::normalize(flat(to_local * r->transform().forward()) + glm::vec3(0, 0, -1e-6f));
         widest = std::max(widest, glm::degrees(std::acos(std::clamp(-f.z, -1.f, 1.f))));
         ++n;
       }
@@ -458,16 +468,15 @@ struct Bot::Mind {
     report.nights.push_back(night);
     report.game_seconds += night.seconds;
     run_seconds += night.seconds;
-    log_info("bot: night " + std::to_string(night.night) + " " + outcome + " after " +
-             std::to_string(static_cast<int>(night.seconds)) + " s, " +
-             std::to_string(night.cards_delivered) + " card(s) delivered" +
-             (options.trace ? ", resident " + std::to_string(resident_kb()) + " kB" : std::string()));
+    log_info(
+        "bot: night " + std::to_string(night.night) + " " + outcome + " after " +
+        std::to_string(static_cast<int>(night.seconds)) + " s, " +
+        std::to_string(night.cards_delivered) + " card(s) delivered" +
+        (options.trace ? ", resident " + std::to_string(resident_kb()) + " kB" : std::string()));
     let_go_of_everything();
   }
   int nights_ended() const { return static_cast<int>(report.nights.size()); }
-  bool wants_more() const {
-    return options.nights > 0 ? nights_ended() < options.nights : false;
-  }
+  bool wants_more() const { return options.nights > 0 ? nights_ended() < options.nights : false; }
   void finish(const std::string& outcome) {
     report.outcome = outcome;
     ended = true;
@@ -650,7 +659,8 @@ void Bot::Mind::set_path_to(glm::vec3 to) {
   NavPathResult r = nav->find_path(from, to);
   if (r.status == NavPathResult::Status::None || r.corners.empty()) {
     path = {from, to};
-  } else if (r.status == NavPathResult::Status::Partial && flat_distance(r.corners.back(), to) > 1.2f) {
+  } else if (r.status == NavPathResult::Status::Partial &&
+             flat_distance(r.corners.back(), to) > 1.2f) {
     // Behind a closed door (into a shed, out of one, through the gate): the way that goes up
     // to a door, through it and on.
     auto reaches = [&](const NavPathResult& q, glm::vec3 goal) {
@@ -717,7 +727,8 @@ void Bot::Mind::plan_goal() {
     float len = glm::distance(me, c);
     if (nav) {
       NavPathResult r = nav->find_path(me, c);
-      if (r.status != NavPathResult::Status::None) len = path_length(r.corners) + flat_distance(r.corners.back(), c);
+      if (r.status != NavPathResult::Status::None)
+        len = path_length(r.corners) + flat_distance(r.corners.back(), c);
     }
     if (len < best) {
       best = len;
@@ -791,7 +802,8 @@ bool Bot::Mind::choose_flight(glm::vec3 monster_at) {
 void Bot::Mind::follow_path(float dt, bool sprint) {
   GameObject* p = player();
   const glm::vec3 me = p->transform().position();
-  while (next_corner + 1 < path.size() && flat_distance(me, path[next_corner]) < 0.7f) ++next_corner;
+  while (next_corner + 1 < path.size() && flat_distance(me, path[next_corner]) < 0.7f)
+    ++next_corner;
   if (path.empty() || (next_corner + 1 >= path.size() && flat_distance(me, path.back()) < 0.5f)) {
     set_walk(false);
     set_sprint(false);
@@ -856,7 +868,8 @@ void Bot::Mind::take_detour(glm::vec3 wanted) {
   }
   if (best_free <= 0) {
     // Hemmed in all round: back off the way we came.
-    const glm::vec3 back = glm::length(wanted) > 1e-3f ? -glm::normalize(wanted) : glm::vec3(1, 0, 0);
+    const glm::vec3 back =
+        glm::length(wanted) > 1e-3f ? -glm::normalize(wanted) : glm::vec3(1, 0, 0);
     path = {me, me + back * 1.5f};
   } else {
     path = {me, me + best_dir * std::min(best_free - 0.6f, 3.f)};
@@ -875,10 +888,10 @@ void Bot::Mind::play(float dt) {
     char line[200];
     const auto* c = player_controller();
     std::snprintf(line, sizeof line,
-                  "bot trace t=%.0f at (%.1f, %.1f) %s to (%.1f, %.1f) corner %zu/%zu%s%s%s",
-                  t, me.x, me.z, kModes[static_cast<int>(mode)], destination.x, destination.z,
-                  next_corner, path.size(), w_held ? " walking" : "", shift_held ? " sprinting" : "",
-                  c && c->Webbed ? " webbed" : "");
+                  "bot trace t=%.0f at (%.1f, %.1f) %s to (%.1f, %.1f) corner %zu/%zu%s%s%s", t,
+                  me.x, me.z, kModes[static_cast<int>(mode)], destination.x, destination.z,
+                  next_corner, path.size(), w_held ? " walking" : "",
+                  shift_held ? " sprinting" : "", c && c->Webbed ? " webbed" : "");
     if (GameObject* mo = monster()) {
       const glm::vec3 mp = mo->transform().position();
       char more[120];
@@ -1055,8 +1068,10 @@ void Bot::pump() {
   }
   m.last_pump = now;
   m.timing = true;
-  if (m.report.rss_kb_after_first_minute == 0 && app_.world().time().unscaled_time >= 60.0)
+  if (m.report.rss_kb_after_first_minute == 0 && app_.world().time().unscaled_time >= 60.0) {
     m.report.rss_kb_after_first_minute = resident_kb();
+    m.report.heap_kb_after_first_minute = heap_kb_in_use();
+  }
   m.step(app_.world().time().unscaled_delta);
 }
 
@@ -1072,6 +1087,7 @@ BotReport Bot::report() const {
     r.game_seconds += n.seconds;
   }
   r.rss_kb_end = resident_kb();
+  r.heap_kb_end = heap_kb_in_use();
   r.frames = m.frames_timed;
   // The middle of the bucket where the share is reached.
   auto share = [&](double q) {
@@ -1118,6 +1134,8 @@ std::string report_json(const BotReport& r) {
     nights.push_back(std::move(o));
   }
   j["rss_kb_after_first_minute"] = r.rss_kb_after_first_minute;
+  j["heap_kb_after_first_minute"] = r.heap_kb_after_first_minute;
+  j["heap_kb_end"] = r.heap_kb_end;
   j["rss_kb_end"] = r.rss_kb_end;
   j["frames"] = r.frames;
   j["frame_ms"] = {{"median", r.frame_ms_median}, {"p95", r.frame_ms_p95}, {"max", r.frame_ms_max}};

@@ -74,8 +74,13 @@ TEST(BotRun, PlaysWithTheTouchControlsToo) {
 
 // Runs end and new ones begin as a player's would (Play again after an escape, Try again after
 // the last night): an hour of play at 60 frames a second with no error, and memory that stays
-// what it was after the first minute. The sanitizer build plays five minutes and looks for its
-// own reports instead (its allocator keeps freed memory aside, so the figure means nothing).
+// what it was after the first minute. Memory is the heap's bytes in use, which a seeded run
+// repeats exactly: the resident figure keeps the room of the allocator's biggest moment and
+// moved by more than a percent with the layout of a scene alone. The heap swings by a few
+// percent with the moment a run ends in (a scene switch holds two scenes); a leak of even a
+// hundred bytes a frame would be twenty megabytes. The sanitizer build plays five minutes and looks
+// for its own reports instead (its allocator keeps freed memory aside, so the figure means
+// nothing).
 TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
   ProgramDir d;
   const auto report = d / "soak.json";
@@ -92,11 +97,11 @@ TEST(BotRun, AnHourOfRunsLogsNoErrorAndKeepsItsMemory) {
   EXPECT_GE(j["nights"].size(), kSanitized ? 1u : 8u);
   if (!kSanitized) {
     EXPECT_GE(j["runs"].get<int>(), 2) << "runs ended and new ones began";
-    const double first = j["rss_kb_after_first_minute"].get<double>();
-    const double end = j["rss_kb_end"].get<double>();
+    const double first = j["heap_kb_after_first_minute"].get<double>();
+    const double end = j["heap_kb_end"].get<double>();
     ASSERT_GT(first, 0.0);
-    EXPECT_LT(end, first * 1.01) << "resident memory " << first << " kB after a minute, " << end
-                                 << " kB after an hour";
+    EXPECT_LT(end, first * 1.1) << "heap in use " << first << " kB after a minute, " << end
+                                << " kB after an hour";
   }
 }
 
