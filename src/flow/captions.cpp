@@ -56,7 +56,10 @@ std::string Captions::line_for(const std::string& caption, glm::vec3 at, bool sp
       to = glm::normalize(to);
       const float right = glm::dot(to, eye.right());
       const float ahead = glm::dot(to, eye.forward());
-      line += right > 0.5f ? ", right" : right < -0.5f ? ", left" : ahead > 0 ? ", ahead" : ", behind";
+      line += right > 0.5f    ? ", right"
+              : right < -0.5f ? ", left"
+              : ahead > 0     ? ", ahead"
+                              : ", behind";
     }
   }
   return line + "]";
@@ -75,7 +78,8 @@ void Captions::update() {
       seen_ = s.serial;
       if (!on || !s.clip) continue;  // switched off: nothing is written down
       const auto it = table_.find(s.clip->name());
-      if (it != table_.end()) recent_.push_back({line_for(it->second, s.at, s.spatial), now + Seconds});
+      if (it != table_.end())
+        recent_.push_back({line_for(it->second, s.at, s.spatial), now + Seconds});
     }
   }
   if (on) {
@@ -85,8 +89,7 @@ void Captions::update() {
       const auto it = table_.find(src.clip->name());
       if (it == table_.end()) return;
       const glm::vec3 at = src.transform().position();
-      if (src.spatial && cam &&
-          glm::distance(at, cam->transform().position()) > src.max_distance)
+      if (src.spatial && cam && glm::distance(at, cam->transform().position()) > src.max_distance)
         return;
       lines.push_back(line_for(it->second, at, src.spatial));
     });

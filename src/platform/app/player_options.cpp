@@ -63,7 +63,15 @@ const std::vector<OptionInfo>& PlayerOptions::table() {
       number("field_of_view", "Look", "Field of view", 60, 110, 1, 60),
       number("gamepad_look_sensitivity", "Look", "Gamepad look sensitivity", 0.1, 10, 0.1, 1.0),
       number("stick_dead_zone", "Look", "Stick dead zone", 0, 0.5, 0.01, 0.15),
-      OptionInfo{"display_mode", "Display", "Display", K::Choice, 0, 0, 0, 0, false,
+      OptionInfo{"display_mode",
+                 "Display",
+                 "Display",
+                 K::Choice,
+                 0,
+                 0,
+                 0,
+                 0,
+                 false,
                  {"window", "borderless", "fullscreen"}},
       toggle("vsync", "Display", "Vsync", true),
       number("frame_rate_cap", "Display", "Frame-rate cap (0: none)", 0, 240, 1, 0),
@@ -94,8 +102,11 @@ void PlayerOptions::check_loaded() {
     values_.erase(key);
   };
   if (values_.contains("quality") &&
-      !(values_["quality"] == "low" || values_["quality"] == "high"))
-    drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
+      !(values_["quality"] == "low" || values_["quality"] == "medium" ||
+        values_["quality"] == "high"))
+    drop("quality", "is \"low\", \"medium\" or \"high\", not " + values_["quality"].dump());
+  if (values_.contains("quality_note") && !values_["quality_note"].is_string())
+    drop("quality_note", "is a text");
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;
     const nlohmann::json& v = values_[o.name];
@@ -229,8 +240,23 @@ bool PlayerOptions::has_quality() const {
   return values_.contains("quality") && values_["quality"].is_string();
 }
 
+std::string PlayerOptions::next_quality(const std::string& quality) {
+  return quality == "low" ? "medium" : quality == "medium" ? "high" : "low";
+}
+
+std::string PlayerOptions::quality_note() const {
+  return values_.contains("quality_note") && values_["quality_note"].is_string()
+             ? values_["quality_note"].get<std::string>()
+             : std::string();
+}
+
+void PlayerOptions::set_quality_note(const std::string& note) {
+  values_["quality_note"] = note;
+  save();
+}
+
 bool PlayerOptions::set_quality(const std::string& quality) {
-  if (quality != "low" && quality != "high") return false;
+  if (quality != "low" && quality != "medium" && quality != "high") return false;
   values_["quality"] = quality;
   save();
   return true;
