@@ -689,7 +689,7 @@ void stack_game_canvas(json& objects) {
     }
     replace_named(ui, {{"name", "SkipHint"},
                        {"active", false},
-                       {"components", json::array({rect({0.5f, 1}, {0.5f, 1}, {0, -28}, {600, 34}),
+                       {"components", json::array({rect({0.5f, 0}, {0.5f, 0}, {0, 24}, {600, 34}),
                                                    text("Click to skip the flight", 20, kGrey)})}});
     json sorted = json::array();
     for (const char* name : order)
