@@ -19,6 +19,7 @@
 #include "platform/app/app_info.h"
 #include "platform/app/debug_view.h"
 #include "platform/app/player_options.h"
+#include "platform/app/quality_probe.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/input/script_recorder.h"
@@ -210,24 +211,47 @@ class WindowPainter {
  public:
   static constexpr double kStoreNoticeSeconds = 12.0;
 
-  // A player who never chose a quality gets "low" on a software renderer, "high" on a graphics
-  // card.
-  WindowPainter(App& app, Window& window, GlRenderer& renderer)
-      : app_(app), window_(window), renderer_(renderer), software_(renderer.software()) {
-    app_.options().set_default_quality(software_ ? "low" : "high");
+  // A player who never chose a quality gets "medium" on a software renderer, "high" on a
+  // graphics card, until the first start's measurement picks one (not in screenshot runs, whose
+  // pictures must not depend on the machine).
+  WindowPainter(App& app, Window& window, GlRenderer& renderer, bool measure)
+      : app_(app),
+        window_(window),
+        renderer_(renderer),
+        software_(renderer.software()),
+        probe_(measure && !app.options().has_quality()) {
+    app_.options().set_default_quality(software_ ? "medium" : "high");
   }
 
   // Returns the full-screen ad's close control (empty when none shows).
   UiRect draw(bool with_overlay, const FrameTimes& times) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    const bool probing = probe_.active() && app_.world().scene_name() == "GameScene 1";
+    const UiRect close =
+        draw_frame(with_overlay, times, probing ? probe_.trying() : app_.options().quality());
+    if (probing) {
+      const double ms = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                        static_cast<double>(SDL_GetPerformanceFrequency());
+      if (const auto picked = probe_.add(ms)) {
+        app_.options().set_quality(*picked);
+        app_.options().set_quality_note(probe_.note(*picked));
+        log_info("quality: " + probe_.note(*picked));
+      }
+    }
+    return close;
+  }
+
+ private:
+  UiRect draw_frame(bool with_overlay, const FrameTimes& times, const std::string& quality) {
     World& world = app_.world();
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
     build_frame(world, drawable, frame_);
-    // High: shadows and every pixel. Low: no shadows, and on a software renderer the 3D at half
-    // the size.
-    frame_.shadows = app_.options().quality() == "high";
-    frame_.scene_scale = !frame_.shadows && software_ ? 0.5f : 1.f;
+    // High: shadows and every pixel. Medium: no shadows. Low: no shadows, and on a software
+    // renderer the 3D at half the size.
+    frame_.shadows = quality == "high";
+    frame_.scene_scale = quality == "low" && software_ ? 0.5f : 1.f;
     frame_.depth_prepass = frame_.shadows;
     frame_.surface_detail = frame_.shadows;
     frame_.brightness = static_cast<float>(app_.options().number("brightness"));
@@ -272,13 +296,13 @@ class WindowPainter {
     return ad_close;
   }
 
- private:
   App& app_;
   Window& window_;
   GlRenderer& renderer_;
   RenderFrame frame_;
   bool debug_view_ = false;
   bool software_ = false;
+  QualityProbe probe_;
 };
 
 // A word as a POSIX shell reads it back: in single quotes.
@@ -397,7 +421,7 @@ std::unique_ptr<WindowRun> WindowRun::start(AppOptions options, const std::strin
   UiSystem::of(app.world()).set_renderer(p->renderer.get());
   if (!app.start()) return nullptr;
   p->ads = std::make_unique<SimulatedAdNetworks>(app.settings(), app.world());
-  p->painter = std::make_unique<WindowPainter>(app, window, *p->renderer);
+  p->painter = std::make_unique<WindowPainter>(app, window, *p->renderer, screenshot.empty());
   p->last = SDL_GetPerformanceCounter();
   p->freq = static_cast<double>(SDL_GetPerformanceFrequency());
   code = 0;

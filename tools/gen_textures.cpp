@@ -6,7 +6,7 @@
 // blue container and a red one share the sheet). Run it by hand after changing a recipe, and commit
 // the pictures:
 //
-//   gen_textures data/textures
+//   gen_textures data/textures --web
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
@@ -277,6 +277,90 @@ bool paint(const std::string& path, const Painter& p, float relief = 0) {
   return write(path.substr(0, path.size() - 4) + "_n.png", px);
 }
 
+// The web over the view of a player caught in one: three layers of strands as they tear, the
+// sticky spiral first, then half the spokes, last the rest of the spokes and the long mooring
+// threads. Drawn over the whole screen (stretched to its shape), pale threads on clear.
+constexpr int kWebW = 640, kWebH = 360;
+
+struct Strands {
+  std::vector<float> cover = std::vector<float>(kWebW * kWebH, 0.f);
+  // A thread from a to b (in pixels), a little thicker towards the hub.
+  void line(float ax, float ay, float bx, float by, float width) {
+    const int x0 = std::max(0, int(std::min(ax, bx) - width - 2));
+    const int x1 = std::min(kWebW - 1, int(std::max(ax, bx) + width + 2));
+    const int y0 = std::max(0, int(std::min(ay, by) - width - 2));
+    const int y1 = std::min(kWebH - 1, int(std::max(ay, by) + width + 2));
+    const float dx = bx - ax, dy = by - ay, len2 = std::max(1e-6f, dx * dx + dy * dy);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+        const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.f, 1.f);
+        const float d = std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+        float& c = cover[static_cast<std::size_t>(y * kWebW + x)];
+        c = std::max(c, std::clamp(width * 0.5f + 0.6f - d, 0.f, 1.f));
+      }
+  }
+  // A thread that sags between two points, as a few straight pieces.
+  void sagging(float ax, float ay, float bx, float by, float sag, float width) {
+    float px = ax, py = ay;
+    for (int i = 1; i <= 8; ++i) {
+      const float t = float(i) / 8.f;
+      const float x = ax + (bx - ax) * t, y = ay + (by - ay) * t + sag * 4 * t * (1 - t);
+      line(px, py, x, y, width);
+      px = x, py = y;
+    }
+  }
+  bool write(const std::string& path) const {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(kWebW * kWebH * 4));
+    for (std::size_t i = 0; i < cover.size(); ++i) {
+      px[i * 4 + 0] = 236, px[i * 4 + 1] = 234, px[i * 4 + 2] = 228;
+      px[i * 4 + 3] = static_cast<std::uint8_t>(std::clamp(cover[i], 0.f, 1.f) * 220.f + 0.5f);
+    }
+    if (!stbi_write_png(path.c_str(), kWebW, kWebH, 4, px.data(), kWebW * 4)) {
+      std::fprintf(stderr, "gen_textures: cannot write %s\n", path.c_str());
+      return false;
+    }
+    return true;
+  }
+};
+
+bool paint_web(const std::string& dir) {
+  const float hx = kWebW * 0.58f, hy = kWebH * 0.42f;  // the hub, a little off the middle
+  constexpr int kSpokes = 14;
+  std::vector<std::pair<float, float>> ends;
+  for (int i = 0; i < kSpokes; ++i) {
+    const float a = 6.2831853f * (float(i) + 0.3f * rand01(i, 1, 31)) / float(kSpokes);
+    ends.push_back({hx + std::cos(a) * kWebW, hy + std::sin(a) * kWebW});
+  }
+  Strands layers[3];
+  // The spiral: rings of sagging pieces from spoke to spoke.
+  for (int ring = 1; ring <= 11; ++ring)
+    for (int i = 0; i < kSpokes; ++i) {
+      const int j = (i + 1) % kSpokes;
+      const float r0 =
+          18.f * float(ring) * (1 + 0.35f * float(ring) / 11.f) + 6.f * rand01(i, ring, 32);
+      const float r1 = r0 + 18.f * (1 + 0.35f * float(ring) / 11.f) / float(kSpokes);
+      auto point = [&](int k, float r) {
+        const float ex = ends[static_cast<std::size_t>(k)].first - hx;
+        const float ey = ends[static_cast<std::size_t>(k)].second - hy;
+        const float l = std::hypot(ex, ey);
+        return std::pair<float, float>{hx + ex / l * r, hy + ey / l * r};
+      };
+      const auto a = point(i, r0), b = point(j, r1);
+      layers[0].sagging(a.first, a.second, b.first, b.second, 2.f + 0.3f * float(ring), 1.1f);
+    }
+  for (int i = 0; i < kSpokes; ++i)
+    layers[i % 2 == 0 ? 1 : 2].line(hx, hy, ends[static_cast<std::size_t>(i)].first,
+                                    ends[static_cast<std::size_t>(i)].second, 1.6f);
+  // Long threads across the view that held the web in place.
+  layers[2].sagging(0, kWebH * 0.12f, kWebW, kWebH * 0.3f, 26.f, 1.3f);
+  layers[2].sagging(0, kWebH * 0.8f, kWebW * 0.7f, 0, 18.f, 1.2f);
+  layers[2].sagging(kWebW * 0.2f, kWebH, kWebW, kWebH * 0.7f, -14.f, 1.2f);
+  for (int i = 0; i < 3; ++i)
+    if (!layers[i].write(dir + "/web_strands_" + std::to_string(i) + ".png")) return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,9 +369,12 @@ int main(int argc, char** argv) {
   app.add_option("dir", dir, "The folder to write the PNGs into (data/textures)")->required();
   std::string icon_path;
   app.add_option("--icon", icon_path, "Also paint the program's icon into this PNG");
+  bool web = false;
+  app.add_flag("--web", web, "Also paint the web's strands over the view (web_strands_N.png)");
   CLI11_PARSE(app, argc, argv);
   std::filesystem::create_directories(dir);
   if (!icon_path.empty() && !paint(icon_path, icon)) return 1;
+  if (web && !paint_web(dir)) return 1;
   // Each with how strongly its brightness stands out as relief (0: no normal map).
   const std::tuple<const char*, Painter, float> all[] = {
       {"gravel", gravel, 2.5f},        {"ballast", ballast, 2.f},

@@ -43,6 +43,12 @@ json part(const std::string& name, glm::vec3 at, glm::vec3 scale, const std::str
   return o;
 }
 
+// A part held in view, drawn in front of the world.
+json view_part(json o) {
+  o["components"][0]["view_model"] = true;
+  return o;
+}
+
 // ---------------------------------------------------------------- UI pieces
 
 json rect(glm::vec2 anchor, glm::vec2 pivot, glm::vec2 at, glm::vec2 size) {
@@ -112,9 +118,13 @@ const char* const kGunModels[5] = {"gun1_pistol", "gun2_revolver", "gun3_smg", "
                                    "gun5_rifle"};
 
 json gun_model(int level) {
-  json parts = json::array({model_object("Model", kGunModels[level - 1])});
-  // Each model sits so that its barrel ends at the one muzzle point.
-  const float shift[5] = {-0.15f, -0.03f, 0.04f, 0.27f, 0.33f};
+  json model = model_object("Model", kGunModels[level - 1]);
+  model["components"][0]["view_model"] = true;
+  json parts = json::array({model});
+  // Each model sits so that its barrel ends at the one muzzle point (0.33 m ahead of the guns'
+  // node): the pistol's crown, the revolver's barrel, the compensator, the shotgun's barrels and
+  // the rifle's crown end 0.155, 0.29, 0.375, 0.575 and 0.656 m ahead of their grips.
+  const float shift[5] = {-0.175f, -0.04f, 0.045f, 0.245f, 0.326f};
   return {{"name", "Gun" + str(level)},
           {"active", level == 1},
           {"position", vec({0, 0, shift[level - 1]})},
@@ -310,7 +320,8 @@ json muzzle_flash() {
                                                       {"color_start", {1.0f, 0.9f, 0.55f, 1}},
                                                       {"color_end", {0.9f, 0.35f, 0.05f, 1}},
                                                       {"max_particles", 14}}})}},
-                        part("Flash", {0, 0, 0}, {0.05f, 0.05f, 0.05f}, "muzzle_flash", "sphere"),
+                        view_part(part("Flash", {0, 0, 0}, {0.05f, 0.05f, 0.05f}, "muzzle_flash",
+                                       "sphere")),
                         {{"name", "Light"},
                          {"components", json::array({{{"class", "Light"},
                                                       {"kind", "point"},
@@ -669,9 +680,40 @@ void stack_game_canvas(json& objects) {
             c["text"] = "8 of 8 cards in: the gate in the north fence opens";
         replace_named((*hints)["children"], count);
       }
+    // The web's strands over the view, and the hint the first time a web holds the player.
+    if (json* hints = find_named(ui, "Hints"))
+      if (json* no_key = find_named((*hints)["children"], "NoKeyHint")) {
+        json hint = *no_key;
+        hint["name"] = "WebHint";
+        hint["components"][0]["anchored_position"] = {0, -200};
+        for (auto& c : hint["children"][0]["components"])
+          if (c["class"] == "Text") c["text"] = "Caught in a web";
+        replace_named((*hints)["children"], hint);
+      }
+    if (json* web = find_named(ui, "WebScreen")) {
+      json strands = json::array(), paths = json::array();
+      for (int i = 0; i < 3; ++i) {
+        const std::string name = "Strands" + str(i);
+        strands.push_back(
+            {{"name", name},
+             {"components",
+              json::array({fill_rect(),
+                           {{"class", "Image"},
+                            {"enabled", false},
+                            {"raycast_target", false},
+                            {"texture", "textures/web_strands_" + str(i) + ".png"}}})}});
+        paths.push_back("Canvas/WebScreen/" + name);
+      }
+      (*web)["children"] = strands;
+      for (auto& c : (*web)["components"])
+        if (c["class"] == "Image") c["color"] = rgba(0.82f, 0.82f, 0.78f, 0.18f);
+      replace_component(
+          (*web)["components"],
+          {{"class", "WebOverlay"}, {"Strands", paths}, {"Hint", "Canvas/Hints/WebHint"}});
+    }
     replace_named(ui, {{"name", "SkipHint"},
                        {"active", false},
-                       {"components", json::array({rect({0.5f, 1}, {0.5f, 1}, {0, -28}, {600, 34}),
+                       {"components", json::array({rect({0.5f, 0}, {0.5f, 0}, {0, 24}, {600, 34}),
                                                    text("Click to skip the flight", 20, kGrey)})}});
     json sorted = json::array();
     for (const char* name : order)

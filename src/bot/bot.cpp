@@ -1145,6 +1145,8 @@ std::string report_json(const BotReport& r) {
     nights.push_back(std::move(o));
   }
   j["rss_kb_after_first_minute"] = r.rss_kb_after_first_minute;
+  j["heap_kb_after_first_minute"] = r.heap_kb_after_first_minute;
+  j["heap_kb_end"] = r.heap_kb_end;
   j["rss_kb_end"] = r.rss_kb_end;
   j["heap_kb_after_first_minute"] = r.heap_kb_after_first_minute;
   j["heap_kb_end"] = r.heap_kb_end;

@@ -38,14 +38,14 @@ struct BotOptions {
 
 // One night as the bot played it.
 struct NightRecord {
-  int night = 0;              // the game's night counter, 1 to 5
-  std::string outcome;        // "caught", "escaped", "lost" (caught on the last night), "stuck",
-                              // "unfinished"
-  double seconds = 0;         // game seconds from the start of play to its end
-  int cards_delivered = 0;    // brought to the lock this night
+  int night = 0;            // the game's night counter, 1 to 5
+  std::string outcome;      // "caught", "escaped", "lost" (caught on the last night), "stuck",
+                            // "unfinished"
+  double seconds = 0;       // game seconds from the start of play to its end
+  int cards_delivered = 0;  // brought to the lock this night
   int shots = 0;
-  int stuns = 0;              // times the monster was shot down for a while
-  int sightings = 0;          // times a train turned into the monster
+  int stuns = 0;      // times the monster was shot down for a while
+  int sightings = 0;  // times a train turned into the monster
 };
 
 struct BotReport {
@@ -54,7 +54,7 @@ struct BotReport {
   int runs = 0;                        // runs begun
   int escapes = 0;
   int night_reached = 0;
-  double game_seconds = 0;   // played, summed over the nights
+  double game_seconds = 0;       // played, summed over the nights
   double seconds_to_escape = 0;  // of the first escape, summed over its nights (0: none)
   int cards_delivered = 0;
   int shots = 0;

@@ -1,5 +1,6 @@
 #include "flow/options_panel.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -43,6 +44,10 @@ void OptionsPanel::Open() {
   if (!page) return;
   if (!built_) build();
   page->set_active(true);
+  // The foot of the page says what the first start's measurement picked, until something else
+  // has to be said there.
+  if (Text* m = message_.get(); m && m->text().empty())
+    m->set_text(service<PlayerOptions>().quality_note());
   show_values();
 }
 
@@ -131,7 +136,7 @@ void OptionsPanel::build() {
             page, "Value quality", "", column_x(col) + value_x, y[col] + 2, 150, kRow - 5,
             [this] {
               auto& opts = service<PlayerOptions>();
-              opts.set_quality(opts.quality() == "high" ? "low" : "high");
+              opts.set_quality(PlayerOptions::next_quality(opts.quality()));
               show_values();
             },
             &r.value);
@@ -242,7 +247,9 @@ void OptionsPanel::show_values() {
     Text* t = r.value.get();
     if (!t) continue;
     if (r.name == "quality") {
-      t->set_text(opts.quality() == "high" ? "HIGH" : "LOW");
+      std::string q = opts.quality();
+      for (char& c : q) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      t->set_text(q);
     } else if (r.name.starts_with(kBind)) {
       const std::string action = r.name.substr(std::string(kBind).size());
       const auto c = opts.bindings().bound(action);

@@ -36,8 +36,7 @@ class OptionsPanel : public Component {
   };
   void build();
   void show_values();
-  GameObject& node(GameObject& parent, const std::string& name, float x, float y, float w,
-                   float h);
+  GameObject& node(GameObject& parent, const std::string& name, float x, float y, float w, float h);
   Text& label(GameObject& parent, const std::string& name, const std::string& text, float x,
               float y, float w, float h, float size, TextAlign align);
   void button(GameObject& parent, const std::string& name, const std::string& caption, float x,
@@ -47,7 +46,7 @@ class OptionsPanel : public Component {
   std::vector<Row> rows_;
   Ref<Text> message_;
   std::array<Ref<Image>, 3> test_squares_;  // the brightness test picture
-  std::string waiting_for_;  // the action whose key is being chosen
+  std::string waiting_for_;                 // the action whose key is being chosen
   bool built_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "flow/quality_option.h"
 
+#include <cctype>
+
 #include "platform/app/player_options.h"
 #include "platform/level/registry.h"
 
@@ -14,7 +16,7 @@ void QualityOption::on_enable() { show(); }
 
 void QualityOption::Toggle() {
   auto& options = service<PlayerOptions>();
-  options.set_quality(options.quality() == "high" ? "low" : "high");
+  options.set_quality(PlayerOptions::next_quality(options.quality()));
   show();
 }
 
@@ -26,7 +28,9 @@ void QualityOption::show() {
   shown_version_ = service<PlayerOptions>().version();
   Text* label = Label.get();
   if (!label) return;
-  label->set_text(service<PlayerOptions>().quality() == "high" ? "QUALITY: HIGH" : "QUALITY: LOW");
+  std::string q = service<PlayerOptions>().quality();
+  for (char& c : q) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  label->set_text("QUALITY: " + q);
 }
 
 }  // namespace ny

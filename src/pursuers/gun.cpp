@@ -105,9 +105,14 @@ void Gun::Shoot() {
 }
 
 void Gun::effect_at_muzzle(const ObjectTemplate& tmpl) {
-  const Transform& at = ShootEffectPosition->transform();
-  if (GameObject* copy = world().spawn(tmpl, at.position(), at.rotation()))
+  GameObject& muzzle = *ShootEffectPosition;
+  const Transform& at = muzzle.transform();
+  if (GameObject* copy = world().spawn(tmpl, at.position(), at.rotation())) {
+    // The flash rides on the muzzle through the recoil's kick instead of hanging where the
+    // muzzle was, beside the slide by the time it shows.
+    copy->set_parent(&muzzle, true);
     world().destroy_after(copy->handle(), 2);
+  }
 }
 
 void Gun::alert(const char* tag, Obj& slot) {

@@ -7,6 +7,7 @@
 #include "platform/ui/image.h"
 #include "player/first_person_controller.h"
 #include "pursuers/enemy_vision.h"
+#include "pursuers/web_overlay.h"
 
 namespace ny {
 
@@ -33,7 +34,15 @@ FirstPersonController& Web::controller() {
 }
 
 void Web::show_overlay(bool on) {
-  if (GameObject* screen = WebScreen.get()) screen->require_component<Image>().set_enabled(on);
+  GameObject* screen = WebScreen.get();
+  if (!screen) return;
+  screen->require_component<Image>().set_enabled(on);
+  if (auto* strands = screen->get_component<WebOverlay>()) {
+    if (on)
+      strands->Caught(SlowTime);
+    else
+      strands->Freed();
+  }
 }
 
 // A web shown while the player was hidden (the first night's flight over the yard) found no

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "flow/hint_off.h"
 #include "flow/stored_keys.h"
 #include "platform/core/world.h"
 #include "platform/input/current.h"
@@ -129,6 +130,9 @@ void Lock::show_count() {
           KeyCards >= total
               ? fmt::format("{} of {} cards in: the gate in the north fence opens", KeyCards, total)
               : fmt::format("{} of {} cards in the lock", KeyCards, total));
+  // Each delivery shows the count for the hint's whole time: the last delivery's timer, not the
+  // first's, puts it away.
+  if (auto* off = hint->get_component<HintOff>()) off->stop_all_routines();
   show_hint(CountHint);
 }
 

@@ -79,10 +79,15 @@ struct NightApp {
     if (still) s.WalkSpeed = s.FastWalkSpeed = 0;
     return s;
   }
-  // Active scene roots with this name (the copies a template made).
+  // Active objects with this name anywhere in the scene (the copies a template made, wherever
+  // they were put: a shot's flash rides on the muzzle).
   int count_named(const std::string& name) {
     int n = 0;
-    for (GameObject* o : world().roots()) n += o->name() == name && o->active_in_hierarchy();
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+      n += o.name() == name && o.active_in_hierarchy();
+      for (GameObject* c : o.children()) walk(*c);
+    };
+    for (GameObject* o : world().roots()) walk(*o);
     return n;
   }
 

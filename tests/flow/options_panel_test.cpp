@@ -100,6 +100,7 @@ TEST(OptionsPage, AQualityChosenOnThePageShowsOnTheSettingsPanelsButton) {
   app.frame();
   const std::string after = shown(app, "Canvas/Settings/QualityButton/Label");
   EXPECT_NE(after, before);
-  EXPECT_EQ(after, app.world().service<PlayerOptions>().quality() == "high" ? "QUALITY: HIGH"
-                                                                             : "QUALITY: LOW");
+  EXPECT_EQ(after, "QUALITY: MEDIUM");
+  EXPECT_EQ(app.world().service<PlayerOptions>().quality(), "medium");
+  EXPECT_EQ(shown(app, "Canvas/OptionsPage/Value quality/Label"), "MEDIUM");
 }

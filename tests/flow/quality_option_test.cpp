@@ -17,6 +17,10 @@ TEST(QualityOption, TheButtonSwitchesTheQualityAndTheNextRunKeepsIt) {
     app.frame();
     Text& label = app.object("Canvas/Settings/QualityButton/Label").require_component<Text>();
     EXPECT_EQ(label.text(), "QUALITY: LOW") << "headless: no graphics card to offer more";
+    // Low, medium, high, and round again.
+    ASSERT_TRUE(app.tap("QualityButton"));
+    EXPECT_EQ(label.text(), "QUALITY: MEDIUM");
+    app.frame();
     ASSERT_TRUE(app.tap("QualityButton"));
     EXPECT_EQ(label.text(), "QUALITY: HIGH");
     EXPECT_EQ(app.app().options().quality(), "high");

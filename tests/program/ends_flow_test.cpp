@@ -133,16 +133,17 @@ TEST(EndsFlow, EightCardsOpenTheGateAndTheExitShowsTheWinPanel) {
   EXPECT_GT(early.at("Player")["position"][1].get<double>(), 0.5) << "on the road, not falling";
 }
 
-// The lock says how many cards are in at each delivery.
+// The lock says how many cards are in at each delivery, for the hint's whole time after the last
+// one (five deliveries take longer than the first one's hint lasts).
 TEST(EndsFlow, EachDeliveryToTheLockSaysHowManyCardsAreIn) {
   ProgramDir d;
   std::string script = kSkipIntro + "wait 10f\n";
-  for (const char* c : {"Red", "Orange", "Yellow"})
+  for (const char* c : {"Red", "Orange", "Yellow", "Green", "Cyan"})
     script += std::string("warp KeyCard") + c +
               "\nwait 5f\npress E\nwait 5f\nwarp Lock\nwait 5f\npress E\nwait 50f\n";
   Played p = play_game(d, script + "quit\n", "--scene 'GameScene 1' --seed 5");
   EXPECT_TRUE(p.at("Canvas/Hints/CountHint")["active"].get<bool>());
-  EXPECT_EQ(text_of(p, "Canvas/Hints/CountHint/Label"), "3 of 8 cards in the lock");
+  EXPECT_EQ(text_of(p, "Canvas/Hints/CountHint/Label"), "5 of 8 cards in the lock");
 }
 
 // Caught, with no video to go on: once the controller's notice or pause panel is closed, the

@@ -100,3 +100,34 @@ TEST(PursuersFlow, TheMonsterFollowsAPlayerWhoHidesInAShed) {
   ASSERT_EQ(markers.size(), 1u);
   EXPECT_LT(dist(*markers[0], *r.find("Yard/Sheds/ShedWest")), 3.0) << "caught in the shed";
 }
+
+// A web over the view: strands across it that tear layer by layer as the web wears off, the
+// hint the first time, and nothing left once the player is free.
+TEST(PursuersFlow, AWebsStrandsTearAsItWearsOffAndTheFirstOneSaysWhatHappened) {
+  ProgramDir d;
+  auto strands = [](const Played& p) {
+    std::string on;
+    for (int i = 0; i < 3; ++i)
+      on += p.component(p.at("Canvas/WebScreen/Strands" + std::to_string(i)), "Image")["enabled"]
+                    .get<bool>()
+                ? "1"
+                : "0";
+    return on;
+  };
+  const std::string to_web = "wait 10f\nwarp WebWestShed\n";
+  Played caught =
+      play_game(d, kSkipIntro + to_web + "wait 0.5s\nquit\n", "--scene 'GameScene 1' --seed 5");
+  EXPECT_EQ(strands(caught), "111");
+  EXPECT_TRUE(caught.at("Canvas/Hints/WebHint")["active"].get<bool>());
+  EXPECT_EQ(caught.field(caught.at("Canvas/Hints/WebHint/Label"), "Text", "text"),
+            "Caught in a web");
+  Played wearing =
+      play_game(d, kSkipIntro + to_web + "wait 3s\nquit\n", "--scene 'GameScene 1' --seed 5");
+  EXPECT_EQ(strands(wearing), "011") << "the spiral has torn";
+  Played worn =
+      play_game(d, kSkipIntro + to_web + "wait 4.5s\nquit\n", "--scene 'GameScene 1' --seed 5");
+  EXPECT_EQ(strands(worn), "001") << "and half the spokes";
+  Played free =
+      play_game(d, kSkipIntro + to_web + "wait 8s\nquit\n", "--scene 'GameScene 1' --seed 5");
+  EXPECT_EQ(strands(free), "000");
+}

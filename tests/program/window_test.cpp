@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <glm/glm.hpp>
 #include <memory>
@@ -182,4 +183,33 @@ TEST(Window, ARecordedSessionPlaysBackToTheSameScene) {
   ASSERT_EQ(replay.code, 0) << replay.err;
   EXPECT_TRUE(slurp(d / "window.json") == slurp(d / "replay.json"))
       << "the playback ends elsewhere than the session";
+}
+
+// A new player's first start in a window measures the machine on the first night's frames and
+// keeps the quality it picked, saying so on the options page; a quality the player chose is
+// never measured over.
+TEST(Window, TheFirstStartPicksTheQualityByMeasuringTheMachine) {
+  ProgramDir d;
+  d.write("play.txt", "wait 5s\nquit\n");
+  d.write("options.json", R"({"pause_on_focus_loss": false})");
+  const std::string run = "--scene 'GameScene 1' --store " + quote((d / "prefs.sqlite").string()) +
+                          " --script " + quote((d / "play.txt").string()) + " --data " +
+                          quote(data_dir());
+  const RunResult r = d.run(run);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto options = nlohmann::json::parse(slurp(d / "options.json"));
+  ASSERT_TRUE(options.contains("quality")) << r.err;
+  const std::string q = options["quality"];
+  EXPECT_TRUE(q == "low" || q == "medium" || q == "high") << q;
+  std::string upper = q;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(options["quality_note"].get<std::string>().rfind("Quality " + upper + ", picked", 0),
+            0u);
+  EXPECT_NE(r.err.find("[info] quality: Quality " + upper), std::string::npos) << r.err;
+
+  d.write("options.json", R"({"pause_on_focus_loss": false, "quality": "low"})");
+  const RunResult chosen = d.run(run);
+  ASSERT_EQ(chosen.code, 0) << chosen.err;
+  EXPECT_EQ(chosen.err.find("[info] quality:"), std::string::npos) << "the player's choice holds";
+  EXPECT_EQ(nlohmann::json::parse(slurp(d / "options.json"))["quality"], "low");
 }

@@ -138,8 +138,12 @@ void PlayerOptions::check_loaded() {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
     values_.erase(key);
   };
-  if (values_.contains("quality") && !(values_["quality"] == "low" || values_["quality"] == "high"))
-    drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
+  if (values_.contains("quality") &&
+      !(values_["quality"] == "low" || values_["quality"] == "medium" ||
+        values_["quality"] == "high"))
+    drop("quality", "is \"low\", \"medium\" or \"high\", not " + values_["quality"].dump());
+  if (values_.contains("quality_note") && !values_["quality_note"].is_string())
+    drop("quality_note", "is a text");
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;
     const nlohmann::json& v = values_[o.name];
@@ -273,8 +277,23 @@ bool PlayerOptions::has_quality() const {
   return values_.contains("quality") && values_["quality"].is_string();
 }
 
+std::string PlayerOptions::next_quality(const std::string& quality) {
+  return quality == "low" ? "medium" : quality == "medium" ? "high" : "low";
+}
+
+std::string PlayerOptions::quality_note() const {
+  return values_.contains("quality_note") && values_["quality_note"].is_string()
+             ? values_["quality_note"].get<std::string>()
+             : std::string();
+}
+
+void PlayerOptions::set_quality_note(const std::string& note) {
+  values_["quality_note"] = note;
+  save();
+}
+
 bool PlayerOptions::set_quality(const std::string& quality) {
-  if (quality != "low" && quality != "high") return false;
+  if (quality != "low" && quality != "medium" && quality != "high") return false;
   values_["quality"] = quality;
   save();
   return true;

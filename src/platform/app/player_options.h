@@ -43,13 +43,20 @@ class PlayerOptions {
   // or a developer's run keeps its own).
   static std::string path_for(const std::string& store_path);
 
-  // The picture quality: "low" (no shadows) or "high" (shadows from the flashlight). A player
-  // who never chose gets the default, which the window sets for its graphics ("low" until then).
+  // The picture quality: "low" (no shadows; on a software renderer the 3D at half size),
+  // "medium" (no shadows, every pixel) or "high" (shadows, relief). A player who never chose gets
+  // the default, which the window sets for its graphics ("low" until then), and at the first
+  // start in a window the one a short measurement picked (`quality_note` says what it found).
   std::string quality() const;
   bool has_quality() const;
   void set_default_quality(const std::string& quality) { default_quality_ = quality; }
-  // Only "low" and "high" are taken; false (and nothing changes) for anything else.
+  // Only "low", "medium" and "high" are taken; false (and nothing changes) for anything else.
   bool set_quality(const std::string& quality);
+  // The next quality a quality button goes to: low, medium, high, low...
+  static std::string next_quality(const std::string& quality);
+  // What the first start's measurement found ("picked for this machine: ..."), empty if none.
+  std::string quality_note() const;
+  void set_quality_note(const std::string& note);
 
   // Losing the window's focus opens the pause menu, as Escape does (on unless switched off).
   bool pause_on_focus_loss() const;

@@ -59,6 +59,7 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
         item.custom = part.mesh;
         item.bounds_centre = part.centre;
         item.bounds_radius = part.radius;
+        item.view_model = renderer.view_model;
         out.items.push_back(std::move(item));
       }
       continue;
@@ -67,6 +68,7 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
     item.mesh = renderer.mesh;
     item.model = world_matrix;
     item.material = renderer.render_material();
+    item.view_model = renderer.view_model;
     out.items.push_back(std::move(item));
   }
 

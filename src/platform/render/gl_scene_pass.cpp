@@ -331,7 +331,23 @@ void GlScenePass::upload_lights(const RenderFrame& frame) {
   }
 }
 
+// The view model's depth lies in the front slice of the depth buffer and the world's behind it:
+// whatever the distances, a gun held against a wall is drawn over the wall, with no second
+// pass and no change to the shaders.
+constexpr double kViewModelDepth = 0.02;
+
+void GlScenePass::set_depth_slice(bool view_model) {
+  const int want = view_model ? 1 : 0;
+  if (want == depth_slice_) return;
+  depth_slice_ = want;
+  if (view_model)
+    glDepthRange(0.0, kViewModelDepth);
+  else
+    glDepthRange(kViewModelDepth, 1.0);
+}
+
 void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
+  set_depth_slice(item.view_model);
   const RenderMaterial& m = item.material;
   const int cull = m.double_sided ? 0 : 1;
   if (cull != cull_state_) {
@@ -516,6 +532,7 @@ void GlScenePass::draw_depth_prepass(const RenderFrame& frame, const glm::mat4& 
   int cull = -1;
   for (std::uint32_t index : lists_.opaque) {
     const DrawItem& item = frame.items[index];
+    set_depth_slice(item.view_model);
     // Faces the shading pass culls must not hide what lies behind them here either.
     const int want = item.material.double_sided ? 0 : 1;
     if (want != cull) {
@@ -588,6 +605,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  depth_slice_ = -1;
   glFrontFace(GL_CCW);
   glCullFace(GL_BACK);
   cull_state_ = -1;
@@ -612,6 +630,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glDepthMask(GL_FALSE);
   for (std::uint32_t index : lists_.transparent) draw_item(frame.items[index], stats);
   glDepthMask(GL_TRUE);
+  glDepthRange(0.0, 1.0);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);

@@ -57,6 +57,8 @@ class GlScenePass {
   };
   void upload_lights(const RenderFrame& frame);
   void draw_item(const DrawItem& item, RenderStats& stats);
+  // The view model's slice of the depth buffer, or the world's.
+  void set_depth_slice(bool view_model);
   // The GL texture of a source, loaded on first use; the checker when it cannot be read (one
   // error line, once).
   // `relief`: a normal map, uploaded as data; one that cannot be read is left off (flat).
@@ -87,7 +89,8 @@ class GlScenePass {
   std::array<MeshRange, kMeshKindCount> meshes_{};
   DrawLists lists_;
   LightSelection lights_;
-  int cull_state_ = -1;  // last GL_CULL_FACE setting, to skip repeats
+  int cull_state_ = -1;   // last GL_CULL_FACE setting, to skip repeats
+  int depth_slice_ = -1;  // last depth range: 1 the view model's, 0 the world's
   // The frame's local lights as uploaded, to pick each item's own.
   std::array<LightReach, kMaxLocalLights> local_reach_{};
   int local_count_ = 0;

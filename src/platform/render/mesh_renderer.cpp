@@ -8,7 +8,8 @@ namespace ny {
 NY_REGISTER_COMPONENT(MeshRenderer) {
   c.field("mesh", &MeshRenderer::mesh)
       .field("model", &MeshRenderer::model)
-      .field("material", &MeshRenderer::shared_material);
+      .field("material", &MeshRenderer::shared_material)
+      .field("view_model", &MeshRenderer::view_model);
 }
 
 MaterialPtr MeshRenderer::material() {

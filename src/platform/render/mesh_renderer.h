@@ -21,6 +21,9 @@ class MeshRenderer final : public LiveListed<MeshRenderer> {
   // What it draws with (null: plain white). Changing this shared material changes every renderer
   // that uses it; after material() it is this renderer's own copy.
   MaterialPtr shared_material;
+  // Held in view (the guns, their flash): drawn in front of the whole world, so that standing at
+  // a wall never sinks it into the wall.
+  bool view_model = false;
 
   // This renderer's own material, copied from the shared one on the first call; game code sets
   // colours through it ("_Color", "_EmissionColor").

@@ -109,6 +109,7 @@ struct DrawItem {
   std::shared_ptr<const MeshData> custom;
   glm::vec3 bounds_centre{0.f};
   float bounds_radius = 0.f;
+  bool view_model = false;  // drawn in front of everything else (see GlScenePass)
 };
 
 // UI coordinates are pixels of the UI space (RenderFrame::ui_size), origin at the top-left

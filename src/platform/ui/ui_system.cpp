@@ -69,7 +69,10 @@ UiSystem& UiSystem::of(World& world) {
   // The listener belongs to the world, and so does the system.
   World* owner = &world;
   UiSystem* self = &sys;
-  world.on_scene_loaded([self, owner](const std::string&) { self->cancel_pointers(*owner); });
+  world.on_scene_loaded([self, owner](const std::string&) {
+    self->cancel_pointers(*owner);
+    self->preload_ = true;
+  });
   return sys;
 }
 
@@ -204,6 +207,13 @@ const UiSystem::Texture& UiSystem::texture_for(const std::string& file) {
 
 void UiSystem::build_commands(World& world, glm::vec2 screen_size, std::vector<UiCommand>& out) {
   set_screen_size(screen_size);
+  // Every picture of a new scene is read now, hidden ones too: one that first shows in the
+  // middle of play (a web over the view) would otherwise stall that frame while it is decoded.
+  if (preload_ && renderer_) {
+    preload_ = false;
+    for (const Image* image : world.find_components<Image>(true))
+      if (image->texture) texture_for(image->texture.file);
+  }
   for (Selectable* s : world.find_components<Selectable>())
     if (s->active_and_enabled()) s->apply_tint();
   std::vector<Element> elements;

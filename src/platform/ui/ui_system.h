@@ -115,6 +115,7 @@ class UiSystem {
   Renderer* renderer_ = nullptr;
   std::map<std::string, Texture, std::less<>> textures_;
   std::string data_dir_;
+  bool preload_ = true;  // a scene came: read all its pictures at the next draw
   mutable std::unique_ptr<Font> font_;
   // When the hover was last looked for, and what the mouse and the world were then.
   struct HoverCheck {

@@ -22,7 +22,7 @@ struct Folder {
   std::string file() const { return (dir / "options.json").string(); }
 };
 
-TEST(PlayerOptions, AChoiceIsKeptForTheNextRunAndOnlyLowOrHighIsTaken) {
+TEST(PlayerOptions, AChoiceIsKeptForTheNextRunAndOnlyLowMediumOrHighIsTaken) {
   Folder f;
   {
     PlayerOptions o(f.file());
@@ -35,10 +35,16 @@ TEST(PlayerOptions, AChoiceIsKeptForTheNextRunAndOnlyLowOrHighIsTaken) {
     EXPECT_EQ(o.quality(), "low");
     EXPECT_TRUE(o.pause_on_focus_loss()) << "on until switched off";
     o.set_pause_on_focus_loss(false);
+    EXPECT_EQ(PlayerOptions::next_quality("low"), "medium");
+    EXPECT_EQ(PlayerOptions::next_quality("medium"), "high");
+    EXPECT_EQ(PlayerOptions::next_quality("high"), "low");
+    EXPECT_TRUE(o.set_quality("medium"));
+    o.set_quality_note("Quality MEDIUM, picked for this machine at the first start");
   }
   PlayerOptions again(f.file());
   again.set_default_quality("high");
-  EXPECT_EQ(again.quality(), "low");
+  EXPECT_EQ(again.quality(), "medium");
+  EXPECT_EQ(again.quality_note(), "Quality MEDIUM, picked for this machine at the first start");
   EXPECT_FALSE(again.pause_on_focus_loss());
   EXPECT_FALSE(fs::exists(f.file() + ".new"));
 }

@@ -178,6 +178,33 @@ TEST_F(SceneGlTest, LightingOneDoorLampMakesOnlyThatOneGlow) {
   EXPECT_FALSE(blue_lamp_->has_own_material());
 }
 
+// A gun held against a wall: the wall is nearer than the gun's barrel, yet the view model is
+// drawn whole in front of it, on "high" (with the depth pre-pass) as on "low".
+TEST_F(SceneGlTest, AViewModelIsDrawnInFrontOfAWallNearerThanIt) {
+  auto wall = std::make_shared<Material>();
+  wall->color = {0.f, 0.f, 1.f, 1.f};
+  wall->emission = {0.f, 0.f, 1.f, 1.f};
+  auto gun = std::make_shared<Material>();
+  gun->color = {1.f, 0.f, 0.f, 1.f};
+  gun->emission = {1.f, 0.f, 0.f, 1.f};
+  box("Wall", {0, 0, -0.6f}, 1.f, wall);
+  MeshRenderer& held = box("Gun", {0, 0, -1.6f}, 0.3f, gun);
+  for (bool prepass : {false, true}) {
+    SCOPED_TRACE(prepass ? "with the depth pre-pass" : "without");
+    frame_.depth_prepass = prepass;
+    held.view_model = false;
+    const glm::u8vec4 hidden = at(draw(), {0, 0, -1.45f});
+    EXPECT_GT(hidden.z, 200) << "an ordinary box behind the wall is hidden by it";
+    EXPECT_LT(hidden.x, 60);
+    held.view_model = true;
+    const RgbaImage image = draw();
+    const glm::u8vec4 shown = at(image, {0, 0, -1.45f});
+    EXPECT_GT(shown.x, 200) << "the view model shows over the wall";
+    EXPECT_LT(shown.z, 60);
+    EXPECT_GT(at(image, {0.05f, 0.f, -0.1f}).z, 200) << "the wall is still drawn around it";
+  }
+}
+
 TEST_F(SceneGlTest, AScreenshotHoldsTheFrameJustDrawn) {
   const RgbaImage shown = draw();
   const std::string path =
