@@ -1,6 +1,7 @@
 #include "window_main.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/input/script_recorder.h"
 #include "platform/input/sdl_input_source.h"
+#include "platform/render/dynamic_resolution.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/screenshot.h"
@@ -101,9 +103,9 @@ class WindowEvents : public EventSource {
     apply_display_options();
     const auto& options = app_.options();
     const glm::vec2 stick = right_stick(static_cast<float>(options.number("stick_dead_zone")));
-    const float speed = kStickLookSpeed *
-                        static_cast<float>(options.number("gamepad_look_sensitivity") /
-                                           options.number("look_sensitivity"));
+    const float speed =
+        kStickLookSpeed * static_cast<float>(options.number("gamepad_look_sensitivity") /
+                                             options.number("look_sensitivity"));
     if (stick != glm::vec2(0.f)) {
       const glm::vec2 d = stick * speed * app_.world().time().unscaled_delta;
       const glm::vec2 p = app_.input().mouse_position();
@@ -220,16 +222,18 @@ class WindowPainter {
   }
 
   // Returns the full-screen ad's close control (empty when none shows).
-  UiRect draw(bool with_overlay, const FrameTimes& times) {
+  // `frame_start`: when the frame's work began (SDL's performance counter), for the frame time the
+  // 3D's size follows.
+  UiRect draw(bool with_overlay, const FrameTimes& times, Uint64 frame_start) {
     World& world = app_.world();
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
     build_frame(world, drawable, frame_);
-    // High: shadows and every pixel. Low: no shadows, and on a software renderer the 3D at half
-    // the size.
+    // High: shadows and the depth pre-pass. The 3D's size is the player's, or follows the frame
+    // times to hold the quality's budget.
     frame_.shadows = app_.options().quality() == "high";
-    frame_.scene_scale = !frame_.shadows && software_ ? 0.5f : 1.f;
+    frame_.scene_scale = scene_scale(frame_.shadows);
     frame_.depth_prepass = frame_.shadows;
     frame_.surface_detail = frame_.shadows;
     frame_.brightness = static_cast<float>(app_.options().number("brightness"));
@@ -255,27 +259,73 @@ class WindowPainter {
                                  false});
     }
     if (with_overlay) {
-      frame_.ui.push_back(UiFillRect{{8, 8, 420, 34}, {0, 0, 0, 0.6f}, 6});
-      frame_.ui.push_back(UiText{{18, 8, 400, 34},
-                                 times.text(),
-                                 18,
-                                 {0.9f, 1, 0.6f, 1},
-                                 TextAlign::Left,
-                                 TextVAlign::Middle,
-                                 false});
+      frame_.ui.push_back(UiFillRect{{8, 8, 520, 34}, {0, 0, 0, 0.6f}, 6});
+      frame_.ui.push_back(
+          UiText{{18, 8, 500, 34},
+                 fmt::format("{}   3D {:.0f}%", times.text(), frame_.scene_scale * 100.f),
+                 18,
+                 {0.9f, 1, 0.6f, 1},
+                 TextAlign::Left,
+                 TextVAlign::Middle,
+                 false});
     }
     renderer_.draw(frame_);
+    if (dynamic_ && vsync_) {
+      // The swap waits for the display: what the frame cost is known once its drawing is done.
+      glFinish();
+      frame_done(frame_start);
+    }
     window_.swap();
+    frame_done(frame_start);
     return ad_close;
   }
 
+  // A screenshot run is drawn at a fixed size (full, unless the player chose one), so that its
+  // picture does not depend on the speed of the machine, and without waiting for the display.
+  void set_screenshot_run(bool on) { screenshot_run_ = on; }
+  const DynamicResolution& resolution() const { return resolution_; }
+
  private:
+  // The player's fixed 3D size, or the dynamic one for this quality's budget.
+  float scene_scale(bool high) {
+    const std::string choice = app_.options().choice("scene_resolution");
+    if (choice == "100%") return 1.f;
+    if (choice == "75%") return 0.75f;
+    if (choice == "50%") return 0.5f;
+    if (screenshot_run_) return 1.f;
+    // The display waits for its refresh before a swap: the budget is a whole number of periods.
+    vsync_ = app_.options().toggle("vsync");
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_.sdl_window());
+    const double refresh = vsync_ && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
+                               ? mode.refresh_rate
+                               : 0.0;
+    resolution_.set_target(
+        DynamicResolution::budget_for(high, refresh, app_.options().number("frame_rate_cap")));
+    dynamic_ = true;
+    return resolution_.scale();
+  }
+  void frame_done(Uint64 frame_start) {
+    // A frame whose 3D a panel hid says nothing of what the 3D costs.
+    if (!dynamic_ || renderer_.stats().scene_hidden) {
+      dynamic_ = false;
+      return;
+    }
+    dynamic_ = false;
+    resolution_.add_frame(static_cast<double>(SDL_GetPerformanceCounter() - frame_start) /
+                          static_cast<double>(SDL_GetPerformanceFrequency()));
+  }
+
   App& app_;
   Window& window_;
   GlRenderer& renderer_;
   RenderFrame frame_;
   bool debug_view_ = false;
   bool software_ = false;
+  bool screenshot_run_ = false;
+  bool vsync_ = true;
+  bool dynamic_ = false;  // this frame's 3D size was the dynamic one
+  DynamicResolution resolution_;
 };
 
 // A word as a POSIX shell reads it back: in single quotes.
@@ -338,8 +388,7 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
     const std::string scene = options.scene.empty() ? "Menu" : options.scene;
     recorder = std::make_unique<ScriptRecorder>(
         "# Recorded by nightyard --record. Play it back with:\n#   nightyard --headless --scene " +
-        quoted(scene) + " --seed " + std::to_string(*options.seed) +
-        " --script FILE\n");
+        quoted(scene) + " --seed " + std::to_string(*options.seed) + " --script FILE\n");
   }
   const bool fixed_steps = !screenshot.empty() || recorder;
   App app(options);
@@ -362,6 +411,7 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
   if (!app.start()) return 1;
   SimulatedAdNetworks ads(app.settings(), app.world());
   WindowPainter painter(app, window, *renderer);
+  painter.set_screenshot_run(!screenshot.empty());
 
   FrameTimes times;
   Uint64 last = SDL_GetPerformanceCounter();
@@ -374,7 +424,7 @@ int run_window(AppOptions options, const std::string& screenshot, const std::str
     // A screenshot run steps like a headless one, so the picture does not depend on the speed
     // of the machine.
     app.frame(fixed_steps ? options.frame_time : static_cast<float>(dt));
-    events.set_ad_close(painter.draw(events.overlay(), times));
+    events.set_ad_close(painter.draw(events.overlay(), times, now));
     // The player's frame-rate cap (0: none): the rest of the frame's share is slept away.
     const auto* player_options = app.world().services().find<PlayerOptions>();
     const double cap = player_options ? player_options->number("frame_rate_cap") : 0;

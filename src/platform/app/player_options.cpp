@@ -96,11 +96,30 @@ const std::vector<OptionInfo>& PlayerOptions::table() {
       number("field_of_view", "Look", "Field of view", 60, 110, 1, 60),
       number("gamepad_look_sensitivity", "Look", "Gamepad look sensitivity", 0.1, 10, 0.1, 1.0),
       number("stick_dead_zone", "Look", "Stick dead zone", 0, 0.5, 0.01, 0.15),
-      OptionInfo{"display_mode", "Display", "Display", K::Choice, 0, 0, 0, 0, false,
+      OptionInfo{"display_mode",
+                 "Display",
+                 "Display",
+                 K::Choice,
+                 0,
+                 0,
+                 0,
+                 0,
+                 false,
                  {"window", "borderless", "fullscreen"}},
       toggle("vsync", "Display", "Vsync", true),
       number("frame_rate_cap", "Display", "Frame-rate cap (0: none)", 0, 240, 1, 0),
       number("brightness", "Display", "Brightness", 0.5, 2, 0.05, 1.0),
+      // "dynamic": the 3D's size follows the frame times to hold the quality's frame budget.
+      OptionInfo{"scene_resolution",
+                 "Display",
+                 "3D resolution",
+                 K::Choice,
+                 0,
+                 0,
+                 0,
+                 0,
+                 false,
+                 {"dynamic", "100%", "75%", "50%"}},
       number("master_volume", "Sound", "Master volume", 0, 1, 0.05, 1.0),
       number("music_volume", "Sound", "Music volume", 0, 1, 0.05, 1.0),
       number("effects_volume", "Sound", "Effects volume", 0, 1, 0.05, 1.0),
@@ -126,8 +145,7 @@ void PlayerOptions::check_loaded() {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
     values_.erase(key);
   };
-  if (values_.contains("quality") &&
-      !(values_["quality"] == "low" || values_["quality"] == "high"))
+  if (values_.contains("quality") && !(values_["quality"] == "low" || values_["quality"] == "high"))
     drop("quality", "is \"low\" or \"high\", not " + values_["quality"].dump());
   for (const OptionInfo& o : table()) {
     if (!values_.contains(o.name)) continue;

@@ -83,15 +83,17 @@ void GlRenderer::draw(const RenderFrame& frame) {
     return;
   }
   impl.target.bind_for_scene();
-  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(frame.clear_color.x, frame.clear_color.y, frame.clear_color.z, frame.clear_color.w);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
 
   const float aspect =
       static_cast<float>(frame.viewport_size.x) / static_cast<float>(frame.viewport_size.y);
-  impl.scene.draw(frame, aspect, impl.stats);
+  impl.stats.scene_hidden = ui_hides_scene(frame);
+  if (!impl.stats.scene_hidden) impl.scene.draw(frame, aspect, impl.stats);
   impl.target.resolve_and_bind_for_ui();
   impl.ui.draw(frame, impl.font, impl.textures, impl.stats);
   impl.target.present();

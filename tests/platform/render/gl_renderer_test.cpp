@@ -533,24 +533,75 @@ TEST_F(GlRendererTest, TheDepthPrepassDrawsTheSamePicture) {
   EXPECT_FALSE(near_color(with.at(kWidth / 2, kHeight / 2), clear_bytes(), 10)) << "boxes drawn";
 }
 
-TEST_F(GlRendererTest, AtHalfScaleThe3DIsStretchedOverTheFrameAndTheUiStaysExact) {
+TEST_F(GlRendererTest, AtAnyScaleThe3DIsStretchedOverTheFrameAndTheUiStaysExact) {
   RenderFrame f = frame();
-  f.scene_scale = 0.5f;
   DrawItem box = box_at({0, 0, -3});
   box.material.color = {0.f, 0.f, 0.f, 1.f};
   box.material.emission = {1.f, 0.f, 0.f};
   f.items.push_back(box);
   f.ui.push_back(UiFillRect{{10, 10, 3, 3}, {0, 1, 0, 1}, 0});
-  const RgbaImage image = render(f);
-  ASSERT_EQ(image.width, kWidth);
-  EXPECT_TRUE(near_color(image.at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
-  EXPECT_TRUE(near_color(image.at(kWidth - 2, kHeight - 2), clear_bytes(), 2));
-  EXPECT_TRUE(near_color(image.at(11, 11), {0, 255, 0, 255}, 0));
-  EXPECT_TRUE(near_color(image.at(13, 13), clear_bytes(), 2))
-      << "the UI rect covers its pixels only";
-  f.scene_scale = 1.f;
-  render(f);  // and back to the full size
-  EXPECT_TRUE(near_color(render(f).at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+  // The scale moves from frame to frame, as the dynamic resolution moves it, and back to full.
+  for (float scale : {0.5f, 0.73f, 1.f, 0.6f, 0.5f, 1.f}) {
+    SCOPED_TRACE(scale);
+    f.scene_scale = scale;
+    const RgbaImage image = render(f);
+    ASSERT_EQ(image.width, kWidth);
+    EXPECT_TRUE(near_color(image.at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+    EXPECT_TRUE(near_color(image.at(kWidth - 2, kHeight - 2), clear_bytes(), 2));
+    EXPECT_TRUE(near_color(image.at(2, 2), clear_bytes(), 2));
+    EXPECT_TRUE(near_color(image.at(11, 11), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near_color(image.at(13, 13), clear_bytes(), 2))
+        << "the UI rect covers its pixels only";
+  }
+}
+
+TEST_F(GlRendererTest, AScreenCoveringPanelHidesThe3DWhichIsThenNotDrawn) {
+  RenderFrame f = frame();
+  DrawItem box = box_at({0, 0, -3});
+  box.material.emission = {1.f, 0.f, 0.f};
+  f.items.push_back(box);
+  const glm::vec2 screen(kWidth, kHeight);
+  struct Case {
+    const char* what;
+    std::vector<UiCommand> ui;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"an opaque full-screen panel",
+       {UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 0}},
+       true},
+      {"a panel larger than the screen", {UiFillRect{{-5, -5, 400, 300}, {0, 0, 1, 1}, 0}}, true},
+      {"a see-through panel", {UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 0.9f}, 0}}, false},
+      {"a panel with round corners",
+       {UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 8}},
+       false},
+      {"a panel a pixel short",
+       {UiFillRect{{0, 0, screen.x - 1, screen.y}, {0, 0, 0, 1}, 0}},
+       false},
+      {"a full-screen panel clipped to a corner",
+       {UiClip{true, {0, 0, 20, 20}}, UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 0}},
+       false},
+      {"a full-screen panel after the clip ended",
+       {UiClip{true, {0, 0, 20, 20}}, UiClip{false, {}},
+        UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 0}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.ui = c.ui;
+    EXPECT_EQ(ui_hides_scene(f), c.hidden);
+    const RgbaImage image = render(f);
+    EXPECT_EQ(renderer_->stats().scene_hidden, c.hidden);
+    EXPECT_EQ(renderer_->stats().opaque_drawn, c.hidden ? 0 : 1);
+    if (c.hidden) {
+      const auto& fill = std::get<UiFillRect>(c.ui.back());
+      const glm::vec4 want = fill.color * 255.f;
+      EXPECT_TRUE(
+          near_color(image.at(kWidth / 2, kHeight / 2),
+                     {std::uint8_t(want.x), std::uint8_t(want.y), std::uint8_t(want.z), 255}, 1))
+          << "the panel is what shows";
+    }
+  }
 }
 
 TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
