@@ -112,8 +112,13 @@ int main(int argc, char** argv) {
 
   ny::RenderFrame frame;
   bool high = false;
-  ny::DynamicResolution low_resolution(ny::DynamicResolution::budget_for(false));
-  ny::DynamicResolution high_resolution(ny::DynamicResolution::budget_for(true));
+  // As the window starts them on a software renderer: at the floor.
+  ny::DynamicResolution low_resolution(ny::DynamicResolution::budget_for(false),
+                                       ny::DynamicResolution::floor_for(false),
+                                       ny::DynamicResolution::floor_for(false));
+  ny::DynamicResolution high_resolution(ny::DynamicResolution::budget_for(true),
+                                        ny::DynamicResolution::floor_for(true),
+                                        ny::DynamicResolution::floor_for(true));
   float scale = 1.f;
   const auto render = [&] {
     frame.clear_lists();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -33,6 +34,9 @@
 namespace ny {
 
 namespace {
+
+// Near enough the program's start for the start-up's log line: set before main runs.
+const std::chrono::steady_clock::time_point kStarted = std::chrono::steady_clock::now();
 
 // Frame times of the last second or so, for the F3 overlay.
 class FrameTimes {
@@ -217,8 +221,13 @@ class WindowPainter {
       : app_(app),
         window_(window),
         renderer_(renderer),
-        software_(renderer.description().find("llvmpipe") != std::string::npos) {
+        software_(renderer.description().find("llvmpipe") != std::string::npos),
+        resolution_(DynamicResolution::budget_for(false), DynamicResolution::floor_for(false),
+                    software_ ? DynamicResolution::floor_for(false) : 1.f) {
     app_.options().set_default_quality(software_ ? "low" : "high");
+    // A scene just loaded is drawn once unseen before its first frame shows.
+    app_.world().on_scene_loaded(
+        [pending = warm_pending_](const std::string&) { *pending = true; });
   }
 
   // Returns the full-screen ad's close control (empty when none shows).
@@ -269,6 +278,13 @@ class WindowPainter {
                  TextVAlign::Middle,
                  false});
     }
+    const std::string quality = app_.options().quality();
+    if ((*warm_pending_ || quality != warmed_quality_) && !frame_.items.empty()) {
+      renderer_.warm_up(frame_);
+      *warm_pending_ = false;
+      warmed_quality_ = quality;
+      dynamic_ = false;  // a loading frame's time says nothing of the view's
+    }
     renderer_.draw(frame_);
     if (dynamic_ && vsync_) {
       // The swap waits for the display: what the frame cost is known once its drawing is done.
@@ -277,13 +293,13 @@ class WindowPainter {
     }
     window_.swap();
     frame_done(frame_start);
+    note_start_up(frame_start);
     return ad_close;
   }
 
   // A screenshot run is drawn at a fixed size (full, unless the player chose one), so that its
   // picture does not depend on the speed of the machine, and without waiting for the display.
   void set_screenshot_run(bool on) { screenshot_run_ = on; }
-  const DynamicResolution& resolution() const { return resolution_; }
 
  private:
   // The player's fixed 3D size, or the dynamic one for this quality's budget.
@@ -305,6 +321,27 @@ class WindowPainter {
     dynamic_ = true;
     return resolution_.scale();
   }
+  // Once, for whoever looks into the start-up: when the first frame showed, and the slowest of
+  // the frames after it (the ones a driver's late work would stall).
+  void note_start_up(Uint64 frame_start) {
+    constexpr int kFramesWatched = 60;
+    if (frames_shown_ > kFramesWatched) return;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (frames_shown_ == 0) {
+      first_frame_ms_ =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStarted)
+              .count();
+    } else {
+      slowest_after_ms_ =
+          std::max(slowest_after_ms_, static_cast<double>(now - frame_start) / freq * 1e3);
+    }
+    if (frames_shown_++ == kFramesWatched)
+      log_info(
+          fmt::format("start-up: the first frame showed {:.0f} ms after the start; the "
+                      "slowest of the next {} took {:.1f} ms",
+                      first_frame_ms_, kFramesWatched, slowest_after_ms_));
+  }
   void frame_done(Uint64 frame_start) {
     // A frame whose 3D a panel hid says nothing of what the 3D costs.
     if (!dynamic_ || renderer_.stats().scene_hidden) {
@@ -322,6 +359,10 @@ class WindowPainter {
   RenderFrame frame_;
   bool debug_view_ = false;
   bool software_ = false;
+  std::shared_ptr<bool> warm_pending_ = std::make_shared<bool>(true);
+  std::string warmed_quality_;
+  int frames_shown_ = 0;
+  double first_frame_ms_ = 0, slowest_after_ms_ = 0;
   bool screenshot_run_ = false;
   bool vsync_ = true;
   bool dynamic_ = false;  // this frame's 3D size was the dynamic one

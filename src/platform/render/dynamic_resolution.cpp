@@ -7,9 +7,9 @@ namespace ny {
 
 namespace {
 
-// Frames measured at a scale before it may drop again (a few, so that one slow frame alone does
+// Frames measured at a scale before it may drop again (enough that a hitch or two among them do
 // not count) and before it may rise (all of the history, so that the slower frames are seen).
-constexpr std::size_t kFramesBeforeDrop = 4;
+constexpr std::size_t kFramesBeforeDrop = 8;
 constexpr float kLargestRise = 4 * DynamicResolution::kStep;
 
 float sane_floor(float floor) {
@@ -23,8 +23,10 @@ double sane_target(double seconds) {
 
 }  // namespace
 
-DynamicResolution::DynamicResolution(double target_seconds, float floor)
-    : target_(sane_target(target_seconds)), floor_(sane_floor(floor)) {}
+DynamicResolution::DynamicResolution(double target_seconds, float floor, float start)
+    : target_(sane_target(target_seconds)),
+      floor_(sane_floor(floor)),
+      scale_(std::isfinite(start) ? std::clamp(start, floor_, 1.f) : 1.f) {}
 
 double DynamicResolution::budget_for(bool high, double refresh_hz, double cap_fps) {
   double budget = high ? 1.0 / 30.0 : 1.0 / 60.0;
@@ -82,8 +84,10 @@ float DynamicResolution::add_frame(double seconds) {
     for (std::size_t i = 0; i < n; ++i) sorted[i] = times_[(next_ + kHistory - 1 - i) % kHistory];
     std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
   };
+  // Both ways the estimate is cautious: part of a frame does not move with the scale, so a drop
+  // saves less than it expects (and is followed by another) and a rise costs less.
   if (count_ >= kFramesBeforeDrop) {
-    // The upper middle of the last few frames: a lone hitch is not the view getting heavier.
+    // The upper middle of the last frames: a hitch is not the view getting heavier.
     recent(kFramesBeforeDrop);
     const double typical = sorted[kFramesBeforeDrop / 2];
     if (typical > kHighWater * target_ && scale_ > floor_) {
@@ -92,11 +96,12 @@ float DynamicResolution::add_frame(double seconds) {
     }
   }
   if (count_ == kHistory && scale_ < 1.f) {
-    // The second slowest of the history: the frames that come out slow decide, not the median.
+    // The slowest quarter decides how far it may rise: the aim sits well under the mark it drops
+    // at, so that a rise is not undone by the next frames.
     recent(kHistory);
-    const double slow = sorted[kHistory - 2];
-    if (slow < kLowWater * target_)
-      change_to(std::min(on_step(scale_for(slow)), scale_ + kLargestRise));
+    const double slow = sorted[kHistory * 3 / 4];
+    const float up = std::min(on_step(scale_for(slow)), scale_ + kLargestRise);
+    if (up > scale_) change_to(up);
   }
   return scale_;
 }

@@ -20,14 +20,20 @@ class DynamicResolution {
   // does not change the picture.
   static constexpr float kStep = 1.f / 32.f;
 
-  // `target_seconds`: the frame budget (1/60 s, or the display's refresh period).
-  explicit DynamicResolution(double target_seconds = 1.0 / 60.0, float floor = kDefaultFloor);
+  // `target_seconds`: the frame budget (1/60 s, or the display's refresh period). `start`: the
+  // first frames' scale (within the floor and 1): a software renderer starts low rather than
+  // spend its first frames, and their memory, on a size it cannot hold.
+  explicit DynamicResolution(double target_seconds = 1.0 / 60.0, float floor = kDefaultFloor,
+                             float start = 1.f);
 
   // The budget of a picture quality: 1/60 s on "low", 1/30 s on "high". With a display that
   // waits for its refresh (`refresh_hz` > 0: vsync on and the rate known), a whole number of its
   // periods, at least one, so that a frame does not miss a refresh by a little. A frame-rate cap
   // (`cap_fps` > 0) slower than that is the budget: there is no use drawing faster.
   static double budget_for(bool high, double refresh_hz = 0, double cap_fps = 0);
+  // The smallest 3D of a picture quality: "low" asks for the frame rate first and may go smaller
+  // than "high", whose shadows and relief would be lost in a coarser picture.
+  static float floor_for(bool high) { return high ? 0.5f : 0.4f; }
 
   // A new budget or floor keeps the current scale (brought within the floor) and starts the
   // measuring over, since the frames before it were measured against another budget.
@@ -44,11 +50,10 @@ class DynamicResolution {
   float add_frame(double seconds);
 
   // The share of the budget the controller aims the frame at, leaving room for the frames that
-  // come out slower than the rest; it drops the scale when recent frames pass kHighWater of the
-  // budget and raises it when even the slower of them stay under kLowWater.
-  static constexpr double kAim = 0.82;
+  // come out slower than the rest; it drops the scale when the recent frames pass kHighWater of
+  // the budget, and raises it while the slower of them would stay under the aim.
+  static constexpr double kAim = 0.8;
   static constexpr double kHighWater = 0.95;
-  static constexpr double kLowWater = 0.7;
 
  private:
   void restart();

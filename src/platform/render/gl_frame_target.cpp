@@ -23,7 +23,7 @@ void GlFrameTarget::release() {
   }
   draw_fbo_ = draw_color_ = depth_ = resolve_fbo_ = resolve_color_ = 0;
   size_ = scene_size_ = glm::ivec2(0);
-  scaled_ = false;
+  scene_room_ = 0.f;
   has_frame_ = false;
 }
 
@@ -43,9 +43,13 @@ GLuint make_renderbuffer(GLenum format, glm::ivec2 size, int samples) {
 
 }  // namespace
 
-bool GlFrameTarget::make(glm::ivec2 size, int samples, bool scaled) {
+bool GlFrameTarget::make(glm::ivec2 size, int samples, float scene_room) {
   release();
+  const bool scaled = scene_room > 0.f;
   if (scaled) samples = 0;
+  const glm::ivec2 room =
+      scaled ? glm::clamp(glm::ivec2(glm::ceil(glm::vec2(size) * scene_room)), glm::ivec2(1), size)
+             : size;
   glGenFramebuffers(1, &resolve_fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
   resolve_color_ = make_renderbuffer(GL_RGBA8, size, 0);
@@ -54,18 +58,18 @@ bool GlFrameTarget::make(glm::ivec2 size, int samples, bool scaled) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
     glGenFramebuffers(1, &draw_fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
-    draw_color_ = make_renderbuffer(GL_RGBA8, size, samples);
+    draw_color_ = make_renderbuffer(GL_RGBA8, room, samples);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, draw_color_);
   }
-  depth_ = make_renderbuffer(GL_DEPTH_COMPONENT24, size, samples);
+  depth_ = make_renderbuffer(GL_DEPTH_COMPONENT24, room, samples);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   if (!complete) return false;
   size_ = size;
-  scene_size_ = size;
-  scaled_ = scaled;
+  scene_size_ = room;
+  scene_room_ = scene_room;
   samples_ = samples > 1 ? samples : 0;
   return true;
 }
@@ -75,20 +79,28 @@ bool GlFrameTarget::prepare(glm::ivec2 size, int samples, std::string& error, fl
   const glm::ivec2 scene_size =
       scene_scale < 1.f ? glm::max(glm::ivec2(glm::vec2(size) * scene_scale + 0.5f), glm::ivec2(1))
                         : size;
-  // A scale that moves every few frames must not remake the buffers each time: the 3D is drawn
-  // into a corner of a full-size one. Back at full size that buffer is kept too, unless
-  // multisampling, which a scaled buffer goes without, would be lost.
-  GLint max_samples = 0;
-  if (size != size_ || samples != requested_samples_ || !resolve_fbo_ ||
-      (scene_scale < 1.f && !scaled_) || (scene_scale >= 1.f && scaled_ && samples > 1)) {
+  // A scale that moves every few frames must not remake the buffers each time: the scaled 3D
+  // has a buffer of its own with room for a scale up to the next quarter, and is drawn into its
+  // corner. It is remade when the scale outgrows it, or falls well below it (the memory is given
+  // back, and a scale moving to and fro across a quarter does not remake it each time). Back at
+  // full size it is kept too, unless multisampling, which a scaled 3D goes without, would be
+  // lost.
+  const float room = std::ceil(scene_scale * 4.f - 1e-3f) / 4.f;
+  const bool scaled = scene_room_ > 0.f;
+  const bool remake = size != size_ || samples != requested_samples_ || !resolve_fbo_ ||
+                      (scene_scale < 1.f && (!scaled || scene_scale > scene_room_ ||
+                                             scene_scale <= scene_room_ - 0.375f)) ||
+                      (scene_scale >= 1.f && scaled && (samples > 1 || scene_room_ < 1.f));
+  if (remake) {
     requested_samples_ = samples;
+    GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     const int wanted = std::clamp(samples, 0, std::max(0, static_cast<int>(max_samples)));
-    const bool scaled = scene_scale < 1.f;
-    bool made = make(size, wanted, scaled);
+    const float new_room = scene_scale < 1.f ? room : (scaled && wanted <= 1 ? 1.f : 0.f);
+    bool made = make(size, wanted, new_room);
     if (!made && wanted > 1) {
       log_warning("render: multisampled framebuffer refused by the driver; drawing without it");
-      made = make(size, 0, scaled);
+      made = make(size, 0, new_room);
     }
     if (!made) {
       release();

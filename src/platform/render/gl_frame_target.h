@@ -41,11 +41,12 @@ class GlFrameTarget {
 
  private:
   void release();
-  bool make(glm::ivec2 size, int samples, bool scaled);
+  // `scene_room` > 0: the 3D has a buffer of its own, that share of `size` (no multisampling).
+  bool make(glm::ivec2 size, int samples, float scene_room);
 
   glm::ivec2 size_{0};
   glm::ivec2 scene_size_{0};
-  bool scaled_ = false;  // the 3D has a buffer of its own, without multisampling
+  float scene_room_ = 0.f;  // the scaled 3D's own buffer, as a share of the size; 0: none
   int samples_ = 0;
   int requested_samples_ = -1;
   bool has_frame_ = false;

@@ -72,15 +72,16 @@ TEST(PlayerOptions, EveryOptionAndBindingSurvivesARestartAndAStoreWipe) {
     const char* reads;
   };
   const Case cases[] = {
-      {"look_sensitivity", "2.34", "2.3"},   // onto its 0.1 step
+      {"look_sensitivity", "2.34", "2.3"},  // onto its 0.1 step
       {"invert_y", "on", "true"},
-      {"field_of_view", "140", "110"},        // into its range
+      {"field_of_view", "140", "110"},  // into its range
       {"gamepad_look_sensitivity", "0.01", "0.1"},
       {"stick_dead_zone", "0.3", "0.3"},
       {"display_mode", "borderless", "borderless"},
       {"vsync", "off", "false"},
       {"frame_rate_cap", "144", "144"},
       {"brightness", "1.5", "1.5"},
+      {"scene_resolution", "75%", "75%"},
       {"master_volume", "0.5", "0.5"},
       {"music_volume", "0", "0"},
       {"effects_volume", "0.75", "0.75"},

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace ny {
@@ -56,6 +57,27 @@ TEST(DynamicResolution, SettlesWithinTheBudgetAndStaysThere) {
   }
 }
 
+// Real frames are never alike: a noisy view whose typical frame fits at some middle size must
+// settle near it, not ratchet down to the floor one unlucky stretch at a time.
+TEST(DynamicResolution, NoisyFramesDoNotWalkTheScaleToTheFloor) {
+  DynamicResolution dr(kHigh, 0.5f);
+  const FakeView view{0.018, 0.023};  // fits the aim at about 0.7
+  std::mt19937 noise(7);
+  std::uniform_real_distribution<double> jitter(0.85, 1.2);
+  double slowest_run = 0;
+  float lowest = 1.f;
+  for (int i = 0; i < 2000; ++i) {
+    const double t = view.seconds(dr.scale()) * jitter(noise) + (i % 97 == 0 ? 0.03 : 0.0);
+    dr.add_frame(t);
+    if (i > 200) {
+      lowest = std::min(lowest, dr.scale());
+      slowest_run = std::max(slowest_run, view.seconds(dr.scale()));
+    }
+  }
+  EXPECT_GE(lowest, 0.55f);
+  EXPECT_LE(slowest_run, kHigh) << "the typical frame stays within the budget";
+}
+
 TEST(DynamicResolution, SlowFramesBringTheScaleDownToTheFloorAndNoFurther) {
   DynamicResolution dr(kLow, 0.5f);
   const FakeView hopeless{0.02, 0.05};  // over budget even at the floor
@@ -70,9 +92,8 @@ TEST(DynamicResolution, SlowFramesBringTheScaleDownToTheFloorAndNoFurther) {
 }
 
 TEST(DynamicResolution, FastFramesGiveTheFullSizeBackButNeverMore) {
-  DynamicResolution dr(kLow, 0.5f);
-  run(dr, {0.02, 0.05}, 60);
-  ASSERT_EQ(dr.scale(), 0.5f);
+  DynamicResolution dr(kLow, 0.5f, 0.2f);
+  EXPECT_EQ(dr.scale(), 0.5f) << "a start below the floor starts at the floor";
   const std::vector<float> scales = run(dr, {0.002, 0.004}, 400);  // the heavy thing went away
   for (std::size_t i = 1; i < scales.size(); ++i)
     EXPECT_GE(scales[i], scales[i - 1]) << "frame " << i;
