@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ struct FrameTimes {
 
 // A case's frames; with a controller, each frame's time goes to it, as the window's does.
 template <class F>
-void time_frames(benchmark::State& state, FrameTimes& times, F& frame,
+void time_frames(benchmark::State& state, FrameTimes& times, const F& frame,
                  ny::DynamicResolution* resolution = nullptr) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -172,31 +173,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 30; ++i) clear_frame();
   for (int i = 0; i < 30; ++i) high_fixed_frame();
   FrameTimes scene_times, high_times, clear_times, low_fixed_times, high_fixed_times;
-  benchmark::RegisterBenchmark(
-      "scene_frame/game_scene_low",
-      [&](benchmark::State& st) { time_frames(st, scene_times, low_frame, &low_resolution); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
-  benchmark::RegisterBenchmark(
-      "scene_frame/game_scene_high",
-      [&](benchmark::State& st) { time_frames(st, high_times, high_frame, &high_resolution); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
-  benchmark::RegisterBenchmark(
-      "scene_frame/game_scene_low_fixed",
-      [&](benchmark::State& st) { time_frames(st, low_fixed_times, low_fixed_frame); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
-  benchmark::RegisterBenchmark(
-      "scene_frame/game_scene_high_fixed",
-      [&](benchmark::State& st) { time_frames(st, high_fixed_times, high_fixed_frame); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
-  benchmark::RegisterBenchmark(
-      "scene_frame/clear_and_swap",
-      [&](benchmark::State& st) { time_frames(st, clear_times, clear_frame); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
+  const auto add_case = [&](const char* name, FrameTimes& times, std::function<void()> f,
+                            ny::DynamicResolution* resolution) {
+    benchmark::RegisterBenchmark(name,
+                                 [&times, f = std::move(f), resolution](benchmark::State& st) {
+                                   time_frames(st, times, f, resolution);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(frames / 5);
+  };
+  add_case("scene_frame/game_scene_low", scene_times, low_frame, &low_resolution);
+  add_case("scene_frame/game_scene_high", high_times, high_frame, &high_resolution);
+  add_case("scene_frame/game_scene_low_fixed", low_fixed_times, low_fixed_frame, nullptr);
+  add_case("scene_frame/game_scene_high_fixed", high_fixed_times, high_fixed_frame, nullptr);
+  add_case("scene_frame/clear_and_swap", clear_times, clear_frame, nullptr);
   std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x, window.drawable_size().y,
               renderer->description().c_str());
   low_fixed_frame();

@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <fmt/format.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +37,14 @@
 namespace ny {
 
 namespace {
+
+// Loading a scene parses its files and builds shaders: much of the heap it grew is free again
+// once the first frame is warm, and glibc keeps it unless asked to give it back.
+void give_back_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // Near enough the program's start for the start-up's log line: set before main runs.
 const std::chrono::steady_clock::time_point kStarted = std::chrono::steady_clock::now();
@@ -279,8 +290,11 @@ class WindowPainter {
                  false});
     }
     const std::string quality = app_.options().quality();
-    if ((*warm_pending_ || quality != warmed_quality_) && !frame_.items.empty()) {
+    // Behind a full-screen panel (the menu) the 3D is not drawn: it is warmed when it shows.
+    if ((*warm_pending_ || quality != warmed_quality_) && !frame_.items.empty() &&
+        !ui_hides_scene(frame_)) {
       renderer_.warm_up(frame_);
+      give_back_freed_memory();
       *warm_pending_ = false;
       warmed_quality_ = quality;
       dynamic_ = false;  // a loading frame's time says nothing of the view's
