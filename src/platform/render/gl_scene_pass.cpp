@@ -3,10 +3,12 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -444,6 +446,51 @@ bool GlScenePass::init(std::string& error) {
 namespace {
 
 // `data`: the picture holds numbers (a normal map), not colours, and is not made linear.
+// The next smaller level of a mip chain: each texel the mean of the (up to) four under it, a
+// colour's in linear light as the driver would make it. Made here because a software renderer
+// makes mip chains slowly (most of a scene's first frame went to it).
+std::vector<std::uint8_t> half_size(const std::uint8_t* src, int w, int h, bool colour, int& nw,
+                                    int& nh) {
+  static const std::array<float, 256> linear = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const float c = static_cast<float>(i) / 255.f;
+      t[static_cast<std::size_t>(i)] =
+          c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    }
+    return t;
+  }();
+  const auto encode = [](float l) {
+    const float c = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1.f / 2.4f) - 0.055f;
+    return static_cast<std::uint8_t>(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
+  };
+  nw = std::max(1, w / 2);
+  nh = std::max(1, h / 2);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * 4);
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x) {
+      const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
+      const int ys[2] = {std::min(2 * y, h - 1), std::min(2 * y + 1, h - 1)};
+      std::uint8_t* o = &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) +
+                              static_cast<std::size_t>(x)) *
+                             4];
+      for (int c = 0; c < 4; ++c) {
+        float sum = 0.f;
+        for (int yy : ys)
+          for (int xx : xs) {
+            const std::uint8_t v = src[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) +
+                                        static_cast<std::size_t>(xx)) *
+                                           4 +
+                                       static_cast<std::size_t>(c)];
+            sum += colour && c < 3 ? linear[v] : static_cast<float>(v);
+          }
+        o[c] =
+            colour && c < 3 ? encode(sum * 0.25f) : static_cast<std::uint8_t>(sum * 0.25f + 0.5f);
+      }
+    }
+  return out;
+}
+
 unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool smooth,
                         bool data = false) {
   unsigned id = 0;
@@ -455,7 +502,18 @@ unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool sm
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   if (smooth) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    std::vector<std::uint8_t> above, below;
+    const std::uint8_t* from = rgba;
+    for (int w = width, h = height, level = 1; w > 1 || h > 1; ++level) {
+      int nw = 0, nh = 0;
+      below = half_size(from, w, h, !data, nw, nh);
+      glTexImage2D(GL_TEXTURE_2D, level, data ? GL_RGBA8 : GL_SRGB8_ALPHA8, nw, nh, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, below.data());
+      above.swap(below);
+      from = above.data();
+      w = nw;
+      h = nh;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   } else {
@@ -537,28 +595,59 @@ unsigned GlScenePass::make_checker() {
 unsigned GlScenePass::texture_of(const TextureSourcePtr& source, bool relief) {
   const auto it = textures_.find(source.get());
   if (it != textures_.end()) return it->second.id;
-  RgbaImage image;
-  std::string why;
+  Decoded picture;
+  picture.ok = read_png(source->path, picture.image, picture.why);
+  return install_texture(source, relief, picture);
+}
+
+unsigned GlScenePass::install_texture(const TextureSourcePtr& source, bool relief,
+                                      const Decoded& picture) {
   unsigned id = relief ? 0 : checker_;
-  if (read_png(source->path, image, why) && image.width > 0 && image.height > 0) {
-    id = upload_texture(image.width, image.height, image.pixels.data(), true, relief);
+  if (picture.ok && picture.image.width > 0 && picture.image.height > 0) {
+    id = upload_texture(picture.image.width, picture.image.height, picture.image.pixels.data(),
+                        true, relief);
   } else if (relief) {
-    log_error("normal map \"" + source->name + "\": " + why + "; the surface is lit flat");
+    log_error("normal map \"" + source->name + "\": " + picture.why + "; the surface is lit flat");
   } else {
-    log_error("texture \"" + source->name + "\": " + why + "; showing a checker instead");
+    log_error("texture \"" + source->name + "\": " + picture.why + "; showing a checker instead");
   }
   textures_[source.get()] = {source, id};
   return id;
 }
 
 void GlScenePass::upload_all(const RenderFrame& frame) {
-  const unsigned vao = bound_vao_;
+  // The pictures not read yet, each once.
+  std::vector<std::pair<TextureSourcePtr, bool>> wanted;
+  const auto want = [&](const TextureSourcePtr& source, bool relief) {
+    if (!source || textures_.count(source.get())) return;
+    for (const auto& w : wanted)
+      if (w.first == source) return;
+    wanted.emplace_back(source, relief);
+  };
   for (const DrawItem& item : frame.items) {
-    if (item.material.texture) texture_of(item.material.texture);
-    if (frame.surface_detail && item.material.normal_map)
-      texture_of(item.material.normal_map, true);
-    if (item.custom) custom_mesh(item.custom);
+    want(item.material.texture, false);
+    if (frame.surface_detail) want(item.material.normal_map, true);
   }
+  // Decoding them is most of a scene's first frame: it is shared among threads, and only the
+  // upload, which the driver needs on this one, stays here.
+  std::vector<Decoded> pictures(wanted.size());
+  std::atomic<std::size_t> next{0};
+  const auto decode = [&] {
+    for (std::size_t i = next++; i < wanted.size(); i = next++)
+      pictures[i].ok = read_png(wanted[i].first->path, pictures[i].image, pictures[i].why);
+  };
+  const std::size_t helpers =
+      std::min<std::size_t>(wanted.size() / 2, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(decode);
+  decode();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    install_texture(wanted[i].first, wanted[i].second, pictures[i]);
+
+  const unsigned vao = bound_vao_;
+  for (const DrawItem& item : frame.items)
+    if (item.custom) custom_mesh(item.custom);
   glBindVertexArray(0);
   bound_vao_ = vao;
 }
