@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -639,7 +640,11 @@ void GlScenePass::upload_all(const RenderFrame& frame) {
   const std::size_t helpers =
       std::min<std::size_t>(wanted.size() / 2, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(decode);
+  try {
+    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(decode);
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one decodes the rest.
+  }
   decode();
   for (std::thread& t : threads) t.join();
   for (std::size_t i = 0; i < wanted.size(); ++i)
