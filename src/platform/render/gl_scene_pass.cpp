@@ -3,13 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -596,63 +593,28 @@ unsigned GlScenePass::make_checker() {
 unsigned GlScenePass::texture_of(const TextureSourcePtr& source, bool relief) {
   const auto it = textures_.find(source.get());
   if (it != textures_.end()) return it->second.id;
-  Decoded picture;
-  picture.ok = read_png(source->path, picture.image, picture.why);
-  return install_texture(source, relief, picture);
-}
-
-unsigned GlScenePass::install_texture(const TextureSourcePtr& source, bool relief,
-                                      const Decoded& picture) {
+  RgbaImage image;
+  std::string why;
   unsigned id = relief ? 0 : checker_;
-  if (picture.ok && picture.image.width > 0 && picture.image.height > 0) {
-    id = upload_texture(picture.image.width, picture.image.height, picture.image.pixels.data(),
-                        true, relief);
+  if (read_png(source->path, image, why) && image.width > 0 && image.height > 0) {
+    id = upload_texture(image.width, image.height, image.pixels.data(), true, relief);
   } else if (relief) {
-    log_error("normal map \"" + source->name + "\": " + picture.why + "; the surface is lit flat");
+    log_error("normal map \"" + source->name + "\": " + why + "; the surface is lit flat");
   } else {
-    log_error("texture \"" + source->name + "\": " + picture.why + "; showing a checker instead");
+    log_error("texture \"" + source->name + "\": " + why + "; showing a checker instead");
   }
   textures_[source.get()] = {source, id};
   return id;
 }
 
 void GlScenePass::upload_all(const RenderFrame& frame) {
-  // The pictures not read yet, each once.
-  std::vector<std::pair<TextureSourcePtr, bool>> wanted;
-  const auto want = [&](const TextureSourcePtr& source, bool relief) {
-    if (!source || textures_.count(source.get())) return;
-    for (const auto& w : wanted)
-      if (w.first == source) return;
-    wanted.emplace_back(source, relief);
-  };
-  for (const DrawItem& item : frame.items) {
-    want(item.material.texture, false);
-    if (frame.surface_detail) want(item.material.normal_map, true);
-  }
-  // Decoding them is most of a scene's first frame: it is shared among threads, and only the
-  // upload, which the driver needs on this one, stays here.
-  std::vector<Decoded> pictures(wanted.size());
-  std::atomic<std::size_t> next{0};
-  const auto decode = [&] {
-    for (std::size_t i = next++; i < wanted.size(); i = next++)
-      pictures[i].ok = read_png(wanted[i].first->path, pictures[i].image, pictures[i].why);
-  };
-  const std::size_t helpers =
-      std::min<std::size_t>(wanted.size() / 2, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(decode);
-  } catch (const std::system_error&) {
-    // No more threads to be had: this one decodes the rest.
-  }
-  decode();
-  for (std::thread& t : threads) t.join();
-  for (std::size_t i = 0; i < wanted.size(); ++i)
-    install_texture(wanted[i].first, wanted[i].second, pictures[i]);
-
   const unsigned vao = bound_vao_;
-  for (const DrawItem& item : frame.items)
+  for (const DrawItem& item : frame.items) {
+    if (item.material.texture) texture_of(item.material.texture);
+    if (frame.surface_detail && item.material.normal_map)
+      texture_of(item.material.normal_map, true);
     if (item.custom) custom_mesh(item.custom);
+  }
   glBindVertexArray(0);
   bound_vao_ = vao;
 }

@@ -13,7 +13,6 @@
 #include "platform/render/mesh_builder.h"
 #include "platform/render/render_frame.h"
 #include "platform/render/renderer.h"
-#include "platform/render/rgba_image.h"
 
 namespace ny {
 
@@ -71,12 +70,6 @@ class GlScenePass {
   // error line, once).
   // `relief`: a normal map, uploaded as data; one that cannot be read is left off (flat).
   unsigned texture_of(const TextureSourcePtr& source, bool relief = false);
-  struct Decoded {
-    RgbaImage image;
-    std::string why;
-    bool ok = false;
-  };
-  unsigned install_texture(const TextureSourcePtr& source, bool relief, const Decoded& picture);
   unsigned make_checker();
   int draw_shadow_maps(const RenderFrame& frame, std::array<glm::mat4, kMaxShadowMaps>& matrices);
   void draw_shadow_map(const RenderFrame& frame, int chosen, int map, glm::mat4& light_matrix);
