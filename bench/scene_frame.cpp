@@ -1,6 +1,8 @@
 // The frame time of "GameScene 1" in a 1280x720 window (game frame, collecting, drawing, swap)
-// on the "low" and the "high" quality (shadows from the flashlight), against a frame that only
-// clears and swaps, in the same window and run. It plays a second night, so that the player's
+// on the "low" and the "high" quality (shadows from the flashlight), with the 3D's size held to
+// each quality's budget as the window holds it (DynamicResolution) and at the fixed sizes drawn
+// before it (half on "low", full on "high"), against a frame that only clears and swaps, in the
+// same window and run. It plays a second night, so that the player's
 // own view (not the intro's flight) is what is drawn. Needs a display: run it
 // under `xvfb-run -s "-screen 0 1280x720x24"` for the software renderer.
 #include <SDL2/SDL.h>
@@ -9,11 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/app/app.h"
 #include "platform/core/log.h"
+#include "platform/render/dynamic_resolution.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/window.h"
@@ -28,6 +32,21 @@ using Clock = std::chrono::steady_clock;
 // Each frame's own time too, for the slowest frames, which a median hides.
 struct FrameTimes {
   std::vector<double> ms;
+  std::vector<float> scales;  // the 3D's size after each frame, when it follows the times
+  std::string scale_text() const {
+    if (scales.empty()) return "fixed";
+    double sum = 0;
+    float lo = 1.f, hi = 0.f;
+    for (float s : scales) {
+      sum += s;
+      lo = std::min(lo, s);
+      hi = std::max(hi, s);
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "3D size mean %.2f (%.2f to %.2f)",
+                  sum / static_cast<double>(scales.size()), lo, hi);
+    return text;
+  }
   double p99() {
     if (ms.empty()) return 0;
     std::sort(ms.begin(), ms.end());
@@ -35,12 +54,19 @@ struct FrameTimes {
   }
 };
 
+// A case's frames; with a controller, each frame's time goes to it, as the window's does.
 template <class F>
-void time_frames(benchmark::State& state, FrameTimes& times, F& frame) {
+void time_frames(benchmark::State& state, FrameTimes& times, const F& frame,
+                 ny::DynamicResolution* resolution = nullptr) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     frame();
-    times.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    times.ms.push_back(ms);
+    if (resolution) {
+      resolution->add_frame(ms / 1e3);
+      times.scales.push_back(resolution->scale());
+    }
   }
 }
 
@@ -87,13 +113,21 @@ int main(int argc, char** argv) {
 
   ny::RenderFrame frame;
   bool high = false;
+  // As the window starts them on a software renderer: at the floor.
+  ny::DynamicResolution low_resolution(ny::DynamicResolution::budget_for(false),
+                                       ny::DynamicResolution::floor_for(false),
+                                       ny::DynamicResolution::floor_for(false));
+  ny::DynamicResolution high_resolution(ny::DynamicResolution::budget_for(true),
+                                        ny::DynamicResolution::floor_for(true),
+                                        ny::DynamicResolution::floor_for(true));
+  float scale = 1.f;
   const auto render = [&] {
     frame.clear_lists();
     ny::build_frame(app.world(), window.drawable_size(), frame);
     frame.shadows = high;
     frame.depth_prepass = high;  // as the window draws each
     frame.surface_detail = high;
-    frame.scene_scale = high ? 1.f : 0.5f;  // as the window draws "low" on a software renderer
+    frame.scene_scale = scale;
     frame.ui_size = window.size();
     ny::UiSystem::of(app.world()).build_commands(app.world(), window.size(), frame.ui);
     renderer->draw(frame);
@@ -106,10 +140,22 @@ int main(int argc, char** argv) {
   };
   const auto low_frame = [&] {
     high = false;
+    scale = low_resolution.scale();
     game_frame();
   };
   const auto high_frame = [&] {
     high = true;
+    scale = high_resolution.scale();
+    game_frame();
+  };
+  const auto low_fixed_frame = [&] {
+    high = false;
+    scale = 0.5f;
+    game_frame();
+  };
+  const auto high_fixed_frame = [&] {
+    high = true;
+    scale = 1.f;
     game_frame();
   };
   ny::RenderFrame empty;
@@ -123,28 +169,27 @@ int main(int argc, char** argv) {
 
   // Warm up both (shader compilation, first texture uploads) before anything is timed, and let
   // the night's black announcement clear (3 s) so that the yard is what is measured.
-  for (int i = 0; i < 200; ++i) game_frame();
+  for (int i = 0; i < 200; ++i) low_fixed_frame();
   for (int i = 0; i < 30; ++i) clear_frame();
-  for (int i = 0; i < 30; ++i) high_frame();
-  FrameTimes scene_times, high_times, clear_times;
-  benchmark::RegisterBenchmark(
-      "scene_frame/game_scene_low",
-      [&](benchmark::State& st) { time_frames(st, scene_times, low_frame); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
-  benchmark::RegisterBenchmark(
-      "scene_frame/game_scene_high",
-      [&](benchmark::State& st) { time_frames(st, high_times, high_frame); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
-  benchmark::RegisterBenchmark(
-      "scene_frame/clear_and_swap",
-      [&](benchmark::State& st) { time_frames(st, clear_times, clear_frame); })
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(frames / 5);
+  for (int i = 0; i < 30; ++i) high_fixed_frame();
+  FrameTimes scene_times, high_times, clear_times, low_fixed_times, high_fixed_times;
+  const auto add_case = [&](const char* name, FrameTimes& times, std::function<void()> f,
+                            ny::DynamicResolution* resolution) {
+    benchmark::RegisterBenchmark(name,
+                                 [&times, f = std::move(f), resolution](benchmark::State& st) {
+                                   time_frames(st, times, f, resolution);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(frames / 5);
+  };
+  add_case("scene_frame/game_scene_low", scene_times, low_frame, &low_resolution);
+  add_case("scene_frame/game_scene_high", high_times, high_frame, &high_resolution);
+  add_case("scene_frame/game_scene_low_fixed", low_fixed_times, low_fixed_frame, nullptr);
+  add_case("scene_frame/game_scene_high_fixed", high_fixed_times, high_fixed_frame, nullptr);
+  add_case("scene_frame/clear_and_swap", clear_times, clear_frame, nullptr);
   std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x, window.drawable_size().y,
               renderer->description().c_str());
-  low_frame();
+  low_fixed_frame();
   std::printf("a frame: %d items drawn, %d culled, %d draw calls, %d lights\n",
               renderer->stats().opaque_drawn + renderer->stats().transparent_drawn,
               renderer->stats().culled, renderer->stats().draw_calls,
@@ -152,12 +197,18 @@ int main(int argc, char** argv) {
   const int status = ny::bench::run_and_print_ratios(
       argc - (frames_given ? 1 : 0), frames_given ? argv + 1 : argv,
       {{"scene_frame/game_scene_low", "scene_frame/clear_and_swap", 0},
-       {"scene_frame/game_scene_high", "scene_frame/clear_and_swap", 0}},
+       {"scene_frame/game_scene_high", "scene_frame/clear_and_swap", 0},
+       {"scene_frame/game_scene_low", "scene_frame/game_scene_low_fixed", 0},
+       {"scene_frame/game_scene_high", "scene_frame/game_scene_high_fixed", 0}},
       5, [&](const ny::bench::RatioReporter& r) {
         const double low_p99 = scene_times.p99(), high_p99 = high_times.p99(),
                      clear_p99 = clear_times.p99();
         std::printf("p99 frame: low %.2f ms, high %.2f ms, clear and swap %.2f ms\n", low_p99,
                     high_p99, clear_p99);
+        std::printf("p99 frame at the fixed sizes: low %.2f ms, high %.2f ms\n",
+                    low_fixed_times.p99(), high_fixed_times.p99());
+        std::printf("low: %s; high: %s\n", scene_times.scale_text().c_str(),
+                    high_times.scale_text().c_str());
         const auto median_ms = [&](const char* name) {
           const auto* f = r.find(name);
           return f ? f->real_time / benchmark::GetTimeUnitMultiplier(f->unit) * 1e3 : 0.0;

@@ -1,10 +1,15 @@
 #include "window_main.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <fmt/format.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -24,6 +29,7 @@
 #include "platform/core/log.h"
 #include "platform/input/script_recorder.h"
 #include "platform/input/sdl_input_source.h"
+#include "platform/render/dynamic_resolution.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/screenshot.h"
@@ -33,6 +39,17 @@
 namespace ny {
 
 namespace {
+
+// Loading a scene parses its files and builds shaders: much of the heap it grew is free again
+// once the first frame is warm, and glibc keeps it unless asked to give it back.
+void give_back_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+// Near enough the program's start for the start-up's log line: set before main runs.
+const std::chrono::steady_clock::time_point kStarted = std::chrono::steady_clock::now();
 
 // Frame times of the last second or so, for the F3 overlay.
 class FrameTimes {
@@ -219,17 +236,24 @@ class WindowPainter {
         window_(window),
         renderer_(renderer),
         software_(renderer.software()),
-        probe_(measure && !app.options().has_quality()) {
+        probe_(measure && !app.options().has_quality()),
+        resolution_(DynamicResolution::budget_for(false), DynamicResolution::floor_for(false),
+                    software_ ? DynamicResolution::floor_for(false) : 1.f) {
     app_.options().set_default_quality(software_ ? "medium" : "high");
+    // A scene just loaded is drawn once unseen before its first frame shows.
+    app_.world().on_scene_loaded(
+        [pending = warm_pending_](const std::string&) { *pending = true; });
   }
 
   // Returns the full-screen ad's close control (empty when none shows).
-  UiRect draw(bool with_overlay, const FrameTimes& times) {
+  // `frame_start`: when the frame's work began (SDL's performance counter), for the frame time the
+  // 3D's size follows.
+  UiRect draw(bool with_overlay, const FrameTimes& times, Uint64 frame_start) {
     const Uint64 start = SDL_GetPerformanceCounter();
-    const bool probing = probe_.active() && app_.world().scene_name() == "GameScene 1";
-    const UiRect close =
-        draw_frame(with_overlay, times, probing ? probe_.trying() : app_.options().quality());
-    if (probing) {
+    probing_ = probe_.active() && app_.world().scene_name() == "GameScene 1";
+    const UiRect close = draw_frame(with_overlay, times, frame_start,
+                                    probing_ ? probe_.trying() : app_.options().quality());
+    if (probing_) {
       const double ms = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                         static_cast<double>(SDL_GetPerformanceFrequency());
       if (const auto picked = probe_.add(ms)) {
@@ -241,17 +265,23 @@ class WindowPainter {
     return close;
   }
 
+  // A screenshot run is drawn at a fixed size (full, unless the player chose one), so that its
+  // picture does not depend on the speed of the machine, and without waiting for the display.
+  void set_screenshot_run(bool on) { screenshot_run_ = on; }
+
  private:
-  UiRect draw_frame(bool with_overlay, const FrameTimes& times, const std::string& quality) {
+  UiRect draw_frame(bool with_overlay, const FrameTimes& times, Uint64 frame_start,
+                    const std::string& quality) {
     World& world = app_.world();
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
     build_frame(world, drawable, frame_);
-    // High: shadows and every pixel. Medium: no shadows. Low: no shadows, and on a software
-    // renderer the 3D at half the size.
+    // High: shadows and the depth pre-pass. Medium and low: no shadows, the budgets of 30 and
+    // 60 frames a second. The 3D's size is the player's, or follows the frame times to hold the
+    // quality's budget.
     frame_.shadows = quality == "high";
-    frame_.scene_scale = quality == "low" && software_ ? 0.5f : 1.f;
+    frame_.scene_scale = scene_scale(quality != "low");
     frame_.depth_prepass = frame_.shadows;
     frame_.surface_detail = frame_.shadows;
     frame_.brightness = static_cast<float>(app_.options().number("brightness"));
@@ -282,18 +312,87 @@ class WindowPainter {
                                  false});
     }
     if (with_overlay) {
-      frame_.ui.push_back(UiFillRect{{8, 8, 420, 34}, {0, 0, 0, 0.6f}, 6});
-      frame_.ui.push_back(UiText{{18, 8, 400, 34},
-                                 times.text(),
-                                 18,
-                                 {0.9f, 1, 0.6f, 1},
-                                 TextAlign::Left,
-                                 TextVAlign::Middle,
-                                 false});
+      frame_.ui.push_back(UiFillRect{{8, 8, 520, 34}, {0, 0, 0, 0.6f}, 6});
+      frame_.ui.push_back(
+          UiText{{18, 8, 500, 34},
+                 fmt::format("{}   3D {:.0f}%", times.text(), frame_.scene_scale * 100.f),
+                 18,
+                 {0.9f, 1, 0.6f, 1},
+                 TextAlign::Left,
+                 TextVAlign::Middle,
+                 false});
+    }
+    // Behind a full-screen panel (the menu) the 3D is not drawn: it is warmed when it shows.
+    if ((*warm_pending_ || quality != warmed_quality_) && !frame_.items.empty() &&
+        !ui_hides_scene(frame_)) {
+      renderer_.warm_up(frame_);
+      give_back_freed_memory();
+      *warm_pending_ = false;
+      warmed_quality_ = quality;
+      dynamic_ = false;  // a loading frame's time says nothing of the view's
     }
     renderer_.draw(frame_);
+    if (dynamic_ && vsync_) {
+      // The swap waits for the display: what the frame cost is known once its drawing is done.
+      glFinish();
+      frame_done(frame_start);
+    }
     window_.swap();
+    frame_done(frame_start);
+    note_start_up(frame_start);
     return ad_close;
+  }
+
+  // The player's fixed 3D size, or the dynamic one for this quality's budget.
+  float scene_scale(bool high) {
+    const std::string choice = app_.options().choice("scene_resolution");
+    if (choice == "100%") return 1.f;
+    if (choice == "75%") return 0.75f;
+    if (choice == "50%") return 0.5f;
+    // A screenshot, or the first start's measurement of what each quality costs at full size.
+    if (screenshot_run_ || probing_) return 1.f;
+    // The display waits for its refresh before a swap: the budget is a whole number of periods.
+    vsync_ = app_.options().toggle("vsync");
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_.sdl_window());
+    const double refresh = vsync_ && display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0
+                               ? mode.refresh_rate
+                               : 0.0;
+    resolution_.set_target(
+        DynamicResolution::budget_for(high, refresh, app_.options().number("frame_rate_cap")));
+    dynamic_ = true;
+    return resolution_.scale();
+  }
+  // Once, for whoever looks into the start-up: when the first frame showed, and the slowest of
+  // the frames after it (the ones a driver's late work would stall).
+  void note_start_up(Uint64 frame_start) {
+    constexpr int kFramesWatched = 60;
+    if (frames_shown_ > kFramesWatched) return;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (frames_shown_ == 0) {
+      first_frame_ms_ =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStarted)
+              .count();
+    } else {
+      slowest_after_ms_ =
+          std::max(slowest_after_ms_, static_cast<double>(now - frame_start) / freq * 1e3);
+    }
+    if (frames_shown_++ == kFramesWatched)
+      log_info(
+          fmt::format("start-up: the first frame showed {:.0f} ms after the start; the "
+                      "slowest of the next {} took {:.1f} ms",
+                      first_frame_ms_, kFramesWatched, slowest_after_ms_));
+  }
+  void frame_done(Uint64 frame_start) {
+    // A frame whose 3D a panel hid says nothing of what the 3D costs.
+    if (!dynamic_ || renderer_.stats().scene_hidden) {
+      dynamic_ = false;
+      return;
+    }
+    dynamic_ = false;
+    resolution_.add_frame(static_cast<double>(SDL_GetPerformanceCounter() - frame_start) /
+                          static_cast<double>(SDL_GetPerformanceFrequency()));
   }
 
   App& app_;
@@ -303,6 +402,15 @@ class WindowPainter {
   bool debug_view_ = false;
   bool software_ = false;
   QualityProbe probe_;
+  std::shared_ptr<bool> warm_pending_ = std::make_shared<bool>(true);
+  std::string warmed_quality_;
+  int frames_shown_ = 0;
+  double first_frame_ms_ = 0, slowest_after_ms_ = 0;
+  bool screenshot_run_ = false;
+  bool vsync_ = true;
+  bool dynamic_ = false;  // this frame's 3D size was the dynamic one
+  DynamicResolution resolution_;
+  bool probing_ = false;  // this frame is one of the first start's measurement
 };
 
 // A word as a POSIX shell reads it back: in single quotes.
@@ -422,6 +530,7 @@ std::unique_ptr<WindowRun> WindowRun::start(AppOptions options, const std::strin
   if (!app.start()) return nullptr;
   p->ads = std::make_unique<SimulatedAdNetworks>(app.settings(), app.world());
   p->painter = std::make_unique<WindowPainter>(app, window, *p->renderer, screenshot.empty());
+  p->painter->set_screenshot_run(!screenshot.empty());
   p->last = SDL_GetPerformanceCounter();
   p->freq = static_cast<double>(SDL_GetPerformanceFrequency());
   code = 0;
@@ -448,7 +557,7 @@ bool WindowRun::frame(bool may_sleep) {
   // A screenshot run steps like a headless one, so the picture does not depend on the speed
   // of the machine.
   app.frame(p.fixed_steps ? p.frame_time : static_cast<float>(dt));
-  p.events->set_ad_close(p.painter->draw(p.events->overlay(), p.times));
+  p.events->set_ad_close(p.painter->draw(p.events->overlay(), p.times, now));
   // The player's frame-rate cap (0: none): the rest of the frame's share is slept away.
   const auto* player_options = app.world().services().find<PlayerOptions>();
   const double cap = player_options ? player_options->number("frame_rate_cap") : 0;

@@ -22,6 +22,7 @@ void GlFrameTarget::release() {
   }
   draw_fbo_ = draw_color_ = depth_ = resolve_fbo_ = resolve_color_ = 0;
   size_ = scene_size_ = glm::ivec2(0);
+  scene_room_ = 0.f;
   has_frame_ = false;
 }
 
@@ -41,10 +42,13 @@ GLuint make_renderbuffer(GLenum format, glm::ivec2 size, int samples) {
 
 }  // namespace
 
-bool GlFrameTarget::make(glm::ivec2 size, int samples, glm::ivec2 scene_size) {
+bool GlFrameTarget::make(glm::ivec2 size, int samples, float scene_room) {
   release();
-  const bool scaled = scene_size != size;
+  const bool scaled = scene_room > 0.f;
   if (scaled) samples = 0;
+  const glm::ivec2 room =
+      scaled ? glm::clamp(glm::ivec2(glm::ceil(glm::vec2(size) * scene_room)), glm::ivec2(1), size)
+             : size;
   glGenFramebuffers(1, &resolve_fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
   resolve_color_ = make_renderbuffer(GL_RGBA8, size, 0);
@@ -53,47 +57,66 @@ bool GlFrameTarget::make(glm::ivec2 size, int samples, glm::ivec2 scene_size) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
     glGenFramebuffers(1, &draw_fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
-    draw_color_ = make_renderbuffer(GL_RGBA8, scene_size, samples);
+    draw_color_ = make_renderbuffer(GL_RGBA8, room, samples);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, draw_color_);
   }
-  depth_ = make_renderbuffer(GL_DEPTH_COMPONENT24, scene_size, samples);
+  depth_ = make_renderbuffer(GL_DEPTH_COMPONENT24, room, samples);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   if (!complete) return false;
   size_ = size;
-  scene_size_ = scene_size;
+  scene_size_ = room;
+  scene_room_ = scene_room;
   samples_ = samples > 1 ? samples : 0;
   return true;
 }
 
 bool GlFrameTarget::prepare(glm::ivec2 size, int samples, std::string& error, float scene_scale) {
   scene_scale = std::isfinite(scene_scale) ? std::clamp(scene_scale, 0.25f, 1.f) : 1.f;
-  if (size == size_ && samples == requested_samples_ && scene_scale == scene_scale_ && resolve_fbo_)
-    return true;
-  requested_samples_ = samples;
-  scene_scale_ = scene_scale;
   const glm::ivec2 scene_size =
       scene_scale < 1.f ? glm::max(glm::ivec2(glm::vec2(size) * scene_scale + 0.5f), glm::ivec2(1))
                         : size;
-  GLint max_samples = 0;
-  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-  const int wanted = std::clamp(samples, 0, std::max(0, static_cast<int>(max_samples)));
-  if (make(size, wanted, scene_size)) return true;
-  if (wanted > 1) {
-    log_warning("render: multisampled framebuffer refused by the driver; drawing without it");
-    if (make(size, 0, scene_size)) return true;
+  // A scale that moves every few frames must not remake the buffers each time: the scaled 3D
+  // has a buffer of its own with room for a scale up to the next quarter, and is drawn into its
+  // corner. It is remade when the scale outgrows it, or falls well below it (the memory is given
+  // back, and a scale moving to and fro across a quarter does not remake it each time). Back at
+  // full size it is kept too, unless multisampling, which a scaled 3D goes without, would be
+  // lost.
+  const float room = std::ceil(scene_scale * 4.f - 1e-3f) / 4.f;
+  const bool scaled = scene_room_ > 0.f;
+  const bool remake = size != size_ || samples != requested_samples_ || !resolve_fbo_ ||
+                      (scene_scale < 1.f && (!scaled || scene_scale > scene_room_ ||
+                                             scene_scale <= scene_room_ - 0.375f)) ||
+                      (scene_scale >= 1.f && scaled && (samples > 1 || scene_room_ < 1.f));
+  if (remake) {
+    requested_samples_ = samples;
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    const int wanted = std::clamp(samples, 0, std::max(0, static_cast<int>(max_samples)));
+    const float new_room = scene_scale < 1.f ? room : (scaled && wanted <= 1 ? 1.f : 0.f);
+    bool made = make(size, wanted, new_room);
+    if (!made && wanted > 1) {
+      log_warning("render: multisampled framebuffer refused by the driver; drawing without it");
+      made = make(size, 0, new_room);
+    }
+    if (!made) {
+      release();
+      error = "render: cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+              " framebuffer";
+      return false;
+    }
   }
-  release();
-  error = "render: cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) +
-          " framebuffer";
-  return false;
+  scene_size_ = scene_size;
+  return true;
 }
 
 void GlFrameTarget::bind_for_scene() const {
   glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_ ? draw_fbo_ : resolve_fbo_);
   glViewport(0, 0, scene_size_.x, scene_size_.y);
+  // The clear that follows touches the drawn corner only.
+  glScissor(0, 0, scene_size_.x, scene_size_.y);
 }
 
 void GlFrameTarget::resolve_and_bind_for_ui() const {

@@ -18,11 +18,12 @@ class GlFrameTarget {
   GlFrameTarget& operator=(const GlFrameTarget&) = delete;
 
   // (Re)makes the buffers for this size; `samples` 0 or 1 turns multisampling off. Falls back to
-  // no multisampling if the driver refuses it. `scene_scale` below 1 draws the 3D into a smaller
-  // buffer (no multisampling) that is stretched over the frame, for slow graphics. False with
-  // `error` when nothing works.
+  // no multisampling if the driver refuses it. `scene_scale` below 1 draws the 3D into that share
+  // of the size (no multisampling), stretched over the frame, for slow graphics; a new scale
+  // remakes nothing. False with `error` when nothing works.
   bool prepare(glm::ivec2 size, int samples, std::string& error, float scene_scale = 1.f);
-  // The 3D goes into the multisampled (or smaller) buffer, if there is one...
+  // The 3D goes into the multisampled (or scaled) buffer, if there is one; the viewport and the
+  // scissor box are the part the 3D covers...
   void bind_for_scene() const;
   // ...which is then resolved into the plain one, where the UI is drawn over it: the UI smooths
   // its own edges and its rects must cover exactly their pixels.
@@ -33,17 +34,19 @@ class GlFrameTarget {
   RgbaImage read() const;
 
   glm::ivec2 size() const { return size_; }
+  glm::ivec2 scene_size() const { return scene_size_; }
   int samples() const { return samples_; }
   bool has_frame() const { return has_frame_; }
   void mark_frame() { has_frame_ = true; }
 
  private:
   void release();
-  bool make(glm::ivec2 size, int samples, glm::ivec2 scene_size);
+  // `scene_room` > 0: the 3D has a buffer of its own, that share of `size` (no multisampling).
+  bool make(glm::ivec2 size, int samples, float scene_room);
 
   glm::ivec2 size_{0};
   glm::ivec2 scene_size_{0};
-  float scene_scale_ = 1.f;
+  float scene_room_ = 0.f;  // the scaled 3D's own buffer, as a share of the size; 0: none
   int samples_ = 0;
   int requested_samples_ = -1;
   bool has_frame_ = false;

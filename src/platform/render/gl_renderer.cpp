@@ -9,6 +9,7 @@ extern "C" char* ny_js_unmasked_renderer();
 #endif
 
 #include "platform/core/log.h"
+#include "platform/render/draw_lists.h"
 #include "platform/render/gl_api.h"
 #include "platform/render/gl_frame_target.h"
 #include "platform/render/gl_scene_pass.h"
@@ -95,15 +96,17 @@ void GlRenderer::draw(const RenderFrame& frame) {
     return;
   }
   impl.target.bind_for_scene();
-  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(frame.clear_color.x, frame.clear_color.y, frame.clear_color.z, frame.clear_color.w);
   glClearDepthf(1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
 
   const float aspect =
       static_cast<float>(frame.viewport_size.x) / static_cast<float>(frame.viewport_size.y);
-  impl.scene.draw(frame, aspect, impl.stats);
+  impl.stats.scene_hidden = ui_hides_scene(frame);
+  if (!impl.stats.scene_hidden) impl.scene.draw(frame, aspect, impl.stats);
   impl.target.resolve_and_bind_for_ui();
   impl.ui.draw(frame, impl.font, impl.textures, impl.stats);
   impl.target.present();
@@ -115,6 +118,44 @@ void GlRenderer::draw(const RenderFrame& frame) {
       log_error("render: OpenGL error " + std::to_string(code) + " while drawing a frame");
       ++impl.gl_errors_logged;
     }
+  }
+}
+
+void GlRenderer::warm_up(const RenderFrame& frame) {
+  Impl& impl = *impl_;
+  std::string error;
+  if (!check_viewport(frame.viewport_size).empty() ||
+      !impl.target.prepare(frame.viewport_size, impl.options.msaa_samples, error,
+                           frame.scene_scale))
+    return;  // draw() says what is wrong
+  impl.scene.upload_all(frame);
+  const float aspect =
+      static_cast<float>(frame.viewport_size.x) / static_cast<float>(frame.viewport_size.y);
+  RenderStats scratch;
+  RenderFrame copy = frame;
+  // Spot lights at the eye, lighting what the camera sees: each casts a shadow map.
+  RenderLight spot;
+  spot.kind = LightKind::Spot;
+  spot.position = frame.camera.position;
+  spot.direction = camera_forward(frame.camera);
+  spot.range = 30.f;
+  spot.spot_angle_deg = 60.f;
+  spot.shadows = true;
+  const int passes = frame.shadows ? kMaxShadowMaps + 2 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    copy.shadows = frame.shadows && pass > 0;
+    if (pass > 1) copy.lights.push_back(spot);
+    impl.target.bind_for_scene();
+    glEnable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    impl.scene.draw(copy, aspect, scratch);
+  }
+  impl.target.resolve_and_bind_for_ui();
+  impl.ui.draw(frame, impl.font, impl.textures, scratch);
+  // Waits for the driver, so that the time goes to the loading frame and not the next one.
+  glFinish();
+  while (glGetError() != GL_NO_ERROR) {
   }
 }
 

@@ -28,6 +28,11 @@ class GlRenderer final : public Renderer {
 
   // Draws the frame and copies it to the window's back buffer; the caller then swaps the window.
   void draw(const RenderFrame& frame) override;
+  // A hidden draw, for the frame a scene was loaded in: reads every picture and model part its
+  // items use and draws it (without showing it) the ways the quality it asks for may draw it
+  // later (with none, one or two shadow maps on "high"), so that the driver builds its shader
+  // variants now, not the first time a train's headlight comes into view.
+  void warm_up(const RenderFrame& frame);
   TextureId create_texture(int width, int height, const std::uint8_t* rgba) override;
   void destroy_texture(TextureId texture) override;
   const RenderStats& stats() const override;

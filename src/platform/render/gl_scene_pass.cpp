@@ -48,69 +48,83 @@ GlScenePass::~GlScenePass() {
   if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
 }
 
-bool GlScenePass::init(std::string& error) {
-  for (std::size_t variant = 0; variant < programs_.size(); ++variant) {
-    const int maps = static_cast<int>(variant % (kMaxShadowMaps + 1));
-    const bool detail = variant > kMaxShadowMaps;
-    const std::string fragment = "#define SHADOWS " + std::to_string(maps) + "\n#define DETAIL " +
-                                 (detail ? "1" : "0") + "\n" + shaders::kSceneFrag;
-    GlProgram& program = programs_[variant];
-    const std::string title =
-        "scene, " + std::to_string(maps) + " shadow maps" + (detail ? ", with surface detail" : "");
-    if (!program.build(title.c_str(), shaders::kSceneVert, fragment.c_str(), error)) return false;
-    const auto at = [&](const char* name) { return program.uniform(name); };
-    uniforms_[variant] = {at("u_view_projection"),
-                          at("u_model"),
-                          at("u_normal_matrix"),
-                          at("u_camera_position"),
-                          at("u_color"),
-                          at("u_emission"),
-                          at("u_specular"),
-                          at("u_shininess"),
-                          at("u_double_sided"),
-                          at("u_ambient_sky"),
-                          at("u_ambient_ground"),
-                          at("u_directional_count"),
-                          at("u_directional_to_light"),
-                          at("u_directional_color"),
-                          at("u_local_count"),
-                          at("u_local_position"),
-                          at("u_local_direction"),
-                          at("u_local_color"),
-                          at("u_fog_mode"),
-                          at("u_fog_color"),
-                          at("u_fog"),
-                          at("u_item_light_count"),
-                          at("u_item_lights"),
-                          at("u_uv_mode"),
-                          at("u_tile"),
-                          at("u_texture"),
-                          at("u_has_texture"),
-                          at("u_shadow_light"),
-                          at("u_item_shadowed"),
-                          at("u_shadow_matrix"),
-                          at("u_shadow_map"),
-                          at("u_vignette"),
-                          at("u_viewport"),
-                          at("u_brightness"),
-                          at("u_normal_map"),
-                          at("u_has_normal_map"),
-                          at("u_normal_scale")};
-    const Uniforms& u = uniforms_[variant];
-    program.use();
-    glUniform1i(u.texture, 0);
-    const GLint shadow_units[kMaxShadowMaps] = {1, 3};
-    if (maps > 0) glUniform1iv(u.shadow_map, maps, shadow_units);
-    glUniform1i(u.normal_map, 2);
-    glUniform1i(u.uv_mode, 1);
+// A variant is built the first time a frame needs it: a "low" picture needs one of them, and
+// each costs the driver megabytes.
+bool GlScenePass::build_variant(std::size_t variant, std::string& error) {
+  const int maps = static_cast<int>(variant % (kMaxShadowMaps + 1));
+  const bool detail = variant > kMaxShadowMaps;
+  const std::string fragment = "#define SHADOWS " + std::to_string(maps) + "\n#define DETAIL " +
+                               (detail ? "1" : "0") + "\n" + shaders::kSceneFrag;
+  GlProgram& program = programs_[variant];
+  const std::string title =
+      "scene, " + std::to_string(maps) + " shadow maps" + (detail ? ", with surface detail" : "");
+  if (!program.build(title.c_str(), shaders::kSceneVert, fragment.c_str(), error)) return false;
+  const auto at = [&](const char* name) { return program.uniform(name); };
+  uniforms_[variant] = {at("u_view_projection"),
+                        at("u_model"),
+                        at("u_normal_matrix"),
+                        at("u_camera_position"),
+                        at("u_color"),
+                        at("u_emission"),
+                        at("u_specular"),
+                        at("u_shininess"),
+                        at("u_double_sided"),
+                        at("u_ambient_sky"),
+                        at("u_ambient_ground"),
+                        at("u_directional_count"),
+                        at("u_directional_to_light"),
+                        at("u_directional_color"),
+                        at("u_local_count"),
+                        at("u_local_position"),
+                        at("u_local_direction"),
+                        at("u_local_color"),
+                        at("u_fog_mode"),
+                        at("u_fog_color"),
+                        at("u_fog"),
+                        at("u_item_light_count"),
+                        at("u_item_lights"),
+                        at("u_uv_mode"),
+                        at("u_tile"),
+                        at("u_texture"),
+                        at("u_has_texture"),
+                        at("u_shadow_light"),
+                        at("u_item_shadowed"),
+                        at("u_shadow_matrix"),
+                        at("u_shadow_map"),
+                        at("u_vignette"),
+                        at("u_viewport"),
+                        at("u_brightness"),
+                        at("u_normal_map"),
+                        at("u_has_normal_map"),
+                        at("u_normal_scale")};
+  const Uniforms& u = uniforms_[variant];
+  program.use();
+  glUniform1i(u.texture, 0);
+  const GLint shadow_units[kMaxShadowMaps] = {1, 3};
+  if (maps > 0) glUniform1iv(u.shadow_map, maps, shadow_units);
+  glUniform1i(u.normal_map, 2);
+  glUniform1i(u.uv_mode, 1);
+  return true;
+}
+
+bool GlScenePass::use_variant(std::size_t variant) {
+  if (programs_[variant].id() == 0 && !failed_[variant]) {
+    std::string error;
+    if (!build_variant(variant, error)) {
+      failed_[variant] = true;
+      log_error("render: " + error + "; drawing without shadows and surface detail");
+    }
   }
-  if (!prepass_program_.build("depth pre-pass", shaders::kPrepassVert, shaders::kDepthFrag, error))
-    return false;
-  prepass_view_projection_ = prepass_program_.uniform("u_view_projection");
-  prepass_model_ = prepass_program_.uniform("u_model");
-  if (!depth_program_.build("shadow depth", shaders::kShadowDepthVert, shaders::kDepthFrag, error))
-    return false;
-  u_light_model_ = depth_program_.uniform("u_light_model");
+  const bool built = !failed_[variant];
+  if (!built) variant = 0;
+  program_ = &programs_[variant];
+  u_ = &uniforms_[variant];
+  return built;
+}
+
+// The shadow maps are made the first time a frame asks for shadows: a "low" picture never does.
+bool GlScenePass::make_shadow_maps() {
+  if (shadow_fbo_[0] != 0 || shadow_maps_failed_) return !shadow_maps_failed_;
   for (int k = 0; k < kMaxShadowMaps; ++k) {
     unsigned& texture = shadow_texture_[static_cast<std::size_t>(k)];
     unsigned& fbo = shadow_fbo_[static_cast<std::size_t>(k)];
@@ -136,10 +150,23 @@ bool GlScenePass::init(std::string& error) {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!complete) {
-      error = "the shadow map's framebuffer is not complete";
+      log_error("render: the shadow map's framebuffer is not complete; drawing without shadows");
+      shadow_maps_failed_ = true;
       return false;
     }
   }
+  return true;
+}
+
+bool GlScenePass::init(std::string& error) {
+  if (!build_variant(0, error)) return false;
+  if (!prepass_program_.build("depth pre-pass", shaders::kPrepassVert, shaders::kDepthFrag, error))
+    return false;
+  prepass_view_projection_ = prepass_program_.uniform("u_view_projection");
+  prepass_model_ = prepass_program_.uniform("u_model");
+  if (!depth_program_.build("shadow depth", shaders::kShadowDepthVert, shaders::kDepthFrag, error))
+    return false;
+  u_light_model_ = depth_program_.uniform("u_light_model");
   checker_ = make_checker();
 
   // Every built-in mesh in one vertex and one index buffer, drawn by offset. The indices count
@@ -181,6 +208,51 @@ bool GlScenePass::init(std::string& error) {
 namespace {
 
 // `data`: the picture holds numbers (a normal map), not colours, and is not made linear.
+// The next smaller level of a mip chain: each texel the mean of the (up to) four under it, a
+// colour's in linear light as the driver would make it. Made here because a software renderer
+// makes mip chains slowly (most of a scene's first frame went to it).
+std::vector<std::uint8_t> half_size(const std::uint8_t* src, int w, int h, bool colour, int& nw,
+                                    int& nh) {
+  static const std::array<float, 256> linear = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const float c = static_cast<float>(i) / 255.f;
+      t[static_cast<std::size_t>(i)] =
+          c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    }
+    return t;
+  }();
+  const auto encode = [](float l) {
+    const float c = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1.f / 2.4f) - 0.055f;
+    return static_cast<std::uint8_t>(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
+  };
+  nw = std::max(1, w / 2);
+  nh = std::max(1, h / 2);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * 4);
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x) {
+      const int xs[2] = {std::min(2 * x, w - 1), std::min(2 * x + 1, w - 1)};
+      const int ys[2] = {std::min(2 * y, h - 1), std::min(2 * y + 1, h - 1)};
+      std::uint8_t* o = &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) +
+                              static_cast<std::size_t>(x)) *
+                             4];
+      for (int c = 0; c < 4; ++c) {
+        float sum = 0.f;
+        for (int yy : ys)
+          for (int xx : xs) {
+            const std::uint8_t v = src[(static_cast<std::size_t>(yy) * static_cast<std::size_t>(w) +
+                                        static_cast<std::size_t>(xx)) *
+                                           4 +
+                                       static_cast<std::size_t>(c)];
+            sum += colour && c < 3 ? linear[v] : static_cast<float>(v);
+          }
+        o[c] =
+            colour && c < 3 ? encode(sum * 0.25f) : static_cast<std::uint8_t>(sum * 0.25f + 0.5f);
+      }
+    }
+  return out;
+}
+
 unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool smooth,
                         bool data = false) {
   unsigned id = 0;
@@ -192,7 +264,18 @@ unsigned upload_texture(int width, int height, const std::uint8_t* rgba, bool sm
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   if (smooth) {
-    glGenerateMipmap(GL_TEXTURE_2D);
+    std::vector<std::uint8_t> above, below;
+    const std::uint8_t* from = rgba;
+    for (int w = width, h = height, level = 1; w > 1 || h > 1; ++level) {
+      int nw = 0, nh = 0;
+      below = half_size(from, w, h, !data, nw, nh);
+      glTexImage2D(GL_TEXTURE_2D, level, data ? GL_RGBA8 : GL_SRGB8_ALPHA8, nw, nh, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, below.data());
+      above.swap(below);
+      from = above.data();
+      w = nw;
+      h = nh;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   } else {
@@ -286,6 +369,18 @@ unsigned GlScenePass::texture_of(const TextureSourcePtr& source, bool relief) {
   }
   textures_[source.get()] = {source, id};
   return id;
+}
+
+void GlScenePass::upload_all(const RenderFrame& frame) {
+  const unsigned vao = bound_vao_;
+  for (const DrawItem& item : frame.items) {
+    if (item.material.texture) texture_of(item.material.texture);
+    if (frame.surface_detail && item.material.normal_map)
+      texture_of(item.material.normal_map, true);
+    if (item.custom) custom_mesh(item.custom);
+  }
+  glBindVertexArray(0);
+  bound_vao_ = vao;
 }
 
 void GlScenePass::upload_lights(const RenderFrame& frame) {
@@ -568,12 +663,12 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   // The shadow maps first: how many the frame has picks the program the lights go to.
   local_count_ = static_cast<int>(std::min<std::size_t>(lights_.local.size(), kMaxLocalLights));
   std::array<glm::mat4, kMaxShadowMaps> shadow_matrix{};
-  shadow_count_ = frame.shadows ? draw_shadow_maps(frame, shadow_matrix) : 0;
+  shadow_count_ = frame.shadows && make_shadow_maps() ? draw_shadow_maps(frame, shadow_matrix) : 0;
   const std::size_t variant =
       static_cast<std::size_t>(shadow_count_) + (frame.surface_detail ? kMaxShadowMaps + 1 : 0);
-  program_ = &programs_[variant];
-  u_ = &uniforms_[variant];
-  detail_ = frame.surface_detail;
+  const bool built = use_variant(variant);
+  if (!built) shadow_count_ = 0;
+  detail_ = frame.surface_detail && built;
   bound_normal_map_ = ~0u;
   program_->use();
   upload_lights(frame);

@@ -26,6 +26,9 @@ class GlScenePass {
   bool init(std::string& error);
   // Draws into the bound framebuffer, which has been cleared.
   void draw(const RenderFrame& frame, float aspect, RenderStats& stats);
+  // Reads and uploads every picture and model part the frame's items use, in view or not (the
+  // normal maps when the frame draws them), so that none is read in the middle of play.
+  void upload_all(const RenderFrame& frame);
 
  private:
   struct MeshRange {
@@ -55,6 +58,11 @@ class GlScenePass {
     TextureSourcePtr source;  // kept so the key stays unique
     unsigned id = 0;
   };
+  bool build_variant(std::size_t variant, std::string& error);
+  // Picks the frame's program, building it if need be; false when it could not be built and the
+  // plain one is used instead.
+  bool use_variant(std::size_t variant);
+  bool make_shadow_maps();
   void upload_lights(const RenderFrame& frame);
   void draw_item(const DrawItem& item, RenderStats& stats);
   // The view model's slice of the depth buffer, or the world's.
@@ -78,6 +86,8 @@ class GlScenePass {
   static constexpr std::size_t kVariants = 2 * (kMaxShadowMaps + 1);
   std::array<GlProgram, kVariants> programs_;
   std::array<Uniforms, kVariants> uniforms_{};
+  std::array<bool, kVariants> failed_{};  // could not be built: said once, not tried again
+  bool shadow_maps_failed_ = false;
   const GlProgram* program_ = &programs_[0];
   const Uniforms* u_ = &uniforms_[0];
   // The frame's local lights with shadow maps, and how many.

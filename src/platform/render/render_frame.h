@@ -202,4 +202,8 @@ struct RenderFrame {
   }
 };
 
+// True when the UI lays an opaque rect over the whole screen (a full-screen panel, a black
+// screen between nights): nothing of the 3D would show, so it need not be drawn.
+bool ui_hides_scene(const RenderFrame& frame);
+
 }  // namespace ny

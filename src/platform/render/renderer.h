@@ -21,7 +21,8 @@ struct RenderStats {
   int lights_dropped = 0;  // in view but over the per-frame limit
   int ui_commands = 0;
   int text_glyphs = 0;
-  int draw_calls = 0;  // GPU draw calls; 0 for the null renderer
+  int draw_calls = 0;         // GPU draw calls; 0 for the null renderer
+  bool scene_hidden = false;  // the UI covered the screen, so the 3D was not drawn
 };
 
 class Renderer {

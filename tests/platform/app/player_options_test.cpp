@@ -90,6 +90,7 @@ TEST(PlayerOptions, EveryOptionAndBindingSurvivesARestartAndAStoreWipe) {
       {"vsync", "off", "false"},
       {"frame_rate_cap", "144", "144"},
       {"brightness", "1.5", "1.5"},
+      {"scene_resolution", "75%", "75%"},
       {"master_volume", "0.5", "0.5"},
       {"music_volume", "0", "0"},
       {"effects_volume", "0.75", "0.75"},

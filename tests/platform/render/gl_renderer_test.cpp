@@ -332,6 +332,38 @@ TEST_F(GlRendererTest, ImagesShowTheirTextureTheRightWayUp) {
   EXPECT_EQ(log.count(LogLevel::Warning, "unknown texture"), 1);
 }
 
+// Seen from far, a picture of fine black and white lines is drawn from its smaller levels: they
+// hold the mean of its light (a middle grey of about 188), not of its numbers (128).
+TEST_F(GlRendererTest, AFarFineTextureShowsTheMeanOfItsLight) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("ny_glmip_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  RgbaImage lines;
+  lines.width = 64;
+  lines.height = 64;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint8_t v = x % 2 ? 255 : 0;
+      lines.pixels.insert(lines.pixels.end(), {v, v, v, 255});
+    }
+  ASSERT_TRUE(write_png(lines, (dir / "lines.png").string()));
+  std::string why;
+  const TextureSourcePtr source = texture_source(dir.string(), "lines.png", why);
+  ASSERT_NE(source, nullptr) << why;
+  RenderFrame f = frame();
+  DrawItem wall = box_at({0, 0, -3}, 2.f);
+  wall.material.texture = source;
+  wall.material.tile = 0.05f;  // 20 repeats a metre: about a texel and a half a pixel
+  wall.material.color = {1, 1, 1, 1};
+  wall.material.specular = 0.f;
+  f.ambient_sky = f.ambient_ground = {1, 1, 1};
+  f.items.push_back(wall);
+  const glm::u8vec4 grey = render(f).at(kWidth / 2, kHeight / 2);
+  EXPECT_NEAR(grey.x, 188, 14);
+  EXPECT_NEAR(grey.y, 188, 14);
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(GlRendererTest, ATexturedBoxShowsItsPictureAndAMissingOneAPlainChecker) {
   // A picture red on its left half and green on its right, tiled once across a 2 m face.
   const auto dir =
@@ -533,24 +565,75 @@ TEST_F(GlRendererTest, TheDepthPrepassDrawsTheSamePicture) {
   EXPECT_FALSE(near_color(with.at(kWidth / 2, kHeight / 2), clear_bytes(), 10)) << "boxes drawn";
 }
 
-TEST_F(GlRendererTest, AtHalfScaleThe3DIsStretchedOverTheFrameAndTheUiStaysExact) {
+TEST_F(GlRendererTest, AtAnyScaleThe3DIsStretchedOverTheFrameAndTheUiStaysExact) {
   RenderFrame f = frame();
-  f.scene_scale = 0.5f;
   DrawItem box = box_at({0, 0, -3});
   box.material.color = {0.f, 0.f, 0.f, 1.f};
   box.material.emission = {1.f, 0.f, 0.f};
   f.items.push_back(box);
   f.ui.push_back(UiFillRect{{10, 10, 3, 3}, {0, 1, 0, 1}, 0});
-  const RgbaImage image = render(f);
-  ASSERT_EQ(image.width, kWidth);
-  EXPECT_TRUE(near_color(image.at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
-  EXPECT_TRUE(near_color(image.at(kWidth - 2, kHeight - 2), clear_bytes(), 2));
-  EXPECT_TRUE(near_color(image.at(11, 11), {0, 255, 0, 255}, 0));
-  EXPECT_TRUE(near_color(image.at(13, 13), clear_bytes(), 2))
-      << "the UI rect covers its pixels only";
-  f.scene_scale = 1.f;
-  render(f);  // and back to the full size
-  EXPECT_TRUE(near_color(render(f).at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+  // The scale moves from frame to frame, as the dynamic resolution moves it, and back to full.
+  for (float scale : {0.5f, 0.73f, 1.f, 0.6f, 0.5f, 1.f}) {
+    SCOPED_TRACE(scale);
+    f.scene_scale = scale;
+    const RgbaImage image = render(f);
+    ASSERT_EQ(image.width, kWidth);
+    EXPECT_TRUE(near_color(image.at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
+    EXPECT_TRUE(near_color(image.at(kWidth - 2, kHeight - 2), clear_bytes(), 2));
+    EXPECT_TRUE(near_color(image.at(2, 2), clear_bytes(), 2));
+    EXPECT_TRUE(near_color(image.at(11, 11), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near_color(image.at(13, 13), clear_bytes(), 2))
+        << "the UI rect covers its pixels only";
+  }
+}
+
+TEST_F(GlRendererTest, AScreenCoveringPanelHidesThe3DWhichIsThenNotDrawn) {
+  RenderFrame f = frame();
+  DrawItem box = box_at({0, 0, -3});
+  box.material.emission = {1.f, 0.f, 0.f};
+  f.items.push_back(box);
+  const glm::vec2 screen(kWidth, kHeight);
+  struct Case {
+    const char* what;
+    std::vector<UiCommand> ui;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"an opaque full-screen panel",
+       {UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 0}},
+       true},
+      {"a panel larger than the screen", {UiFillRect{{-5, -5, 400, 300}, {0, 0, 1, 1}, 0}}, true},
+      {"a see-through panel", {UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 0.9f}, 0}}, false},
+      {"a panel with round corners",
+       {UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 8}},
+       false},
+      {"a panel a pixel short",
+       {UiFillRect{{0, 0, screen.x - 1, screen.y}, {0, 0, 0, 1}, 0}},
+       false},
+      {"a full-screen panel clipped to a corner",
+       {UiClip{true, {0, 0, 20, 20}}, UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 0}},
+       false},
+      {"a full-screen panel after the clip ended",
+       {UiClip{true, {0, 0, 20, 20}}, UiClip{false, {}},
+        UiFillRect{{0, 0, screen.x, screen.y}, {0, 0, 0, 1}, 0}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.ui = c.ui;
+    EXPECT_EQ(ui_hides_scene(f), c.hidden);
+    const RgbaImage image = render(f);
+    EXPECT_EQ(renderer_->stats().scene_hidden, c.hidden);
+    EXPECT_EQ(renderer_->stats().opaque_drawn, c.hidden ? 0 : 1);
+    if (c.hidden) {
+      const auto& fill = std::get<UiFillRect>(c.ui.back());
+      const glm::vec4 want = fill.color * 255.f;
+      EXPECT_TRUE(
+          near_color(image.at(kWidth / 2, kHeight / 2),
+                     {std::uint8_t(want.x), std::uint8_t(want.y), std::uint8_t(want.z), 255}, 1))
+          << "the panel is what shows";
+    }
+  }
 }
 
 TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
@@ -571,6 +654,42 @@ TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
   LogCapture log;
   EXPECT_FALSE(renderer_->save_png("/nonexistent-dir/shot.png"));
   EXPECT_EQ(log.count(LogLevel::Error, "cannot write"), 1);
+}
+
+TEST_F(GlRendererTest, AWarmUpReadsWhatTheSceneUsesInViewOrNotAndShowsNothing) {
+  std::string error;
+  auto fresh = GlRenderer::create({}, error);
+  ASSERT_NE(fresh, nullptr) << error;
+  std::string why;
+  const TextureSourcePtr missing =
+      texture_source(testing::TempDir(), "warm_up_gone_" + std::to_string(getpid()) + ".png", why);
+  ASSERT_NE(missing, nullptr) << why;
+  RenderFrame f = frame();
+  f.shadows = f.depth_prepass = f.surface_detail = true;
+  DrawItem seen = box_at({0, 0, -3});
+  seen.material.color = {0.f, 0.f, 0.f, 1.f};
+  seen.material.specular = 0.f;
+  seen.material.emission = {1.f, 0.f, 0.f};
+  f.items.push_back(seen);
+  DrawItem behind = box_at({0, 0, 5});  // behind the camera: never drawn yet
+  behind.material.texture = missing;
+  f.items.push_back(behind);
+  RenderLight flashlight;
+  flashlight.kind = LightKind::Spot;
+  flashlight.position = {0, 0, 0};
+  flashlight.direction = {0, 0, -1};
+  flashlight.shadows = true;
+  f.lights.push_back(flashlight);
+
+  LogCapture log;
+  fresh->warm_up(f);
+  EXPECT_EQ(log.count(LogLevel::Error, "showing a checker"), 1) << "read at the warm-up";
+  EXPECT_TRUE(fresh->read_pixels().empty()) << "nothing was shown";
+  EXPECT_EQ(fresh->stats().frames, 0u);
+  fresh->draw(f);
+  window_->swap();
+  EXPECT_EQ(log.lines(LogLevel::Error).size(), 1u) << "and not read again when it is drawn";
+  EXPECT_TRUE(near_color(fresh->read_pixels().at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
 }
 
 TEST_F(GlRendererTest, ANewRendererHasNoScreenshotToGive) {
