@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs the Debian 12 packages Night Yard needs to build, test and play, if any is missing.
+# Installs the Debian 12 packages Night Yard needs to build, test and play, if any is missing;
+# with packages named, those instead (tools/web/install-deps.sh names the browser build's).
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config ca-certificates
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev fonts-dejavu-core
   libbullet-dev librecast-dev libopenal-dev libcurl4-openssl-dev libsqlite3-dev sqlite3
   nlohmann-json3-dev libfmt-dev libcli11-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri"
+[ $# -gt 0 ] && PACKAGES="$*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
+#include "platform/net/http_completions.h"
 
 namespace ny {
 
@@ -52,37 +53,13 @@ void init_curl_once() {
 
 }  // namespace
 
-struct HttpClient::Shared {
+struct HttpClient::Shared : HttpCompletions {
   HttpOptions options;
-  std::shared_ptr<MainQueue> queue;  // where completions go; outlives the world if need be
-
-  mutable std::mutex mutex;  // guards everything below
-  bool closed = false;
+  // Under the mutex as well:
   bool started = false;    // worker thread running, `multi` and `headers` made
   CURLM* multi = nullptr;  // used by the worker only, but woken from any thread
   curl_slist* headers = nullptr;
-  HttpRequestId next_id = 1;
-  std::unordered_map<HttpRequestId, Done> callbacks;  // touched on the main side only
-  std::vector<std::unique_ptr<Transfer>> incoming;    // handed to the worker
-
-  // Queues the completion for the main thread. It finds its callback there, so `done` and what
-  // it captures are never touched by the worker, and a client shut down meanwhile runs nothing.
-  static void post_result(const std::shared_ptr<Shared>& self, HttpRequestId id,
-                          HttpResult result) {
-    self->queue->post([self, id, result = std::move(result)] {
-      Done done;
-      {
-        std::lock_guard lock(self->mutex);
-        if (self->closed) return;
-        auto it = self->callbacks.find(id);
-        if (it == self->callbacks.end()) return;
-        done = std::move(it->second);
-        self->callbacks.erase(it);
-      }
-      // Outside the lock: `done` may well post the next request.
-      if (done) done(result);
-    });
-  }
+  std::vector<std::unique_ptr<Transfer>> incoming;  // handed to the worker
 
   static HttpResult failure(std::string error_text, std::string request_body) {
     HttpResult r;

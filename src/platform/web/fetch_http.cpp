@@ -12,34 +12,15 @@
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/net/http.h"
+#include "platform/net/http_completions.h"
 
 namespace ny {
 
-struct HttpClient::Shared {
+struct HttpClient::Shared : HttpCompletions {
   HttpOptions options;
-  std::shared_ptr<MainQueue> queue;
-  mutable std::mutex mutex;
-  bool closed = false;
-  HttpRequestId next_id = 1;
-  std::unordered_map<HttpRequestId, Done> callbacks;
+  // Under the mutex as well:
   std::unordered_map<HttpRequestId, emscripten_fetch_t*> in_flight;
   std::unordered_map<HttpRequestId, std::string> bodies;  // the fetch reads from these
-
-  static void post_result(const std::shared_ptr<Shared>& self, HttpRequestId id,
-                          HttpResult result) {
-    self->queue->post([self, id, result = std::move(result)] {
-      Done done;
-      {
-        std::lock_guard lock(self->mutex);
-        if (self->closed) return;
-        auto it = self->callbacks.find(id);
-        if (it == self->callbacks.end()) return;
-        done = std::move(it->second);
-        self->callbacks.erase(it);
-      }
-      if (done) done(result);
-    });
-  }
 };
 
 namespace {
