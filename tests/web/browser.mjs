@@ -14,7 +14,7 @@ export class Browser {
     const proc = spawn(chromium, ['--headless=new', '--no-sandbox', '--use-angle=swiftshader',
       '--enable-unsafe-swiftshader', '--remote-debugging-port=0', `--user-data-dir=${dir}`,
       '--window-size=1280,720', '--no-first-run', '--no-default-browser-check',
-      '--autoplay-policy=no-user-gesture-required', 'about:blank'],
+      'about:blank'],
     { stdio: ['ignore', 'ignore', 'pipe'] });
     proc.stderr.on('data', () => {});
     const portFile = path.join(dir, 'DevToolsActivePort');

@@ -57,10 +57,15 @@ async function suite(isolation) {
       check(n > 8, `${kind}: the menu's screenshot is not blank (${n} colours)`);
     });
     await step(`${kind}: START by touch`, async () => {
+      const states = () => b.eval('window.nyAudio.map((c) => c.state).join()');
+      const before = await states();
       const mark = b.log.length;
       await b.touchUi('Start');
       const line = await b.waitLine(/scene loaded: GameScene 1/, 'night 1 after touching START', mark);
       check(!!line, `${kind}: a touch on START loads night 1`);
+      const after = await states();
+      check(/suspended/.test(before) && after === 'running',
+            `${kind}: the first touch lets the sound play (${before} -> ${after})`);
     });
     await step(`${kind}: an option set by touch`, async () => {
       const mark = await b.go(base + '?seed=1');
@@ -105,6 +110,20 @@ async function suite(isolation) {
       const run = await b.waitLine(/^run: /, 'the run line of a drawn scene', mark);
       const r = JSON.parse(run.slice(5));
       check(r.frames === 180 && r.frame_ms_median > 0, `${kind}: ${run}`);
+    });
+    await step(`${kind}: a browser that keeps no data`, async () => {
+      const hidden = await b.send('Page.addScriptToEvaluateOnNewDocument',
+        { source: "Object.defineProperty(window, 'indexedDB', { value: undefined });" });
+      try {
+        const mark = await b.go(base + '?seed=1');
+        await b.waitLine(/saves: the browser keeps no data/, 'the game saying it cannot save', mark);
+        await b.waitLine(/scene loaded: Menu/, 'the menu without storage', mark);
+        const m2 = await b.go(base + '?headless&bot&seed=3&nights=1');
+        await b.waitLine(/^bot report: /, 'a night played without storage', m2);
+        check(true, `${kind}: without storage the game says so and plays on`);
+      } finally {
+        await b.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: hidden.identifier });
+      }
     });
     await step(`${kind}: offline`, async () => {
       const ready = await b.eval(`navigator.serviceWorker.ready.then(() => true)`);
