@@ -11,6 +11,7 @@
 //   node --experimental-websocket tests/web/browser_test.mjs BUILD_DIR [--only isolated|plain]
 // Every wait is for a console line or a state, bounded, with a message saying what was awaited.
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { Browser, WAIT } from './browser.mjs';
 import { serve } from './serve.mjs';
@@ -37,10 +38,31 @@ async function step(what, fn) {
   console.log(`     (${what}: ${((Date.now() - t0) / 1000).toFixed(1)} s)`);
 }
 
+// A telemetry server on loopback that keeps what it is sent; with `cors`, it lets any page read
+// its answers.
+async function sink(cors) {
+  const got = [];
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      got.push({ method: req.method, url: req.url, type: req.headers['content-type'], body });
+      const headers = { 'Content-Type': 'text/plain' };
+      if (cors) headers['Access-Control-Allow-Origin'] = '*';
+      res.writeHead(200, headers).end('thanks');
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, got, base: `http://127.0.0.1:${server.address().port}` };
+}
+
 async function suite(isolation) {
   const kind = isolation ? 'isolated' : 'plain';
   console.log(`== served ${isolation ? 'with' : 'without'} the isolation headers`);
-  let server = await serve(build, { isolation });
+  const sinks = { cors: await sink(true), plain: await sink(false) };
+  const telemetry = (s) => JSON.stringify({ telemetry: { base_address: s.base } });
+  let server = await serve(build, { isolation, extra: {
+    '/telemetry-cors.json': telemetry(sinks.cors), '/telemetry-plain.json': telemetry(sinks.plain) } });
   const port = server.address().port;
   const base = `http://127.0.0.1:${port}/`;
   const b = await Browser.start();
@@ -111,6 +133,27 @@ async function suite(isolation) {
       const r = JSON.parse(run.slice(5));
       check(r.frames === 180 && r.frame_ms_median > 0, `${kind}: ${run}`);
     });
+    await step(`${kind}: telemetry through the browser's fetch`, async () => {
+      const launch = (s) => s.got.find((r) => r.url === '/user-brambleton/launch');
+      const launched = async (s) => {
+        const until = Date.now() + WAIT;
+        while (!launch(s) && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+        return launch(s);
+      };
+      let mark = await b.go(base + '?seed=1&settings=telemetry-cors.json');
+      const answer = await b.waitLine(/Response Text:/, 'the telemetry server\'s answer', mark);
+      const sent = await launched(sinks.cors);
+      check(!!sent && sent.method === 'POST' && sent.type === 'application/x-www-form-urlencoded' &&
+            /device_unique_identifier=/.test(sent.body) && /thanks/.test(answer),
+            `${kind}: the launch report is posted as a form and its answer read (${sent && sent.body.slice(0, 60)}...)`);
+      mark = await b.go(base + '?seed=1&settings=telemetry-plain.json');
+      // From the new page's first line on: the old page's lines may still arrive after the mark.
+      await b.waitLine(/^page: .*telemetry-plain/, 'the page with the server without CORS', mark);
+      const start = b.log.findIndex((l, i) => i >= mark && /^page: .*telemetry-plain/.test(l));
+      const failed = await b.waitLine(/\[error\] the browser's fetch failed/, 'the failure without CORS', start);
+      check(!!(await launched(sinks.plain)) && !!failed,
+            `${kind}: a server without CORS headers gets the report and the game logs a failure`);
+    });
     await step(`${kind}: a browser that keeps no data`, async () => {
       const hidden = await b.send('Page.addScriptToEvaluateOnNewDocument',
         { source: "Object.defineProperty(window, 'indexedDB', { value: undefined });" });
@@ -140,6 +183,10 @@ async function suite(isolation) {
     });
   } finally {
     await b.close();
+    for (const s of Object.values(sinks)) {
+      s.server.close();
+      s.server.closeAllConnections();
+    }
     if (server) {
       server.close();
       server.closeAllConnections();
