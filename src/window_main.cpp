@@ -300,16 +300,16 @@ class WindowPainter {
       const float w = std::min(screen.x - 32.f, 760.f);
       const UiRect box{(screen.x - w) * 0.5f, 16, w, 40};
       frame_.ui.push_back(UiFillRect{box, {0.35f, 0.05f, 0.04f, 0.85f}, 6});
-      frame_.ui.push_back(UiText{box,
-                                 refused ? "Progress is not being saved: the browser keeps no "
-                                           "data for this page"
-                                         : "Progress is not being saved: " +
-                                               app_.store().saving_off_reason(),
-                                 18,
-                                 {1, 0.92f, 0.85f, 1},
-                                 TextAlign::Centre,
-                                 TextVAlign::Middle,
-                                 false});
+      frame_.ui.push_back(
+          UiText{box,
+                 refused ? "Progress is not being saved: the browser keeps no "
+                           "data for this page"
+                         : "Progress is not being saved: " + app_.store().saving_off_reason(),
+                 18,
+                 {1, 0.92f, 0.85f, 1},
+                 TextAlign::Centre,
+                 TextVAlign::Middle,
+                 false});
     }
     if (with_overlay) {
       frame_.ui.push_back(UiFillRect{{8, 8, 520, 34}, {0, 0, 0, 0.6f}, 6});

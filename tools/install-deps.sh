@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages Night Yard needs to build, test, fuzz (clang's libFuzzer) and
-# play, if any is missing.
+# play, if any is missing; with packages named, those instead (tools/web/install-deps.sh names
+# the browser build's).
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config ca-certificates
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev fonts-dejavu-core
@@ -8,6 +9,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config ca-certificates
   nlohmann-json3-dev libfmt-dev libcli11-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev"
+[ $# -gt 0 ] && PACKAGES="$*"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -10,160 +10,21 @@
 //   - with the server stopped, a second visit still reaches the menu (the service worker).
 //   node --experimental-websocket tests/web/browser_test.mjs BUILD_DIR [--only isolated|plain]
 // Every wait is for a console line or a state, bounded, with a message saying what was awaited.
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
+import http from 'node:http';
 import path from 'node:path';
+import { Browser, WAIT } from './browser.mjs';
 import { serve } from './serve.mjs';
 
 const args = process.argv.slice(2);
 const build = path.resolve(args.find((a) => !a.startsWith('--')) || 'build-web');
 const only = args.includes('--only') ? args[args.indexOf('--only') + 1] : null;
-const chromium = process.env.CHROMIUM || 'chromium';
-const WAIT = Number(process.env.NY_WEB_WAIT_S || 120) * 1000;
 
 let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures++;
   return ok;
-}
-
-class Browser {
-  static async start() {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ny-chromium-'));
-    const proc = spawn(chromium, ['--headless=new', '--no-sandbox', '--use-angle=swiftshader',
-      '--enable-unsafe-swiftshader', '--remote-debugging-port=0', `--user-data-dir=${dir}`,
-      '--window-size=1280,720', '--no-first-run', '--no-default-browser-check',
-      '--autoplay-policy=no-user-gesture-required', 'about:blank'],
-    { stdio: ['ignore', 'ignore', 'pipe'] });
-    proc.stderr.on('data', () => {});
-    const portFile = path.join(dir, 'DevToolsActivePort');
-    const until = Date.now() + 30000;
-    while (!fs.existsSync(portFile) || fs.readFileSync(portFile, 'utf8').split('\n').length < 2) {
-      if (Date.now() > until) throw new Error('chromium did not start its DevTools port in 30 s');
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    const port = fs.readFileSync(portFile, 'utf8').split('\n')[0];
-    const b = new Browser(proc, dir, port);
-    await b.connect();
-    return b;
-  }
-  constructor(proc, dir, port) {
-    Object.assign(this, { proc, dir, port, id: 0, pending: new Map(), log: [], waiters: [] });
-  }
-  async connect() {
-    const list = await (await fetch(`http://127.0.0.1:${this.port}/json/list`)).json();
-    const page = list.find((t) => t.type === 'page');
-    this.ws = new WebSocket(page.webSocketDebuggerUrl);
-    await new Promise((resolve, reject) => {
-      this.ws.onopen = resolve;
-      this.ws.onerror = () => reject(new Error('no DevTools connection'));
-    });
-    this.ws.onmessage = (m) => this.message(JSON.parse(m.data));
-    await this.send('Runtime.enable');
-    await this.send('Page.enable');
-    await this.send('Emulation.setDeviceMetricsOverride',
-      { width: 1280, height: 720, deviceScaleFactor: 1, mobile: false });
-    await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-  }
-  message(m) {
-    if (m.id && this.pending.has(m.id)) {
-      const { resolve, reject } = this.pending.get(m.id);
-      this.pending.delete(m.id);
-      if (m.error) reject(new Error(m.error.message));
-      else resolve(m.result);
-      return;
-    }
-    if (m.method === 'Runtime.consoleAPICalled') {
-      const text = m.params.args.map((a) => a.value ?? a.description ?? '').join(' ');
-      this.line(text);
-    } else if (m.method === 'Runtime.exceptionThrown') {
-      this.line('exception: ' + (m.params.exceptionDetails.exception?.description ||
-                                 m.params.exceptionDetails.text));
-    }
-  }
-  line(text) {
-    this.log.push(text);
-    if (process.env.NY_WEB_VERBOSE) console.log('  | ' + text);
-    this.waiters = this.waiters.filter((w) => !w.test(text) || (w.resolve(text), false));
-  }
-  send(method, params = {}) {
-    const id = ++this.id;
-    this.ws.send(JSON.stringify({ id, method, params }));
-    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
-  }
-  // The next console line (from `from` on in the log) that matches.
-  waitLine(re, what, from = 0) {
-    const seen = this.log.slice(from).find((l) => re.test(l));
-    if (seen) return Promise.resolve(seen);
-    return new Promise((resolve, reject) => {
-      const w = { test: (l) => re.test(l), resolve };
-      this.waiters.push(w);
-      setTimeout(() => {
-        this.waiters = this.waiters.filter((x) => x !== w);
-        const tail = this.log.slice(-8).map((l) => '    ' + l).join('\n');
-        reject(new Error(`no console line ${re} (${what}) within ${WAIT / 1000} s; last lines:\n${tail}`));
-      }, WAIT);
-    });
-  }
-  async go(url) {
-    const mark = this.log.length;
-    await this.send('Page.navigate', { url });
-    return mark;
-  }
-  async eval(expression) {
-    const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
-    if (r.exceptionDetails) throw new Error('page: ' + r.exceptionDetails.text);
-    return r.result.value;
-  }
-  async touch(x, y) {
-    const p = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: p });
-    await new Promise((r) => setTimeout(r, 120));
-    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  }
-  // Touches the middle of a UI object, asked of the page until it is there.
-  async touchUi(name) {
-    const until = Date.now() + WAIT;
-    for (;;) {
-      const rect = await this.eval(`Module.ccall ? JSON.parse(Module.ccall('ny_ui_rect', 'string', ['string'], [${JSON.stringify(name)}])) : null`);
-      if (rect && rect.width > 0) {
-        await this.touch(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        return rect;
-      }
-      if (Date.now() > until) throw new Error(`no UI object "${name}" on the screen`);
-      await new Promise((r) => setTimeout(r, 200));
-    }
-  }
-  // How many distinct colours a screenshot holds (a blank page has one).
-  async colours() {
-    const shot = await this.send('Page.captureScreenshot', { format: 'png' });
-    return this.eval(`new Promise((resolve) => {
-      const img = new Image();
-      img.onload = () => {
-        const c = document.createElement('canvas');
-        c.width = img.width; c.height = img.height;
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        const d = g.getImageData(0, 0, c.width, c.height).data;
-        const seen = new Set();
-        for (let i = 0; i < d.length && seen.size < 1000; i += 4 * 97) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-        resolve(seen.size);
-      };
-      img.src = 'data:image/png;base64,${shot.data}';
-    })`);
-  }
-  async close() {
-    try { this.ws.close(); } catch (e) {}
-    const gone = new Promise((r) => this.proc.once('exit', r));
-    this.proc.kill('SIGKILL');
-    await gone;
-    // Its helper processes may still be letting go of the profile.
-    try {
-      fs.rmSync(this.dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-    } catch (e) {}
-  }
 }
 
 async function step(what, fn) {
@@ -177,10 +38,31 @@ async function step(what, fn) {
   console.log(`     (${what}: ${((Date.now() - t0) / 1000).toFixed(1)} s)`);
 }
 
+// A telemetry server on loopback that keeps what it is sent; with `cors`, it lets any page read
+// its answers.
+async function sink(cors) {
+  const got = [];
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      got.push({ method: req.method, url: req.url, type: req.headers['content-type'], body });
+      const headers = { 'Content-Type': 'text/plain' };
+      if (cors) headers['Access-Control-Allow-Origin'] = '*';
+      res.writeHead(200, headers).end('thanks');
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, got, base: `http://127.0.0.1:${server.address().port}` };
+}
+
 async function suite(isolation) {
   const kind = isolation ? 'isolated' : 'plain';
   console.log(`== served ${isolation ? 'with' : 'without'} the isolation headers`);
-  let server = await serve(build, { isolation });
+  const sinks = { cors: await sink(true), plain: await sink(false) };
+  const telemetry = (s) => JSON.stringify({ telemetry: { base_address: s.base } });
+  let server = await serve(build, { isolation, extra: {
+    '/telemetry-cors.json': telemetry(sinks.cors), '/telemetry-plain.json': telemetry(sinks.plain) } });
   const port = server.address().port;
   const base = `http://127.0.0.1:${port}/`;
   const b = await Browser.start();
@@ -197,10 +79,15 @@ async function suite(isolation) {
       check(n > 8, `${kind}: the menu's screenshot is not blank (${n} colours)`);
     });
     await step(`${kind}: START by touch`, async () => {
+      const states = () => b.eval('window.nyAudio.map((c) => c.state).join()');
+      const before = await states();
       const mark = b.log.length;
       await b.touchUi('Start');
       const line = await b.waitLine(/scene loaded: GameScene 1/, 'night 1 after touching START', mark);
       check(!!line, `${kind}: a touch on START loads night 1`);
+      const after = await states();
+      check(/suspended/.test(before) && after === 'running',
+            `${kind}: the first touch lets the sound play (${before} -> ${after})`);
     });
     await step(`${kind}: an option set by touch`, async () => {
       const mark = await b.go(base + '?seed=1');
@@ -246,6 +133,41 @@ async function suite(isolation) {
       const r = JSON.parse(run.slice(5));
       check(r.frames === 180 && r.frame_ms_median > 0, `${kind}: ${run}`);
     });
+    await step(`${kind}: telemetry through the browser's fetch`, async () => {
+      const launch = (s) => s.got.find((r) => r.url === '/user-brambleton/launch');
+      const launched = async (s) => {
+        const until = Date.now() + WAIT;
+        while (!launch(s) && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+        return launch(s);
+      };
+      let mark = await b.go(base + '?seed=1&settings=telemetry-cors.json');
+      const answer = await b.waitLine(/Response Text:/, 'the telemetry server\'s answer', mark);
+      const sent = await launched(sinks.cors);
+      check(!!sent && sent.method === 'POST' && sent.type === 'application/x-www-form-urlencoded' &&
+            /device_unique_identifier=/.test(sent.body) && /thanks/.test(answer),
+            `${kind}: the launch report is posted as a form and its answer read (${sent && sent.body.slice(0, 60)}...)`);
+      mark = await b.go(base + '?seed=1&settings=telemetry-plain.json');
+      // From the new page's first line on: the old page's lines may still arrive after the mark.
+      await b.waitLine(/^page: .*telemetry-plain/, 'the page with the server without CORS', mark);
+      const start = b.log.findIndex((l, i) => i >= mark && /^page: .*telemetry-plain/.test(l));
+      const failed = await b.waitLine(/\[error\] the browser's fetch failed/, 'the failure without CORS', start);
+      check(!!(await launched(sinks.plain)) && !!failed,
+            `${kind}: a server without CORS headers gets the report and the game logs a failure`);
+    });
+    await step(`${kind}: a browser that keeps no data`, async () => {
+      const hidden = await b.send('Page.addScriptToEvaluateOnNewDocument',
+        { source: "Object.defineProperty(window, 'indexedDB', { value: undefined });" });
+      try {
+        const mark = await b.go(base + '?seed=1');
+        await b.waitLine(/saves: the browser keeps no data/, 'the game saying it cannot save', mark);
+        await b.waitLine(/scene loaded: Menu/, 'the menu without storage', mark);
+        const m2 = await b.go(base + '?headless&bot&seed=3&nights=1');
+        await b.waitLine(/^bot report: /, 'a night played without storage', m2);
+        check(true, `${kind}: without storage the game says so and plays on`);
+      } finally {
+        await b.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: hidden.identifier });
+      }
+    });
     await step(`${kind}: offline`, async () => {
       const ready = await b.eval(`navigator.serviceWorker.ready.then(() => true)`);
       check(ready, `${kind}: the service worker is ready`);
@@ -261,6 +183,10 @@ async function suite(isolation) {
     });
   } finally {
     await b.close();
+    for (const s of Object.values(sinks)) {
+      s.server.close();
+      s.server.closeAllConnections();
+    }
     if (server) {
       server.close();
       server.closeAllConnections();

@@ -12,7 +12,8 @@ const types = {
   '.webmanifest': 'application/manifest+json', '.json': 'application/json',
 };
 
-export function serve(dir, { port = 0, isolation = true } = {}) {
+// `extra`: more files by their path ("/name.json": text), served as if they were in the folder.
+export function serve(dir, { port = 0, isolation = true, extra = {} } = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     let name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -23,7 +24,9 @@ export function serve(dir, { port = 0, isolation = true } = {}) {
       res.writeHead(403).end();
       return;
     }
-    fs.readFile(file, (err, body) => {
+    const read = extra[name] !== undefined ? (cb) => cb(null, Buffer.from(extra[name]))
+                                           : (cb) => fs.readFile(file, cb);
+    read((err, body) => {
       if (err) {
         res.writeHead(404).end();
         return;

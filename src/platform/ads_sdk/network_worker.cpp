@@ -11,17 +11,6 @@
 
 namespace ny::ads_sdk {
 
-namespace {
-// A build without threads (a browser page that is not cross-origin isolated) runs the tasks on
-// the caller's thread while the frame waits for them, in advance() and settle(): the same tasks
-// in the same order as the worker thread runs them on the driven clock.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kInline = true;
-#else
-constexpr bool kInline = false;
-#endif
-}  // namespace
-
 struct NetworkWorker::State {
   std::string name;
   mutable std::mutex mutex;
@@ -40,6 +29,7 @@ struct NetworkWorker::State {
   bool running = false;
   std::thread::id worker;
   ClockKind clock = ClockKind::Wall;
+  bool on_caller = false;  // Threading::Caller: no thread, tasks run inside advance() and settle()
   Clock::time_point driven_now{};  // the driven clock's reading
   // Driven clock: tasks run only while the frame waits for them (in advance() and settle()),
   // never beside it. A task posted from another thread waits for the next of those; one its
@@ -55,8 +45,8 @@ struct NetworkWorker::State {
     return key.first <= now() && (clock != ClockKind::Driven || task.ready <= epoch);
   }
 
-  // Inline only: runs the tasks that may run now, those they post for now included. The lock
-  // is held by the caller and let go while a task runs.
+  // Threading::Caller only: runs the tasks that may run now, those they post for now included. The
+  // lock is held by the caller and let go while a task runs.
   void run_due(std::unique_lock<std::mutex>& lock) {
     while (!stopping && !running && front_runnable()) {
       std::function<void()> task = std::move(tasks.begin()->second.run);
@@ -86,14 +76,16 @@ struct NetworkWorker::State {
   }
 };
 
-NetworkWorker::NetworkWorker(std::string name, double time_scale, ClockKind clock)
+NetworkWorker::NetworkWorker(std::string name, double time_scale, ClockKind clock,
+                             Threading threading)
     : state_(std::make_shared<State>()) {
   state_->name = std::move(name);
   state_->clock = clock;
+  state_->on_caller = threading == Threading::Caller;
   state_->time_scale = time_scale > 0.0 ? time_scale : 0.0;
   // The thread keeps its own reference, so it can outlive this object if stopped from within.
   std::shared_ptr<State> state = state_;
-  if (kInline) return;
+  if (state_->on_caller) return;
   std::unique_lock lock(state_->mutex);
   thread_ = std::thread([state] { run_loop(state); });
   state_->worker = thread_.get_id();
@@ -133,7 +125,8 @@ void NetworkWorker::post_after(double seconds, std::function<void()> task) {
   std::lock_guard lock(state_->mutex);
   if (state_->stopping) return;
   const auto due = state_->now() + state_->scaled(seconds);
-  const bool own = kInline ? state_->running : std::this_thread::get_id() == state_->worker;
+  const bool own =
+      state_->on_caller ? state_->running : std::this_thread::get_id() == state_->worker;
   const std::uint64_t ready =
       state_->clock == ClockKind::Driven && !own ? state_->epoch + 1 : state_->epoch;
   state_->tasks.emplace(std::make_pair(due, state_->next_seq++),
@@ -170,7 +163,7 @@ double NetworkWorker::seconds_until(Clock::time_point moment) const {
 }
 
 void NetworkWorker::wait_idle() const {
-  if (kInline || on_worker_thread()) return;
+  if (state_->on_caller || on_worker_thread()) return;
   std::unique_lock lock(state_->mutex);
   state_->idle.wait(lock, [this] { return !state_->running; });
 }
@@ -187,7 +180,7 @@ void NetworkWorker::advance(double wall_seconds) {
   state_->driven_now +=
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wall_seconds));
   ++state_->epoch;
-  if (kInline) return state_->run_due(lock);
+  if (state_->on_caller) return state_->run_due(lock);
   // The thread is woken only when the clock reaches its first task: a frame that brings nothing
   // due costs no switch to it and back.
   if (state_->front_runnable()) state_->wake.notify_all();
@@ -198,7 +191,7 @@ void NetworkWorker::settle() const {
   std::unique_lock lock(state_->mutex);
   if (state_->clock == ClockKind::Driven) {
     ++state_->epoch;  // what was posted since the last wait may run now
-    if (kInline) return state_->run_due(lock);
+    if (state_->on_caller) return state_->run_due(lock);
     if (state_->front_runnable()) state_->wake.notify_all();
   }
   state_->idle.wait(lock, [this] {
@@ -208,7 +201,7 @@ void NetworkWorker::settle() const {
 }
 
 bool NetworkWorker::on_worker_thread() const {
-  if (kInline) {
+  if (state_->on_caller) {
     std::lock_guard lock(state_->mutex);
     return state_->running;
   }

@@ -20,8 +20,19 @@ class NetworkWorker {
   using Clock = std::chrono::steady_clock;
 
   enum class ClockKind { Wall, Driven };
+  // OwnThread: a thread of its own. Caller: no thread; on the driven clock the tasks run on the
+  // thread that calls advance() and settle(), inside them, in the order the worker's thread
+  // would run them (a task's own posts included). A build without threads (a browser page that
+  // is not cross-origin isolated) has only this; on the wall clock nothing would run them.
+  enum class Threading { OwnThread, Caller };
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr Threading kBuildThreading = Threading::Caller;
+#else
+  static constexpr Threading kBuildThreading = Threading::OwnThread;
+#endif
 
-  NetworkWorker(std::string name, double time_scale, ClockKind clock = ClockKind::Wall);
+  NetworkWorker(std::string name, double time_scale, ClockKind clock = ClockKind::Wall,
+                Threading threading = kBuildThreading);
   ~NetworkWorker();  // stop()
   NetworkWorker(const NetworkWorker&) = delete;
   NetworkWorker& operator=(const NetworkWorker&) = delete;

@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
+#include "platform/net/http_completions.h"
 
 namespace ny {
 
@@ -66,37 +67,13 @@ void init_curl_once() {
 
 }  // namespace
 
-struct HttpClient::Shared {
+struct HttpClient::Shared : HttpCompletions {
   HttpOptions options;
-  std::shared_ptr<MainQueue> queue;  // where completions go; outlives the world if need be
-
-  mutable std::mutex mutex;  // guards everything below
-  bool closed = false;
+  // Under the mutex as well:
   bool started = false;    // worker thread running, `multi` and `headers` made
   CURLM* multi = nullptr;  // used by the worker only, but woken from any thread
   curl_slist* headers = nullptr;
-  HttpRequestId next_id = 1;
-  std::unordered_map<HttpRequestId, Done> callbacks;  // touched on the main side only
-  std::vector<std::unique_ptr<Transfer>> incoming;    // handed to the worker
-
-  // Queues the completion for the main thread. It finds its callback there, so `done` and what
-  // it captures are never touched by the worker, and a client shut down meanwhile runs nothing.
-  static void post_result(const std::shared_ptr<Shared>& self, HttpRequestId id,
-                          HttpResult result) {
-    self->queue->post([self, id, result = std::move(result)] {
-      Done done;
-      {
-        std::lock_guard lock(self->mutex);
-        if (self->closed) return;
-        auto it = self->callbacks.find(id);
-        if (it == self->callbacks.end()) return;
-        done = std::move(it->second);
-        self->callbacks.erase(it);
-      }
-      // Outside the lock: `done` may well post the next request.
-      if (done) done(result);
-    });
-  }
+  std::vector<std::unique_ptr<Transfer>> incoming;  // handed to the worker
 
   static HttpResult failure(std::string error_text, std::string request_body) {
     HttpResult r;
@@ -291,21 +268,5 @@ std::size_t HttpClient::pending() const {
   return shared_->callbacks.size();
 }
 
-std::string answer_for_log(const HttpResult& r, std::size_t shown) {
-  const std::string& text = r.response_text;
-  if (text.size() <= shown && !r.response_cut) return text;
-  std::size_t cut = std::min(shown, text.size());
-  // Not inside a UTF-8 character.
-  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    --cut;
-  std::string out = text.substr(0, cut);
-  if (r.response_cut) {
-    out += " [cut: " + std::to_string(cut) + " bytes shown; the answer ran past " +
-           std::to_string(kMaxResponseBytes / 1024) + " KiB and the rest was not read]";
-  } else {
-    out += " [cut: " + std::to_string(cut) + " of " + std::to_string(text.size()) + " bytes shown]";
-  }
-  return out;
-}
 
 }  // namespace ny

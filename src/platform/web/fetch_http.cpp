@@ -5,6 +5,7 @@
 // made from the main thread, where the game makes them.
 #include <emscripten/fetch.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -12,34 +13,15 @@
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/net/http.h"
+#include "platform/net/http_completions.h"
 
 namespace ny {
 
-struct HttpClient::Shared {
+struct HttpClient::Shared : HttpCompletions {
   HttpOptions options;
-  std::shared_ptr<MainQueue> queue;
-  mutable std::mutex mutex;
-  bool closed = false;
-  HttpRequestId next_id = 1;
-  std::unordered_map<HttpRequestId, Done> callbacks;
+  // Under the mutex as well:
   std::unordered_map<HttpRequestId, emscripten_fetch_t*> in_flight;
   std::unordered_map<HttpRequestId, std::string> bodies;  // the fetch reads from these
-
-  static void post_result(const std::shared_ptr<Shared>& self, HttpRequestId id,
-                          HttpResult result) {
-    self->queue->post([self, id, result = std::move(result)] {
-      Done done;
-      {
-        std::lock_guard lock(self->mutex);
-        if (self->closed) return;
-        auto it = self->callbacks.find(id);
-        if (it == self->callbacks.end()) return;
-        done = std::move(it->second);
-        self->callbacks.erase(it);
-      }
-      if (done) done(result);
-    });
-  }
 };
 
 namespace {
@@ -101,8 +83,13 @@ HttpRequestId HttpClient::post_form(std::string url, FormFields fields, Done don
     const auto shared = std::static_pointer_cast<Shared>(ticket->shared);
     HttpResult r;
     r.status = fetch->status;
-    if (fetch->data && fetch->numBytes > 0)
-      r.response_text.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+    // The same bound as the desktop's client: a huge answer is kept to its start (the browser
+    // has read it whole by now, within its own limits).
+    if (fetch->data && fetch->numBytes > 0) {
+      const auto got = static_cast<std::size_t>(fetch->numBytes);
+      r.response_cut = got > kMaxResponseBytes;
+      r.response_text.assign(fetch->data, std::min(got, kMaxResponseBytes));
+    }
     {
       std::lock_guard lock(shared->mutex);
       shared->in_flight.erase(ticket->id);

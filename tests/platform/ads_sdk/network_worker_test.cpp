@@ -116,8 +116,12 @@ TEST(NetworkWorker, SecondsUntilCountsSimulatedTime) {
 
 // A driven clock moves only when told to; settle() returns once everything the clock has reached
 // has run, tasks those tasks posted for now included, and nothing later has.
-TEST(NetworkWorker, DrivenClockRunsWhatItHasReachedAndNothingMore) {
-  NetworkWorker w("test", 1.0, NetworkWorker::ClockKind::Driven);
+// The driven clock's order is the same whether the worker has a thread of its own or runs its
+// tasks inside the frame's calls (a build without threads): a seed plays the same night in both.
+class DrivenWorker : public ::testing::TestWithParam<NetworkWorker::Threading> {};
+
+TEST_P(DrivenWorker, RunsWhatTheClockHasReachedAndNothingMore) {
+  NetworkWorker w("test", 1.0, NetworkWorker::ClockKind::Driven, GetParam());
   std::mutex m;
   std::vector<std::string> ran;
   auto note = [&](std::string what) {
@@ -167,9 +171,9 @@ TEST(NetworkWorker, DrivenClockRunsWhatItHasReachedAndNothingMore) {
 // advance or settle): it never runs beside the frame. Three networks' events then reach the
 // game in the order the frame settles them, not in the order their threads happen to run, and a
 // seed plays the same night on a busy machine as on an idle one.
-TEST(NetworkWorker, OnTheDrivenClockTheGamesTasksRunOnlyWhileTheFrameWaits) {
-  NetworkWorker a("a", 1.0, NetworkWorker::ClockKind::Driven);
-  NetworkWorker b("b", 1.0, NetworkWorker::ClockKind::Driven);
+TEST_P(DrivenWorker, TheGamesTasksRunOnlyWhileTheFrameWaits) {
+  NetworkWorker a("a", 1.0, NetworkWorker::ClockKind::Driven, GetParam());
+  NetworkWorker b("b", 1.0, NetworkWorker::ClockKind::Driven, GetParam());
   std::mutex m;
   std::vector<std::string> ran;
   auto note = [&](std::string what) {
@@ -197,6 +201,34 @@ TEST(NetworkWorker, OnTheDrivenClockTheGamesTasksRunOnlyWhileTheFrameWaits) {
   b.advance(0.016);
   b.settle();
   EXPECT_EQ(seen(), (std::vector<std::string>{"a", "a then", "b", "b then"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(NetworkWorker, DrivenWorker,
+                         ::testing::Values(NetworkWorker::Threading::OwnThread,
+                                           NetworkWorker::Threading::Caller),
+                         [](const auto& param_info) {
+                           return param_info.param == NetworkWorker::Threading::Caller
+                                      ? "OnTheCaller"
+                                      : "OnItsThread";
+                         });
+
+// Without a thread of its own, a task runs on the thread that settles, and knows it is on the
+// worker: a task that waits for its own worker does not wait for itself.
+TEST(NetworkWorker, OnTheCallerATaskRunsInsideSettleAndMayWaitForItsWorker) {
+  NetworkWorker w("test", 1.0, NetworkWorker::ClockKind::Driven, NetworkWorker::Threading::Caller);
+  std::thread::id ran_on;
+  bool on_worker = false;
+  w.post([&] {
+    ran_on = std::this_thread::get_id();
+    on_worker = w.on_worker_thread();
+    w.wait_idle();
+    w.settle();
+  });
+  EXPECT_FALSE(w.on_worker_thread());
+  w.settle();
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+  EXPECT_TRUE(on_worker);
+  EXPECT_FALSE(w.on_worker_thread());
 }
 
 TEST(NetworkWorker, AdvanceDoesNothingOnTheWallClockAndSettleEndsWithTheWorker) {
