@@ -1,7 +1,6 @@
 #include "window_main.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -31,6 +30,7 @@
 #include "platform/input/sdl_input_source.h"
 #include "platform/render/dynamic_resolution.h"
 #include "platform/render/frame_collector.h"
+#include "platform/render/gl_api.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"

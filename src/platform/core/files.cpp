@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 
 namespace ny {
 
@@ -199,15 +199,17 @@ constexpr std::size_t kSideTagLength = 8;
 
 std::string side_tag() {
   unsigned char raw[kSideTagLength / 2] = {};
-  if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
-    // No entropy yet (early boot): the clock and the process still make the name unlikely
+  std::uint32_t bits = 0;
+  try {
+    bits = std::random_device{}();
+  } catch (const std::exception&) {
+    // No source of entropy (early boot): the clock and the process still make the name unlikely
     // to be taken, and O_EXCL refuses it if it is.
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    const auto mix =
-        static_cast<std::uint32_t>(ts.tv_nsec) ^ (static_cast<std::uint32_t>(::getpid()) << 16);
-    std::memcpy(raw, &mix, sizeof raw);
+    bits = static_cast<std::uint32_t>(ts.tv_nsec) ^ (static_cast<std::uint32_t>(::getpid()) << 16);
   }
+  std::memcpy(raw, &bits, sizeof raw);
   char text[kSideTagLength + 1];
   std::snprintf(text, sizeof text, "%02x%02x%02x%02x", raw[0], raw[1], raw[2], raw[3]);
   return text;

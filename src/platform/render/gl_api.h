@@ -22,4 +22,14 @@ inline constexpr const char* kShaderPrelude =
 inline constexpr const char* kShaderPrelude = "#version 330 core\n";
 #endif
 
+// The depth range in floats on ES, in doubles on the desktop core profile (its float form needs
+// OpenGL 4.1).
+inline void depth_range(float near_value, float far_value) {
+#ifdef NY_GLES
+  glDepthRangef(near_value, far_value);
+#else
+  glDepthRange(near_value, far_value);
+#endif
+}
+
 }  // namespace ny::gl

@@ -436,9 +436,9 @@ void GlScenePass::set_depth_slice(bool view_model) {
   if (want == depth_slice_) return;
   depth_slice_ = want;
   if (view_model)
-    glDepthRange(0.0, kViewModelDepth);
+    gl::depth_range(0.f, static_cast<float>(kViewModelDepth));
   else
-    glDepthRange(kViewModelDepth, 1.0);
+    gl::depth_range(static_cast<float>(kViewModelDepth), 1.f);
 }
 
 void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
@@ -725,7 +725,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glDepthMask(GL_FALSE);
   for (std::uint32_t index : lists_.transparent) draw_item(frame.items[index], stats);
   glDepthMask(GL_TRUE);
-  glDepthRange(0.0, 1.0);
+  gl::depth_range(0.f, 1.f);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
