@@ -19,6 +19,7 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/window.h"
 #include "puzzle/key_color.h"
+#include "support/gl_rig.h"
 
 namespace ny {
 namespace {
@@ -55,17 +56,9 @@ float hue_gap(float a, float b) {
 }
 
 TEST(KeyCardColours, EveryCardsHueStandsApartFromItsNeighboursUnderTheYardsLight) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-  WindowOptions options;
-  options.title = "Night Yard card colours";
-  options.width = 320;
-  options.height = 240;
-  options.vsync = false;
-  WindowOpenResult opened = Window::open(options);
-  ASSERT_TRUE(opened) << opened.error;
-  std::string error;
-  std::unique_ptr<GlRenderer> renderer = GlRenderer::create({}, error);
-  ASSERT_NE(renderer, nullptr) << error;
+  if (!test::have_display()) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+  test::GlRig gl;
+  ASSERT_TRUE(gl.open("Night Yard card colours")) << gl.error;
 
   // The yard's night and its lamps, as the game scene has them.
   const nlohmann::json scene = read_json(kData + "/scenes/GameScene 1.json");
@@ -125,9 +118,7 @@ TEST(KeyCardColours, EveryCardsHueStandsApartFromItsNeighboursUnderTheYardsLight
   RenderFrame frame;
   const glm::ivec2 size{320, 240};
   build_frame(world, size, frame);
-  renderer->draw(frame);
-  opened.window->swap();
-  const RgbaImage image = renderer->read_pixels();
+  const RgbaImage image = gl.draw(frame);
   const glm::mat4 vp =
       camera_projection_matrix(frame.camera, 320.f / 240.f) * camera_view_matrix(frame.camera);
   std::vector<std::pair<float, float>> seen;

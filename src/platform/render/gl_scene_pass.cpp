@@ -28,6 +28,32 @@ glm::vec3 unit_or(glm::vec3 v, glm::vec3 fallback) {
   return length > 1e-6f && std::isfinite(length) ? v / length : fallback;
 }
 
+// A vertex array over a new vertex and index buffer holding the mesh, in the one layout every
+// program reads (position, normal and uv at locations 0, 1 and 2). The array is left bound.
+void upload_mesh(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                 unsigned& vao, unsigned& vertex_buffer, unsigned& index_buffer) {
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vertex_buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &index_buffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+}
+
 }  // namespace
 
 GlScenePass::~GlScenePass() {
@@ -181,26 +207,7 @@ bool GlScenePass::init(std::string& error) {
     vertices.insert(vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
     for (std::uint32_t i : mesh.indices) indices.push_back(base + i);
   }
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
-  glGenBuffers(1, &vertex_buffer_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
-               vertices.data(), GL_STATIC_DRAW);
-  glGenBuffers(1, &index_buffer_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-               GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  upload_mesh(vertices, indices, vao_, vertex_buffer_, index_buffer_);
   glBindVertexArray(0);
   return true;
 }
@@ -314,26 +321,7 @@ const GlScenePass::CustomMesh& GlScenePass::custom_mesh(
   m.data = data;
   m.index_count = static_cast<int>(data->indices.size());
   m.revision = data->revision;
-  glGenVertexArrays(1, &m.vao);
-  glBindVertexArray(m.vao);
-  glGenBuffers(1, &m.vertex_buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vertex_buffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data->vertices.size() * sizeof(MeshVertex)),
-               data->vertices.data(), GL_STATIC_DRAW);
-  glGenBuffers(1, &m.index_buffer);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.index_buffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(data->indices.size() * sizeof(std::uint32_t)),
-               data->indices.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  upload_mesh(data->vertices, data->indices, m.vao, m.vertex_buffer, m.index_buffer);
   glBindVertexArray(bound_vao_);
   return custom_.emplace(data.get(), m).first->second;
 }

@@ -11,7 +11,7 @@ namespace ny {
 
 struct ScrollbarLevelData {
   static constexpr auto size = &Scrollbar::size_;
-  static constexpr auto value = &Scrollbar::value_;
+  static constexpr auto value = static_cast<float Scrollbar::*>(&Scrollbar::value_);
 };
 
 NY_REGISTER_COMPONENT(Scrollbar) {
@@ -45,7 +45,7 @@ void Scrollbar::set_value(float v) {
   if (nv == value_) return;
   value_ = nv;
   update_visuals();
-  notify();
+  notify("Scrollbar", on_value_changed);
 }
 
 void Scrollbar::set_value_without_notify(float v) {
@@ -54,22 +54,10 @@ void Scrollbar::set_value_without_notify(float v) {
   update_visuals();
 }
 
-void Scrollbar::notify() {
-  const Listeners<float> listeners = listeners_;
-  const float v = value_;
-  run_ui_bindings(world(), on_value_changed, "Scrollbar \"" + object().path() + "\"");
-  listeners.run(*this, "value listener", v);
-}
-
 void Scrollbar::created() {
   size_ = std::isnan(size_) ? 0.f : std::clamp(size_, 0.f, 1.f);
   value_ = std::isnan(value_) ? 0.f : clamp_value(value_);
   update_visuals();
-}
-
-void Scrollbar::on_disable() {
-  Selectable::on_disable();
-  drag_pointer_.reset();
 }
 
 void Scrollbar::update_visuals() {
@@ -99,18 +87,7 @@ void Scrollbar::set_from_pointer(glm::vec2 p) {
 
 void Scrollbar::pointer_down(const PointerEvent& e) {
   if (!can_interact()) return;
-  drag_pointer_ = e.pointer_id;
-  grab_offset_ = grab_offset(handle_rect.get(), scrollbar_area(*this), direction, e.position);
-  set_from_pointer(e.position);
-}
-
-void Scrollbar::pointer_drag(const PointerEvent& e) {
-  if (drag_pointer_ != e.pointer_id || !can_interact()) return;
-  set_from_pointer(e.position);
-}
-
-void Scrollbar::pointer_up(const PointerEvent& e) {
-  if (drag_pointer_ == e.pointer_id) drag_pointer_.reset();
+  begin_drag(e, grab_offset(handle_rect.get(), scrollbar_area(*this), direction, e.position));
 }
 
 }  // namespace ny

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/binding.h"
+#include "platform/ui/dragged_value.h"
 #include "platform/ui/listeners.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_transform.h"
@@ -17,44 +18,29 @@
 
 namespace ny {
 
-class Scrollbar : public Selectable, public PointerHandler {
+class Scrollbar : public DraggedValue {
   NY_COMPONENT(Scrollbar)
  public:
-  using ListenerId = Listeners<float>::Id;
-
   SliderDirection direction = SliderDirection::LeftToRight;
   int number_of_steps = 0;         // 0 or 1: smooth; 2 and more: that many stops
   Ref<RectTransform> handle_rect;  // its parent is the sliding area
   std::vector<UiBinding> on_value_changed;
 
   float size() const { return size_; }
-  void set_size(float s);  // clamped to 0..1
-  float value() const { return value_; }
+  void set_size(float s);   // clamped to 0..1
   void set_value(float v);  // clamped to 0..1 (and stepped); notifies on a change
   void set_value_without_notify(float v);
 
-  ListenerId add_listener(std::function<void(float)> fn) { return listeners_.add(std::move(fn)); }
-  bool remove_listener(ListenerId id) { return listeners_.remove(id); }
-  bool dragging() const { return drag_pointer_.has_value(); }
-
   void pointer_down(const PointerEvent& e) override;
-  void pointer_drag(const PointerEvent& e) override;
-  void pointer_up(const PointerEvent& e) override;
 
   void created() override;
-  void on_disable() override;
   void update_visuals();
 
  private:
   friend struct ScrollbarLevelData;
   float clamp_value(float v) const;
-  void set_from_pointer(glm::vec2 screen_point);
-  void notify();
+  void set_from_pointer(glm::vec2 screen_point) override;
   float size_ = 0.2f;
-  float value_ = 0;
-  Listeners<float> listeners_;
-  std::optional<int> drag_pointer_;
-  float grab_offset_ = 0;
 };
 
 }  // namespace ny

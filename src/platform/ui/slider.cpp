@@ -10,7 +10,7 @@
 namespace ny {
 
 struct SliderLevelData {
-  static constexpr auto value = &Slider::value_;
+  static constexpr auto value = static_cast<float Slider::*>(&Slider::value_);
 };
 
 NY_REGISTER_COMPONENT(Slider) {
@@ -43,7 +43,7 @@ void Slider::set_value(float v) {
   if (nv == value_) return;
   value_ = nv;
   update_visuals();
-  notify();
+  notify("Slider", on_value_changed);
 }
 
 void Slider::set_value_without_notify(float v) {
@@ -80,21 +80,9 @@ void Slider::set_whole_numbers(bool on) {
   set_value(value_);
 }
 
-void Slider::notify() {
-  const Listeners<float> listeners = listeners_;
-  const float v = value_;
-  run_ui_bindings(world(), on_value_changed, "Slider \"" + object().path() + "\"");
-  listeners.run(*this, "value listener", v);
-}
-
 void Slider::created() {
   value_ = std::isnan(value_) ? clamp_value(min_value) : clamp_value(value_);
   update_visuals();
-}
-
-void Slider::on_disable() {
-  Selectable::on_disable();
-  drag_pointer_.reset();
 }
 
 void Slider::update_visuals() {
@@ -123,18 +111,7 @@ void Slider::set_from_pointer(glm::vec2 p) {
 
 void Slider::pointer_down(const PointerEvent& e) {
   if (!can_interact()) return;
-  drag_pointer_ = e.pointer_id;
-  grab_offset_ = grab_offset(handle_rect.get(), slider_area(*this), direction, e.position);
-  set_from_pointer(e.position);
-}
-
-void Slider::pointer_drag(const PointerEvent& e) {
-  if (drag_pointer_ != e.pointer_id || !can_interact()) return;
-  set_from_pointer(e.position);
-}
-
-void Slider::pointer_up(const PointerEvent& e) {
-  if (drag_pointer_ == e.pointer_id) drag_pointer_.reset();
+  begin_drag(e, grab_offset(handle_rect.get(), slider_area(*this), direction, e.position));
 }
 
 }  // namespace ny

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/binding.h"
+#include "platform/ui/dragged_value.h"
 #include "platform/ui/listeners.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_transform.h"
@@ -21,11 +22,9 @@ namespace ny {
 // Where the minimum is: LeftToRight has it at the left.
 enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
-class Slider : public Selectable, public PointerHandler {
+class Slider : public DraggedValue {
   NY_COMPONENT(Slider)
  public:
-  using ListenerId = Listeners<float>::Id;
-
   float min_value = 0;
   float max_value = 1;
   bool whole_numbers = false;
@@ -34,7 +33,6 @@ class Slider : public Selectable, public PointerHandler {
   Ref<RectTransform> handle_rect;  // placed at the value; its parent is the area it moves in
   std::vector<UiBinding> on_value_changed;  // level data: operations run after each change
 
-  float value() const { return value_; }
   // Clamps to min..max (rounds with whole numbers); on a change notifies listeners and bindings.
   void set_value(float v);
   // The same without notifying anybody.
@@ -45,30 +43,17 @@ class Slider : public Selectable, public PointerHandler {
   void set_max_value(float v);
   void set_whole_numbers(bool on);
 
-  ListenerId add_listener(std::function<void(float)> fn) { return listeners_.add(std::move(fn)); }
-  bool remove_listener(ListenerId id) { return listeners_.remove(id); }
-
-  bool dragging() const { return drag_pointer_.has_value(); }
-
   // Pointer input from the UI system.
   void pointer_down(const PointerEvent& e) override;
-  void pointer_drag(const PointerEvent& e) override;
-  void pointer_up(const PointerEvent& e) override;
 
   void created() override;
-  void on_disable() override;
   // Moves the fill and handle to the value (done on every change).
   void update_visuals();
 
  private:
   friend struct SliderLevelData;
   float clamp_value(float v) const;
-  void set_from_pointer(glm::vec2 screen_point);
-  void notify();
-  float value_ = 0;
-  Listeners<float> listeners_;
-  std::optional<int> drag_pointer_;
-  float grab_offset_ = 0;  // along the slider, from the handle's centre to the pointer, 0..1
+  void set_from_pointer(glm::vec2 screen_point) override;
 };
 
 }  // namespace ny

@@ -13,30 +13,16 @@
 #include "platform/core/log.h"
 #include "platform/render/material.h"
 #include "platform/render/window.h"
+#include "support/gl_rig.h"
 
 namespace ny {
 namespace {
 
+using test::near_color;
+using test::to_bytes;
+
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
-
-glm::u8vec4 to_bytes(glm::vec3 c) {
-  return {static_cast<std::uint8_t>(std::lround(c.x * 255.f)),
-          static_cast<std::uint8_t>(std::lround(c.y * 255.f)),
-          static_cast<std::uint8_t>(std::lround(c.z * 255.f)), 255};
-}
-
-testing::AssertionResult near_color(glm::u8vec4 got, glm::u8vec4 want, int tolerance) {
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(int(got[i]) - int(want[i])) > tolerance) {
-      return testing::AssertionFailure()
-             << "got (" << int(got.x) << ", " << int(got.y) << ", " << int(got.z) << ") want ("
-             << int(want.x) << ", " << int(want.y) << ", " << int(want.z) << ") within "
-             << tolerance;
-    }
-  }
-  return testing::AssertionSuccess();
-}
 
 DrawItem box_at(glm::vec3 position, float size = 1.f) {
   DrawItem item;
@@ -45,32 +31,9 @@ DrawItem box_at(glm::vec3 position, float size = 1.f) {
   return item;
 }
 
-// One window and renderer for the whole suite: opening a GL context costs more than every test.
-class GlRendererTest : public testing::Test {
+class GlRendererTest : public test::GlSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    WindowOptions options;
-    options.title = "Night Yard render test";
-    options.width = 320;
-    options.height = 240;
-    options.vsync = false;
-    WindowOpenResult opened = Window::open(options);
-    if (!opened) {
-      error_ = opened.error;
-      return;
-    }
-    window_ = std::move(opened.window);
-    renderer_ = GlRenderer::create({}, error_);
-  }
-  static void TearDownTestSuite() {
-    renderer_.reset();
-    window_.reset();
-  }
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    ASSERT_NE(renderer_, nullptr) << error_;
-  }
+  static void SetUpTestSuite() { open_suite("Night Yard render test"); }
 
   static RenderFrame frame() {
     RenderFrame f;
@@ -79,16 +42,9 @@ class GlRendererTest : public testing::Test {
     return f;
   }
   static RgbaImage render(const RenderFrame& f, GlRenderer* renderer = nullptr) {
-    GlRenderer& r = renderer ? *renderer : *renderer_;
-    r.draw(f);
-    window_->swap();  // the frame must survive the swap
-    return r.read_pixels();
+    return gl_.draw(f, renderer);
   }
   static glm::u8vec4 clear_bytes() { return to_bytes({0.1f, 0.2f, 0.3f}); }
-
-  static inline std::unique_ptr<Window> window_;
-  static inline std::unique_ptr<GlRenderer> renderer_;
-  static inline std::string error_;
 };
 
 TEST_F(GlRendererTest, EmissiveBoxInFrontOfTheCameraFillsTheCentreAndSkyStaysClearColour) {
@@ -105,8 +61,8 @@ TEST_F(GlRendererTest, EmissiveBoxInFrontOfTheCameraFillsTheCentreAndSkyStaysCle
                             glm::ivec2(kWidth - 1, kHeight - 1)}) {
     EXPECT_TRUE(near_color(image.at(corner.x, corner.y), clear_bytes(), 1));
   }
-  EXPECT_EQ(renderer_->stats().opaque_drawn, 1);
-  EXPECT_GE(renderer_->stats().draw_calls, 1);
+  EXPECT_EQ(gl_.renderer->stats().opaque_drawn, 1);
+  EXPECT_GE(gl_.renderer->stats().draw_calls, 1);
 }
 
 TEST_F(GlRendererTest, UpIsUpAndRightIsRight) {
@@ -184,7 +140,8 @@ TEST_F(GlRendererTest, UiSpaceIsScaledToTheViewport) {
 }
 
 TEST_F(GlRendererTest, TextInksPixelsInsideItsRectOnly) {
-  if (!renderer_->font().loaded()) GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
+  if (!gl_.renderer->font().loaded())
+    GTEST_SKIP() << "DejaVu Sans not installed (fonts-dejavu-core)";
   struct Case {
     TextAlign align;
     bool ink_near_left;
@@ -210,7 +167,7 @@ TEST_F(GlRendererTest, TextInksPixelsInsideItsRectOnly) {
     EXPECT_EQ(outside, 0) << static_cast<int>(c.align);
     EXPECT_EQ(left_ink > 0, c.ink_near_left) << static_cast<int>(c.align);
     EXPECT_EQ(right_ink > 0, c.ink_near_right) << static_cast<int>(c.align);
-    EXPECT_EQ(renderer_->stats().text_glyphs, 6);  // the space has no ink
+    EXPECT_EQ(gl_.renderer->stats().text_glyphs, 6);  // the space has no ink
   }
 }
 
@@ -260,7 +217,7 @@ TEST_F(GlRendererTest, AFlashlightOnTheCameraLightsWhereItPointsOnly) {
   EXPECT_GT(lit.x, 150);
   EXPECT_LT(dark.x, 20);
   EXPECT_GT(dark.x, 0);  // the ambient term
-  EXPECT_EQ(renderer_->stats().lights_used, 1);
+  EXPECT_EQ(gl_.renderer->stats().lights_used, 1);
 }
 
 TEST_F(GlRendererTest, PointLampsLightFacesTowardsThemAndNotAwayFromThem) {
@@ -305,7 +262,7 @@ TEST_F(GlRendererTest, TranslucentItemsBlendOverWhatIsBehindAndHideBehindWhatIsI
   const glm::u8vec4 centre = image.at(kWidth / 2, kHeight / 2);
   EXPECT_GT(centre.x, 100);
   EXPECT_GT(centre.z, 100);
-  EXPECT_EQ(renderer_->stats().transparent_drawn, 2);
+  EXPECT_EQ(gl_.renderer->stats().transparent_drawn, 2);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) ASSERT_LT(image.at(x, y).y, 60) << x << ", " << y;
   }
@@ -315,7 +272,7 @@ TEST_F(GlRendererTest, ImagesShowTheirTextureTheRightWayUp) {
   // Top-left red, top-right green, bottom-left blue, bottom-right white.
   const std::uint8_t pixels[16] = {255, 0, 0,   255, 0,   255, 0,   255,
                                    0,   0, 255, 255, 255, 255, 255, 255};
-  const TextureId texture = renderer_->create_texture(2, 2, pixels);
+  const TextureId texture = gl_.renderer->create_texture(2, 2, pixels);
   ASSERT_NE(texture, 0u);
   RenderFrame f = frame();
   f.ui.push_back(UiImage{{20.f, 20.f, 40.f, 40.f}, texture});
@@ -324,7 +281,7 @@ TEST_F(GlRendererTest, ImagesShowTheirTextureTheRightWayUp) {
   EXPECT_TRUE(near_color(image.at(58, 21), {0, 255, 0, 255}, 2));
   EXPECT_TRUE(near_color(image.at(21, 58), {0, 0, 255, 255}, 2));
   EXPECT_TRUE(near_color(image.at(58, 58), {255, 255, 255, 255}, 2));
-  renderer_->destroy_texture(texture);
+  gl_.renderer->destroy_texture(texture);
 
   LogCapture log;
   render(f);  // now unknown: skipped with one warning
@@ -623,8 +580,8 @@ TEST_F(GlRendererTest, AScreenCoveringPanelHidesThe3DWhichIsThenNotDrawn) {
     f.ui = c.ui;
     EXPECT_EQ(ui_hides_scene(f), c.hidden);
     const RgbaImage image = render(f);
-    EXPECT_EQ(renderer_->stats().scene_hidden, c.hidden);
-    EXPECT_EQ(renderer_->stats().opaque_drawn, c.hidden ? 0 : 1);
+    EXPECT_EQ(gl_.renderer->stats().scene_hidden, c.hidden);
+    EXPECT_EQ(gl_.renderer->stats().opaque_drawn, c.hidden ? 0 : 1);
     if (c.hidden) {
       const auto& fill = std::get<UiFillRect>(c.ui.back());
       const glm::vec4 want = fill.color * 255.f;
@@ -641,7 +598,7 @@ TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
   f.ui.push_back(UiFillRect{{0.f, 0.f, 40.f, 30.f}, {1.f, 0.5f, 0.f, 1.f}});
   const RgbaImage shown = render(f);
   const std::string path = testing::TempDir() + "render_test_" + std::to_string(getpid()) + ".png";
-  ASSERT_TRUE(renderer_->save_png(path));
+  ASSERT_TRUE(gl_.renderer->save_png(path));
   int w = 0, h = 0, channels = 0;
   unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
   std::remove(path.c_str());
@@ -652,7 +609,7 @@ TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
   stbi_image_free(loaded);
 
   LogCapture log;
-  EXPECT_FALSE(renderer_->save_png("/nonexistent-dir/shot.png"));
+  EXPECT_FALSE(gl_.renderer->save_png("/nonexistent-dir/shot.png"));
   EXPECT_EQ(log.count(LogLevel::Error, "cannot write"), 1);
 }
 
@@ -687,7 +644,7 @@ TEST_F(GlRendererTest, AWarmUpReadsWhatTheSceneUsesInViewOrNotAndShowsNothing) {
   EXPECT_TRUE(fresh->read_pixels().empty()) << "nothing was shown";
   EXPECT_EQ(fresh->stats().frames, 0u);
   fresh->draw(f);
-  window_->swap();
+  gl_.window->swap();
   EXPECT_EQ(log.lines(LogLevel::Error).size(), 1u) << "and not read again when it is drawn";
   EXPECT_TRUE(near_color(fresh->read_pixels().at(kWidth / 2, kHeight / 2), {255, 0, 0, 255}, 2));
 }
@@ -725,8 +682,8 @@ TEST_F(GlRendererTest, BadFramesAreSkippedWithoutCrashing) {
   LogCapture log;
   RenderFrame f = frame();
   f.viewport_size = {0, 0};
-  renderer_->draw(f);
-  renderer_->draw(f);
+  gl_.renderer->draw(f);
+  gl_.renderer->draw(f);
   EXPECT_EQ(log.count(LogLevel::Warning, "viewport"), 1);
 
   // Odd values everywhere still make a frame.

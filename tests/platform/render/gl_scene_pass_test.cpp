@@ -19,57 +19,24 @@
 #include "platform/render/render_settings.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"
+#include "support/gl_rig.h"
 
 namespace ny {
 namespace {
+
+using test::near_color;
+using test::to_bytes;
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 const glm::vec3 kFog{0.30f, 0.35f, 0.40f};
 
-glm::u8vec4 to_bytes(glm::vec3 c) {
-  return {static_cast<std::uint8_t>(std::lround(c.x * 255.f)),
-          static_cast<std::uint8_t>(std::lround(c.y * 255.f)),
-          static_cast<std::uint8_t>(std::lround(c.z * 255.f)), 255};
-}
-
-testing::AssertionResult near_color(glm::u8vec4 got, glm::u8vec4 want, int tolerance) {
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(int(got[i]) - int(want[i])) > tolerance) {
-      return testing::AssertionFailure()
-             << "got (" << int(got.x) << ", " << int(got.y) << ", " << int(got.z) << ") want ("
-             << int(want.x) << ", " << int(want.y) << ", " << int(want.z) << ") within "
-             << tolerance;
-    }
-  }
-  return testing::AssertionSuccess();
-}
-
-class SceneGlTest : public testing::Test {
+class SceneGlTest : public test::GlSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY")) return;
-    WindowOptions options;
-    options.title = "Night Yard scene test";
-    options.width = 320;
-    options.height = 240;
-    options.vsync = false;
-    WindowOpenResult opened = Window::open(options);
-    if (!opened) {
-      error_ = opened.error;
-      return;
-    }
-    window_ = std::move(opened.window);
-    renderer_ = GlRenderer::create({}, error_);
-  }
-  static void TearDownTestSuite() {
-    renderer_.reset();
-    window_.reset();
-  }
+  static void SetUpTestSuite() { open_suite("Night Yard scene test"); }
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    ASSERT_NE(renderer_, nullptr) << error_;
-    build_scene();
+    GlSuite::SetUp();
+    if (!IsSkipped() && !HasFatalFailure()) build_scene();
   }
 
   MeshRenderer& box(const std::string& name, glm::vec3 at, float size, const MaterialPtr& m) {
@@ -119,9 +86,7 @@ class SceneGlTest : public testing::Test {
 
   RgbaImage draw() {
     build_frame(world_, {kWidth, kHeight}, frame_);
-    renderer_->draw(frame_);
-    window_->swap();
-    return renderer_->read_pixels();
+    return gl_.draw(frame_);
   }
   // The pixel a world point lands on.
   glm::u8vec4 at(const RgbaImage& image, glm::vec3 world_point) const {
@@ -141,10 +106,6 @@ class SceneGlTest : public testing::Test {
   Light* lamp_ = nullptr;
   MeshRenderer* red_lamp_ = nullptr;
   MeshRenderer* blue_lamp_ = nullptr;
-
-  static inline std::unique_ptr<Window> window_;
-  static inline std::unique_ptr<GlRenderer> renderer_;
-  static inline std::string error_;
 };
 
 TEST_F(SceneGlTest, ALitCrateInFogShowsLampLightWhileTheFarShedTurnsToFog) {
@@ -163,8 +124,8 @@ TEST_F(SceneGlTest, ALitCrateInFogShowsLampLightWhileTheFarShedTurnsToFog) {
   EXPECT_TRUE(near_color(at(lit, {-2, 0, -3.5f}), to_bytes(kFog), 1)) << "switched-off renderer";
   EXPECT_TRUE(near_color(at(lit, {-2, 1.2f, -3.7f}), to_bytes(kFog), 1)) << "hidden object";
   // The far shed lies wholly inside the total fog: painted the sky's colour, it is not drawn.
-  EXPECT_EQ(renderer_->stats().opaque_drawn, 3);
-  EXPECT_EQ(renderer_->stats().lights_used, 1);
+  EXPECT_EQ(gl_.renderer->stats().opaque_drawn, 3);
+  EXPECT_EQ(gl_.renderer->stats().lights_used, 1);
 }
 
 TEST_F(SceneGlTest, LightingOneDoorLampMakesOnlyThatOneGlow) {
@@ -209,7 +170,7 @@ TEST_F(SceneGlTest, AScreenshotHoldsTheFrameJustDrawn) {
   const RgbaImage shown = draw();
   const std::string path =
       testing::TempDir() + "scene_gl_test_" + std::to_string(getpid()) + ".png";
-  ASSERT_TRUE(save_png(path, *renderer_));
+  ASSERT_TRUE(save_png(path, *gl_.renderer));
   int w = 0, h = 0, channels = 0;
   unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
   std::remove(path.c_str());
@@ -220,7 +181,7 @@ TEST_F(SceneGlTest, AScreenshotHoldsTheFrameJustDrawn) {
   stbi_image_free(loaded);
 
   LogCapture log;
-  EXPECT_FALSE(save_png("/nonexistent-dir/shot.png", *renderer_));
+  EXPECT_FALSE(save_png("/nonexistent-dir/shot.png", *gl_.renderer));
   EXPECT_EQ(log.count(LogLevel::Error, "cannot write"), 1);
 }
 

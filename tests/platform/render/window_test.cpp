@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/gl_rig.h"
+
 extern char** environ;
 
 namespace ny {
@@ -69,13 +71,8 @@ TEST(WindowTest, WithoutADisplayOpenReturnsAnErrorTextInsteadOfCrashing) {
 }
 
 TEST(WindowTest, OpensWithASizeAndTogglesDesktopFullscreen) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-  WindowOptions options;
-  options.title = "Night Yard window test";
-  options.width = 320;
-  options.height = 200;
-  options.vsync = false;
-  WindowOpenResult opened = Window::open(options);
+  if (!test::have_display()) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+  WindowOpenResult opened = test::open_test_window("Night Yard window test", 320, 200);
   ASSERT_TRUE(opened) << opened.error;
   Window& window = *opened.window;
   EXPECT_NE(window.sdl_window(), nullptr);
