@@ -41,6 +41,14 @@ struct RigOptions {
   bool audio = true;     // an AudioSystem on the null device
   bool clips = true;     // the clip library, looking in data/sounds
   bool materials = true;
+
+  // None of them: for the engine's own parts, which reach no service (a test that needs one
+  // lends it itself).
+  static RigOptions bare() {
+    RigOptions o;
+    o.input = o.store = o.settings = o.audio = o.clips = o.materials = false;
+    return o;
+  }
 };
 
 class SceneRig : private EventSource {

@@ -1,4 +1,5 @@
-// A small scene built from level data, stepped with a fixed frame time, for the animation tests.
+// A small scene built from level data on the shared rig, stepped with a fixed frame time, for
+// the animation tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,10 +14,9 @@
 
 #include "platform/anim/animator.h"
 #include "platform/anim/transform_animation.h"
-#include "platform/app/engine.h"
 #include "platform/core/world.h"
-#include "platform/core/world_internals.h"
 #include "platform/level/library.h"
+#include "support/scene_rig.h"
 
 namespace ny::test {
 
@@ -24,8 +24,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 inline const std::string kFixtures = NY_SOURCE_DIR "/tests/platform/anim/fixtures";
 
 struct AnimScene {
-  Engine world_engine;
-  World& world = world_engine.world();
+  SceneRig rig{RigOptions::bare()};
+  World& world = rig.world();
   std::vector<std::string> errors;
 
   // Builds the scene in a JSON string ({"objects": [...]}) through the level loader.
@@ -33,14 +33,10 @@ struct AnimScene {
                      const std::string& data_dir = kFixtures + "/door")
       : AnimScene(nlohmann::json::parse(scene_json), data_dir) {}
   AnimScene(const nlohmann::json& scene, const std::string& data_dir) {
-    const Library lib(data_dir);
-    WorldInternals::load_scene_now(
-        world, "Test", [&](World& w) { return lib.build_scene(w, scene, "test", errors); });
+    rig.load_scene("Test", scene, Library(data_dir), errors, "test");
   }
 
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) world_engine.frame(kFrame);
-  }
+  void frames(int n) { rig.frames(n, kFrame); }
   void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
 
   GameObject& obj(const std::string& path) {

@@ -1,4 +1,4 @@
-// Shared by the audio model's tests: a world whose frames drive a null-device audio system, and
+// Shared by the audio model's tests: the shared rig, whose frames drive its null-device audio, and
 // a folder of WAV files that the clip library searches while a test runs.
 #pragma once
 
@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app/engine.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/device_null.h"
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "support/scene_rig.h"
 
 namespace ny::testing_audio {
 
@@ -88,7 +88,6 @@ class SoundFolder {
 class AudioWorld : public ::testing::Test {
  protected:
   AudioWorld() {
-    world.services().lend(audio);
     world.services().lend(clips());
     sounds.write("one_second", silence_pcm(1.0));
     sounds.write("half_second", silence_pcm(0.5));
@@ -96,9 +95,7 @@ class AudioWorld : public ::testing::Test {
   }
 
   NullDevice& device() { return static_cast<NullDevice&>(audio.device()); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame(1.0f / 60.0f);
-  }
+  void frames(int n) { rig.frames(n, 1.0f / 60.0f); }
   ClipPtr clip(const char* name) { return clips().get(name); }
   AudioSource& source(const char* object_name, const char* clip_name = nullptr) {
     auto& s = world.create_object(object_name).add_component<AudioSource>();
@@ -106,11 +103,17 @@ class AudioWorld : public ::testing::Test {
     return s;
   }
 
-  LogCapture log;
+  static test::RigOptions audio_only() {
+    test::RigOptions o = test::RigOptions::bare();
+    o.audio = true;
+    return o;
+  }
+
   SoundFolder sounds;
-  AudioSystem audio;  // the null device, lent to the world
-  Engine engine;
-  World& world = engine.world();
+  test::SceneRig rig{audio_only()};  // the program's clip library, not the rig's, is lent
+  LogCapture& log = rig.log;
+  AudioSystem& audio = rig.audio;  // the null device, lent to the world
+  World& world = rig.world();
 };
 
 }  // namespace ny::testing_audio

@@ -1,5 +1,5 @@
-// Scene fixtures for the physics components: a World stepped one physics step per frame, a few
-// builders, and a component that writes down every callback it gets.
+// Scene fixtures for the physics components: the shared rig stepped one physics step per frame,
+// a few builders, and a component that writes down every callback it gets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/box_collider.h"
@@ -19,6 +18,7 @@
 #include "platform/physics/physics_scene.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/sphere_collider.h"
+#include "support/scene_rig.h"
 
 namespace ny::test {
 
@@ -52,16 +52,14 @@ class Journal : public Component {
 
 class SceneTest : public ::testing::Test {
  protected:
-  Engine world_engine;
-  World& world = world_engine.world();
-  LogCapture log;
+  SceneRig rig{RigOptions::bare()};
+  World& world = rig.world();
+  LogCapture& log = rig.log;
   std::vector<std::string> journal;
 
-  void frames(int n = 1) {
-    for (int i = 0; i < n; ++i) world_engine.frame(kFrameStep);
-  }
+  void frames(int n = 1) { rig.frames(n, kFrameStep); }
   // One frame of `dt` (several fixed steps when dt holds several).
-  void frames_of(float dt) { world_engine.frame(dt); }
+  void frames_of(float dt) { rig.frame(dt); }
   // The journal lines written since the last call, without per-frame noise unless asked.
   std::vector<std::string> take(bool with_frame_callbacks = false) {
     std::vector<std::string> out;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/engine.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
+#include "support/scene_rig.h"
 
 namespace ny::ui_test {
 
@@ -54,8 +54,9 @@ class Recorder : public Component, public PointerHandler {
 };
 
 struct UiScene {
-  Engine world_engine;
-  World& world = world_engine.world();
+  // Only the world: these tests step the user interface by hand, without frames.
+  test::SceneRig rig{test::RigOptions::bare()};
+  World& world = rig.world();
   GameObject* canvas_object = nullptr;
   Canvas* canvas = nullptr;
   GameObject* event_system = nullptr;
