@@ -1,6 +1,8 @@
 // Shared by the game-flow tests: a headless App over the small scenes in tests/flow/fixtures (or
 // the game's own data), with its store in a scratch file, key presses and mouse steps fed through
-// the platform Input, and a way to read the store file as another program would.
+// the platform Input, and a way to read the store file as another program would. The App brings
+// the program's own engine and services, so this takes from the scene rig its input feed and its
+// lookups rather than its world.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/log.h"
 #include "platform/level/registry.h"
+#include "support/scene_rig.h"
 
 namespace ny::flow_test {
 
@@ -99,7 +102,7 @@ struct LinkRecorder {
 };
 
 // A headless App started in `scene`. Its frames are 1/60 s of real time.
-class FlowApp : private EventSource {
+class FlowApp {
  public:
   // `tweak` changes the options before the app is made (field overrides, a settings file).
   explicit FlowApp(const std::string& scene, std::string store_path,
@@ -114,9 +117,9 @@ class FlowApp : private EventSource {
         for (const auto& line : log.lines(LogLevel::Error)) ADD_FAILURE() << line;
     }
     // Fed as the window's events are, ahead of the user interface's step.
-    app_.set_event_source(this);
+    app_.set_event_source(&feed_);
   }
-  ~FlowApp() override { app::reset_quit(); }
+  ~FlowApp() { app::reset_quit(); }
   FlowApp(const FlowApp&) = delete;
   FlowApp& operator=(const FlowApp&) = delete;
 
@@ -134,7 +137,7 @@ class FlowApp : private EventSource {
   void run_for(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
 
   // Feeds input at the start of the next frame.
-  void next_frame_input(std::function<void(Input&)> f) { feed_.push_back(std::move(f)); }
+  void next_frame_input(std::function<void(Input&)> f) { feed_.queue(std::move(f)); }
   // A key goes down in the next frame and up in the one after; runs that frame.
   void press(Key k) {
     next_frame_input([k](Input& in) {
@@ -157,16 +160,10 @@ class FlowApp : private EventSource {
   }
 
   // A missing object or component fails the test (gtest reports the exception).
-  GameObject& object(const std::string& path) {
-    GameObject* o = world().find_path(path);
-    if (!o) throw std::runtime_error("no object at " + path);
-    return *o;
-  }
+  GameObject& object(const std::string& path) { return test::object_at(world(), path); }
   template <class T>
   T& component(const std::string& path) {
-    T* c = object(path).get_component<T>();
-    if (!c) throw std::runtime_error(std::string("no ") + T::static_class_name() + " on " + path);
-    return *c;
+    return test::component_at<T>(world(), path);
   }
 
  private:
@@ -183,15 +180,9 @@ class FlowApp : private EventSource {
     return o;
   }
 
-  void pump() override {
-    auto feed = std::move(feed_);
-    feed_.clear();
-    for (auto& f : feed) f(app_.input());
-  }
-
   App app_;
   bool started_ = false;
-  std::vector<std::function<void(Input&)>> feed_;
+  test::InputFeed feed_{app_.input()};
 };
 
 }  // namespace ny::flow_test

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,37 @@ struct RigOptions {
   }
 };
 
-class SceneRig : private EventSource {
+// Input a test feeds, given to `input` at the start of a frame, as the window gives its events:
+// after the input's per-frame reset and before anything reads it. Several feeds run in order.
+class InputFeed : public EventSource {
+ public:
+  explicit InputFeed(Input& input) : input_(input) {}
+  void queue(std::function<void(Input&)> feed) { queued_.push_back(std::move(feed)); }
+
+ private:
+  void pump() override {
+    auto feeds = std::move(queued_);
+    queued_.clear();
+    for (auto& f : feeds) f(input_);
+  }
+  Input& input_;
+  std::vector<std::function<void(Input&)>> queued_;
+};
+
+// The object at `path`, or an exception that fails the test with the path in its text.
+inline GameObject& object_at(World& world, const std::string& path) {
+  GameObject* o = world.find_path(path);
+  if (!o) throw std::runtime_error("no object at " + path);
+  return *o;
+}
+template <class T>
+T& component_at(World& world, const std::string& path) {
+  T* c = object_at(world, path).get_component<T>();
+  if (!c) throw std::runtime_error(std::string("no ") + T::static_class_name() + " on " + path);
+  return *c;
+}
+
+class SceneRig {
  public:
   explicit SceneRig(RigOptions options = {}) : options_(std::move(options)) {
     if (options_.store) store = std::make_unique<PrefStore>(options_.store_path);
@@ -67,9 +98,9 @@ class SceneRig : private EventSource {
     if (options_.audio) s.lend(audio);
     if (options_.clips) s.lend(clips);
     if (options_.materials) s.lend(materials);
-    engine_->set_event_source(this);
+    engine_->set_event_source(&feed_);
   }
-  ~SceneRig() override {
+  ~SceneRig() {
     engine_.reset();  // the world's objects go while the services they reach are still here
   }
   SceneRig(const SceneRig&) = delete;
@@ -82,14 +113,14 @@ class SceneRig : private EventSource {
   // One frame of `dt` real seconds; `feed` runs at the start of the frame, after the input's
   // per-frame reset and before anything reads the input.
   void frame(float dt, std::function<void(Input&)> feed = {}) {
-    if (feed) queued_.push_back(std::move(feed));
+    if (feed) feed_.queue(std::move(feed));
     engine_->frame(dt);
   }
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) frame(dt);
   }
   // Runs at the start of the next frame (several queue in order).
-  void queue_input(std::function<void(Input&)> feed) { queued_.push_back(std::move(feed)); }
+  void queue_input(std::function<void(Input&)> feed) { feed_.queue(std::move(feed)); }
 
   // Builds a scene from JSON with `library` (which may have no data folder), as the program's
   // load does; the faults go to `errors`.
@@ -110,14 +141,8 @@ class SceneRig : private EventSource {
   AudioSystem audio;
 
  private:
-  void pump() override {
-    auto feeds = std::move(queued_);
-    queued_.clear();
-    for (auto& f : feeds) f(input);
-  }
-
   RigOptions options_;
-  std::vector<std::function<void(Input&)>> queued_;
+  InputFeed feed_{input};
   std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();  // after the services it borrows
 };
 

@@ -39,11 +39,7 @@ struct AnimScene {
   void frames(int n) { rig.frames(n, kFrame); }
   void seconds(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
 
-  GameObject& obj(const std::string& path) {
-    GameObject* o = world.find_path(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
+  GameObject& obj(const std::string& path) { return object_at(world, path); }
   Animator& animator(const std::string& path = "A") {
     return obj(path).require_component<Animator>();
   }
