@@ -4,9 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <glm/glm.hpp>
 #include <memory>
@@ -92,6 +95,22 @@ inline testing::AssertionResult near_color(glm::u8vec4 got, glm::u8vec4 want, in
     }
   }
   return testing::AssertionSuccess();
+}
+
+// Whether the PNG at `path` holds `shown` to the byte, at its size; the file is removed.
+inline testing::AssertionResult png_holds(const std::string& path, const RgbaImage& shown) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  std::remove(path.c_str());
+  if (!loaded) return testing::AssertionFailure() << "cannot read " << path;
+  testing::AssertionResult result = testing::AssertionSuccess();
+  if (w != shown.width || h != shown.height)
+    result = testing::AssertionFailure() << "the file is " << w << "x" << h << ", the frame "
+                                         << shown.width << "x" << shown.height;
+  else if (!std::equal(shown.pixels.begin(), shown.pixels.end(), loaded))
+    result = testing::AssertionFailure() << "the file's pixels differ from the frame's";
+  stbi_image_free(loaded);
+  return result;
 }
 
 }  // namespace ny::test

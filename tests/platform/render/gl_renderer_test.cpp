@@ -1,7 +1,6 @@
 #include "platform/render/gl_renderer.h"
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -599,14 +598,9 @@ TEST_F(GlRendererTest, ScreenshotPngHoldsTheLastFrame) {
   const RgbaImage shown = render(f);
   const std::string path = testing::TempDir() + "render_test_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(gl_.renderer->save_png(path));
-  int w = 0, h = 0, channels = 0;
-  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  std::remove(path.c_str());
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(w, kWidth);
-  EXPECT_EQ(h, kHeight);
-  EXPECT_TRUE(std::equal(shown.pixels.begin(), shown.pixels.end(), loaded));
-  stbi_image_free(loaded);
+  EXPECT_EQ(shown.width, kWidth);
+  EXPECT_EQ(shown.height, kHeight);
+  EXPECT_TRUE(test::png_holds(path, shown));
 
   LogCapture log;
   EXPECT_FALSE(gl_.renderer->save_png("/nonexistent-dir/shot.png"));

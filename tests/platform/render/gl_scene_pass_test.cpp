@@ -1,7 +1,6 @@
 // The render components drawn for real: a small night scene built from components, collected and
 // drawn by the GL renderer, then read back pixel by pixel. Skipped without a display.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -171,14 +170,9 @@ TEST_F(SceneGlTest, AScreenshotHoldsTheFrameJustDrawn) {
   const std::string path =
       testing::TempDir() + "scene_gl_test_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(save_png(path, *gl_.renderer));
-  int w = 0, h = 0, channels = 0;
-  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  std::remove(path.c_str());
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(w, kWidth);
-  EXPECT_EQ(h, kHeight);
-  EXPECT_TRUE(std::equal(shown.pixels.begin(), shown.pixels.end(), loaded));
-  stbi_image_free(loaded);
+  EXPECT_EQ(shown.width, kWidth);
+  EXPECT_EQ(shown.height, kHeight);
+  EXPECT_TRUE(test::png_holds(path, shown));
 
   LogCapture log;
   EXPECT_FALSE(save_png("/nonexistent-dir/shot.png", *gl_.renderer));
@@ -205,14 +199,7 @@ TEST(Screenshot, AnImageWrittenAsPngReadsBackTheSame) {
                   10,  20, 30, 255, 40, 50,  60, 255, 70, 80, 90,  255};
   const std::string path = testing::TempDir() + "image_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(save_png(path, image));
-  int w = 0, h = 0, channels = 0;
-  unsigned char* loaded = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  std::remove(path.c_str());
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(w, 3);
-  EXPECT_EQ(h, 2);
-  EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), loaded));
-  stbi_image_free(loaded);
+  EXPECT_TRUE(test::png_holds(path, image));
 }
 
 }  // namespace
