@@ -10,7 +10,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "platform/app/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/gl_renderer.h"
@@ -20,6 +19,7 @@
 #include "platform/render/window.h"
 #include "puzzle/key_color.h"
 #include "support/gl_rig.h"
+#include "support/scene_rig.h"
 
 namespace ny {
 namespace {
@@ -80,8 +80,8 @@ TEST(KeyCardColours, EveryCardsHueStandsApartFromItsNeighboursUnderTheYardsLight
     if (ch["name"] == "Card") card_material = ch["components"][0]["material"];
   ASSERT_FALSE(card_material.is_null());
 
-  Engine engine;
-  World& world = engine.world();
+  test::SceneRig rig(test::RigOptions::bare());
+  World& world = rig.world();
   GameObject& eye = world.create_object("Eye");
   eye.set_tag("MainCamera");
   eye.add_component<Camera>().far_plane = 100.f;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_collector.h"
@@ -19,6 +18,7 @@
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"
 #include "support/gl_rig.h"
+#include "support/scene_rig.h"
 
 namespace ny {
 namespace {
@@ -98,9 +98,8 @@ class SceneGlTest : public test::GlSuite {
     return image.at(x, y);
   }
 
-  Engine world_engine_;
-
-  World& world_ = world_engine_.world();
+  test::SceneRig rig_{test::RigOptions::bare()};
+  World& world_ = rig_.world();
   RenderFrame frame_;
   Light* lamp_ = nullptr;
   MeshRenderer* red_lamp_ = nullptr;
