@@ -120,40 +120,6 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
          d.write("data/settings.json", j.dump(2));
        },
        "settings.json", ": /telemetry/base_adress: no such setting"},
-      {"captions that are not JSON",
-       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": "); },
-       "captions.json", ": /: invalid JSON"},
-      {"captions without their table",
-       [](ProgramDir& d) { d.write("data/captions.json", "{\"comment\": \"none yet\"}"); },
-       "captions.json", ": /captions: missing"},
-      {"captions as a list",
-       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": [\"Train horn\"]}"); },
-       "captions.json", ": /captions: expected an object"},
-      {"a caption for a sound that does not exist",
-       [](ProgramDir& d) {
-         d.write("data/captions.json", "{\"captions\": {\"train_hron\": \"Train horn\"}}");
-       },
-       "captions.json", ": /captions/train_hron: no sound named \"train_hron\""},
-      {"a caption that is a number",
-       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": 7}}"); },
-       "captions.json", ": /captions/web: expected a string, found an integer"},
-      {"an empty caption",
-       [](ProgramDir& d) { d.write("data/captions.json", "{\"captions\": {\"web\": \" \"}}"); },
-       "captions.json", ": /captions/web: an empty caption"},
-      {"a caption of two lines",
-       [](ProgramDir& d) {
-         d.write("data/captions.json", "{\"captions\": {\"web\": \"Web\\ntearing\"}}");
-       },
-       "captions.json", ": /captions/web: a caption is one line"},
-      {"a caption too long for its bar",
-       [](ProgramDir& d) {
-         d.write("data/captions.json",
-                 "{\"captions\": {\"web\": \"" + std::string(200, 'w') + "\"}}");
-       },
-       "captions.json", ": /captions/web: a caption of 200 bytes"},
-      {"a key the captions file does not have",
-       [](ProgramDir& d) { d.write("data/captions.json", "{\"captoins\": {}, \"captions\": {}}"); },
-       "captions.json", ": /captoins: unknown key"},
       {"a model with an index past its vertices, which no scene uses yet",
        [](ProgramDir& d) {
          const fs::path from =
@@ -186,16 +152,44 @@ TEST(Program, TheDataCheckNamesDataTheGameWouldTripOver) {
        [](ProgramDir& d) { d.write("data/sounds/door.wav", "RIFF\x10\0\0\0WAVEfmt "); },
        "sounds/door.wav", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  const auto check = [](const char* what, const std::function<void(ProgramDir&)>& spoil,
+                        const std::string& file, const std::string& says) {
+    SCOPED_TRACE(what);
     ProgramDir d;
     fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
-    c.spoil(d);
+    spoil(d);
     const RunResult r = d.run("--check-data --data " + quote((d / "data").string()));
     EXPECT_NE(r.code, 0);
-    const std::string expected = (d / "data" / c.file).string() + c.says;
+    const std::string expected = (d / "data" / file).string() + says;
     EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
-  }
+  };
+  for (const Case& c : cases) check(c.what, c.spoil, c.file, c.says);
+  // captions.json as a designer or a bad copy might leave it.
+  const struct {
+    const char* what;
+    std::string text;
+    const char* says;
+  } captions[] = {
+      {"captions that are not JSON", R"({"captions": {"web": )", ": /: invalid JSON"},
+      {"captions without their table", R"({"comment": "none yet"})", ": /captions: missing"},
+      {"captions as a list", R"({"captions": ["Train horn"]})", ": /captions: expected an object"},
+      {"a caption for a sound that does not exist", R"({"captions": {"train_hron": "Train horn"}})",
+       ": /captions/train_hron: no sound named \"train_hron\""},
+      {"a caption that is a number", R"({"captions": {"web": 7}})",
+       ": /captions/web: expected a string, found an integer"},
+      {"an empty caption", R"({"captions": {"web": " "}})", ": /captions/web: an empty caption"},
+      {"a caption of two lines", R"({"captions": {"web": "Web\ntearing"}})",
+       ": /captions/web: a caption is one line"},
+      {"a caption too long for its bar",
+       R"({"captions": {"web": ")" + std::string(200, 'w') + R"("}})",
+       ": /captions/web: a caption of 200 bytes"},
+      {"a key the captions file does not have", R"({"captoins": {}, "captions": {}})",
+       ": /captoins: unknown key"},
+  };
+  for (const auto& c : captions)
+    check(
+        c.what, [&](ProgramDir& d) { d.write("data/captions.json", c.text); }, "captions.json",
+        c.says);
 }
 
 // The corruption a bad disk or a half-copied install leaves: forty bytes of the game scene's
