@@ -268,5 +268,4 @@ std::size_t HttpClient::pending() const {
   return shared_->callbacks.size();
 }
 
-
 }  // namespace ny

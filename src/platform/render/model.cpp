@@ -1009,8 +1009,7 @@ bool Reader::check_primitive(const json& prim, const std::string& ptr, Refusal& 
   const std::int64_t ii = integer(prim, "indices", -1);
   const json& ia = *accessor(prim["indices"]);
   const std::int64_t ctype = integer(ia, "componentType", 0);
-  if (text_member(ia, "type") != "SCALAR" ||
-      (ctype != 5121 && ctype != 5123 && ctype != 5125)) {
+  if (text_member(ia, "type") != "SCALAR" || (ctype != 5121 && ctype != 5123 && ctype != 5125)) {
     why = {ptr + "/indices", "indices are single unsigned integers"};
     return false;
   }

@@ -290,7 +290,9 @@ TEST(HttpAnswerForLog, AShortAnswerIsShownWholeAndALongOneAsItsStartMarkedAsCut)
   r.response_cut = true;
   EXPECT_EQ(answer_for_log(r, 4),
             "aaaa [cut: 4 bytes shown; the answer ran past 64 KiB and the rest was not read]");
-  r.response_text = "ab\xc3\xa9" "cd";  // never half of a character
+  r.response_text =
+      "ab\xc3\xa9"
+      "cd";  // never half of a character
   r.response_cut = false;
   EXPECT_EQ(answer_for_log(r, 3), "ab [cut: 2 of 6 bytes shown]");
 }

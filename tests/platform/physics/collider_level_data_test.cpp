@@ -192,8 +192,9 @@ TEST_F(LevelData, ABodyWhosePlaceOverflowsIsRefusedNamingWhereTheDataSaysIt) {
        "components": [{"class": "BoxCollider"}]}]}]})");
   const auto errors = file.load(world);
   ASSERT_TRUE(errors.empty()) << errors[0];
-  EXPECT_EQ(log.count(LogLevel::Error, "BoxCollider on 'Crate' (Test: /objects/0/children/0) has "
-                                       "a position that is not a finite number"),
+  EXPECT_EQ(log.count(LogLevel::Error,
+                      "BoxCollider on 'Crate' (Test: /objects/0/children/0) has "
+                      "a position that is not a finite number"),
             1);
   EXPECT_EQ(scene().physics().body_count(), 0u);
 }
