@@ -234,6 +234,87 @@ bool parse_name(std::string_view command, std::string_view rest, std::string& ou
   return true;
 }
 
+using Args = std::vector<std::string>;
+
+// press, hold and release: one key by its name.
+bool parse_key_command(const std::string& command, const Args& args, ScriptCommand& cmd,
+                       Fault& fault) {
+  cmd.op = command == "press"  ? ScriptOp::Press
+           : command == "hold" ? ScriptOp::Hold
+                               : ScriptOp::Release;
+  if (!expect_count(command, args, 1, "KEY", fault)) return false;
+  const auto key = key_from_name(args[0]);
+  if (!key) {
+    fault.what = command + ": unknown key " + shown(args[0]);
+    return false;
+  }
+  cmd.key = *key;
+  return true;
+}
+
+// mouse_at X Y puts the pointer somewhere; mouse_move DX DY moves it by that much.
+bool parse_mouse_motion(const std::string& command, const Args& args, ScriptCommand& cmd,
+                        Fault& fault) {
+  const bool at = command == "mouse_at";
+  cmd.op = at ? ScriptOp::MouseAt : ScriptOp::MouseMove;
+  return expect_count(command, args, 2, at ? "X Y" : "DX DY", fault) &&
+         parse_float_arg(command, args[0], cmd.vec.x, fault) &&
+         parse_float_arg(command, args[1], cmd.vec.y, fault);
+}
+
+bool parse_mouse_button(const std::string& command, const Args& args, ScriptCommand& cmd,
+                        Fault& fault) {
+  cmd.op = command == "mouse_down" ? ScriptOp::MouseDown : ScriptOp::MouseUp;
+  if (!expect_count(command, args, 1, "BUTTON", fault)) return false;
+  const auto button = mouse_button_from_name(args[0]);
+  if (!button) {
+    fault.what = command + ": unknown mouse button " + shown(args[0]) + " (LEFT, RIGHT or MIDDLE)";
+    return false;
+  }
+  cmd.button = *button;
+  return true;
+}
+
+// touch_down and touch_move take a finger and where it is; touch_up the finger alone.
+bool parse_touch(const std::string& command, const Args& args, ScriptCommand& cmd, Fault& fault) {
+  if (command == "touch_up") {
+    cmd.op = ScriptOp::TouchUp;
+    return expect_count(command, args, 1, "ID", fault) &&
+           parse_finger(command, args[0], cmd.touch_id, fault);
+  }
+  cmd.op = command == "touch_down" ? ScriptOp::TouchDown : ScriptOp::TouchMove;
+  return expect_count(command, args, 3, "ID X Y", fault) &&
+         parse_finger(command, args[0], cmd.touch_id, fault) &&
+         parse_float_arg(command, args[1], cmd.vec.x, fault) &&
+         parse_float_arg(command, args[2], cmd.vec.y, fault);
+}
+
+bool parse_call(const Args& args, ScriptCommand& cmd, Fault& fault) {
+  cmd.op = ScriptOp::Call;
+  if (!expect_count("call", args, 3, "PATH COMPONENT OPERATION", fault)) return false;
+  for (const std::string& a : args) {
+    if (a.empty()) {
+      fault.what = "call: an argument is empty";
+      return false;
+    }
+  }
+  cmd.path = args[0];
+  cmd.component = args[1];
+  cmd.operation = args[2];
+  return true;
+}
+
+// option NAME VALUE and bind ACTION KEY, both handed to the player's options as words.
+bool parse_player_option(const std::string& command, const Args& args, ScriptCommand& cmd,
+                         Fault& fault) {
+  const bool option = command == "option";
+  cmd.op = option ? ScriptOp::Option : ScriptOp::Bind;
+  if (!expect_count(command, args, 2, option ? "NAME VALUE" : "ACTION KEY", fault)) return false;
+  cmd.path = args[0];
+  cmd.operation = args[1];
+  return true;
+}
+
 bool parse_command(std::string_view line, ScriptCommand& cmd, Fault& fault) {
   std::size_t word_end = 0;
   while (word_end < line.size() && !is_space(line[word_end])) ++word_end;
@@ -245,84 +326,24 @@ bool parse_command(std::string_view line, ScriptCommand& cmd, Fault& fault) {
     return parse_name(command, rest, cmd.name, fault);
   }
 
-  std::vector<std::string> args;
+  Args args;
   if (!split_words(rest, args, fault)) {
     fault.what = command + ": " + fault.what;
     return false;
   }
 
   if (command == "wait") return parse_wait(args, cmd, fault);
-  if (command == "press" || command == "hold" || command == "release") {
-    cmd.op = command == "press"  ? ScriptOp::Press
-             : command == "hold" ? ScriptOp::Hold
-                                 : ScriptOp::Release;
-    if (!expect_count(command, args, 1, "KEY", fault)) return false;
-    const auto key = key_from_name(args[0]);
-    if (!key) {
-      fault.what = command + ": unknown key " + shown(args[0]);
-      return false;
-    }
-    cmd.key = *key;
-    return true;
-  }
-  if (command == "mouse_at") {
-    cmd.op = ScriptOp::MouseAt;
-    return expect_count(command, args, 2, "X Y", fault) &&
-           parse_float_arg(command, args[0], cmd.vec.x, fault) &&
-           parse_float_arg(command, args[1], cmd.vec.y, fault);
-  }
-  if (command == "mouse_move") {
-    cmd.op = ScriptOp::MouseMove;
-    return expect_count(command, args, 2, "DX DY", fault) &&
-           parse_float_arg(command, args[0], cmd.vec.x, fault) &&
-           parse_float_arg(command, args[1], cmd.vec.y, fault);
-  }
-  if (command == "mouse_down" || command == "mouse_up") {
-    cmd.op = command == "mouse_down" ? ScriptOp::MouseDown : ScriptOp::MouseUp;
-    if (!expect_count(command, args, 1, "BUTTON", fault)) return false;
-    const auto button = mouse_button_from_name(args[0]);
-    if (!button) {
-      fault.what =
-          command + ": unknown mouse button " + shown(args[0]) + " (LEFT, RIGHT or MIDDLE)";
-      return false;
-    }
-    cmd.button = *button;
-    return true;
-  }
-  if (command == "touch_down" || command == "touch_move") {
-    cmd.op = command == "touch_down" ? ScriptOp::TouchDown : ScriptOp::TouchMove;
-    return expect_count(command, args, 3, "ID X Y", fault) &&
-           parse_finger(command, args[0], cmd.touch_id, fault) &&
-           parse_float_arg(command, args[1], cmd.vec.x, fault) &&
-           parse_float_arg(command, args[2], cmd.vec.y, fault);
-  }
-  if (command == "touch_up") {
-    cmd.op = ScriptOp::TouchUp;
-    return expect_count(command, args, 1, "ID", fault) &&
-           parse_finger(command, args[0], cmd.touch_id, fault);
-  }
-  if (command == "call") {
-    cmd.op = ScriptOp::Call;
-    if (!expect_count(command, args, 3, "PATH COMPONENT OPERATION", fault)) return false;
-    for (const std::string& a : args) {
-      if (a.empty()) {
-        fault.what = "call: an argument is empty";
-        return false;
-      }
-    }
-    cmd.path = args[0];
-    cmd.component = args[1];
-    cmd.operation = args[2];
-    return true;
-  }
-  if (command == "option" || command == "bind") {
-    cmd.op = command == "option" ? ScriptOp::Option : ScriptOp::Bind;
-    if (!expect_count(command, args, 2, command == "option" ? "NAME VALUE" : "ACTION KEY", fault))
-      return false;
-    cmd.path = args[0];
-    cmd.operation = args[1];
-    return true;
-  }
+  if (command == "press" || command == "hold" || command == "release")
+    return parse_key_command(command, args, cmd, fault);
+  if (command == "mouse_at" || command == "mouse_move")
+    return parse_mouse_motion(command, args, cmd, fault);
+  if (command == "mouse_down" || command == "mouse_up")
+    return parse_mouse_button(command, args, cmd, fault);
+  if (command == "touch_down" || command == "touch_move" || command == "touch_up")
+    return parse_touch(command, args, cmd, fault);
+  if (command == "call") return parse_call(args, cmd, fault);
+  if (command == "option" || command == "bind")
+    return parse_player_option(command, args, cmd, fault);
   if (command == "quit") {
     cmd.op = ScriptOp::Quit;
     return expect_count(command, args, 0, "", fault);

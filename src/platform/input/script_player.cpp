@@ -67,6 +67,36 @@ void ScriptPlayer::step(Input& input, float real_dt) {
 void ScriptPlayer::run(const ScriptCommand& cmd, Input& input) {
   switch (cmd.op) {
     case ScriptOp::Press:
+    case ScriptOp::Hold:
+    case ScriptOp::Release:
+    case ScriptOp::MouseMove:
+    case ScriptOp::MouseAt:
+    case ScriptOp::MouseDown:
+    case ScriptOp::MouseUp:
+      feed_keys_and_mouse(cmd, input);
+      break;
+    case ScriptOp::TouchDown:
+    case ScriptOp::TouchMove:
+    case ScriptOp::TouchUp:
+      feed_finger(cmd, input);
+      break;
+    case ScriptOp::Tap:
+    case ScriptOp::Warp:
+    case ScriptOp::Call:
+    case ScriptOp::Option:
+    case ScriptOp::Bind:
+    case ScriptOp::Quit:
+      run_hook(cmd);
+      break;
+    case ScriptOp::WaitSeconds:
+    case ScriptOp::WaitFrames:
+      break;  // handled by step
+  }
+}
+
+void ScriptPlayer::feed_keys_and_mouse(const ScriptCommand& cmd, Input& input) {
+  switch (cmd.op) {
+    case ScriptOp::Press:
       // A down and up within one frame: Input keeps it down for this frame, up at the next.
       input.on_key(cmd.key, true);
       input.on_key(cmd.key, false);
@@ -91,35 +121,40 @@ void ScriptPlayer::run(const ScriptCommand& cmd, Input& input) {
     case ScriptOp::MouseUp:
       input.on_mouse_button(cmd.button, false);
       break;
-    case ScriptOp::TouchDown:
-      if (fingers_.contains(cmd.touch_id)) {
-        fail(cmd, "finger " + std::to_string(cmd.touch_id) + " is already down");
-        break;
-      }
-      fingers_[cmd.touch_id] = cmd.vec;
-      input.on_touch(cmd.touch_id, TouchPhase::Began, cmd.vec.x, cmd.vec.y);
+    default:
       break;
-    case ScriptOp::TouchMove: {
-      const auto it = fingers_.find(cmd.touch_id);
-      if (it == fingers_.end()) {
-        fail(cmd, "finger " + std::to_string(cmd.touch_id) + " is not down");
-        break;
-      }
-      it->second = cmd.vec;
-      input.on_touch(cmd.touch_id, TouchPhase::Moved, cmd.vec.x, cmd.vec.y);
-      break;
+  }
+}
+
+// A finger the script holds is remembered where it last was, so touch_up lifts it there.
+void ScriptPlayer::feed_finger(const ScriptCommand& cmd, Input& input) {
+  const auto it = fingers_.find(cmd.touch_id);
+  const bool down = it != fingers_.end();
+  if (cmd.op == ScriptOp::TouchDown) {
+    if (down) {
+      fail(cmd, "finger " + std::to_string(cmd.touch_id) + " is already down");
+      return;
     }
-    case ScriptOp::TouchUp: {
-      const auto it = fingers_.find(cmd.touch_id);
-      if (it == fingers_.end()) {
-        fail(cmd, "finger " + std::to_string(cmd.touch_id) + " is not down");
-        break;
-      }
-      const glm::vec2 at = it->second;
-      fingers_.erase(it);
-      input.on_touch(cmd.touch_id, TouchPhase::Ended, at.x, at.y);
-      break;
-    }
+    fingers_[cmd.touch_id] = cmd.vec;
+    input.on_touch(cmd.touch_id, TouchPhase::Began, cmd.vec.x, cmd.vec.y);
+    return;
+  }
+  if (!down) {
+    fail(cmd, "finger " + std::to_string(cmd.touch_id) + " is not down");
+    return;
+  }
+  if (cmd.op == ScriptOp::TouchMove) {
+    it->second = cmd.vec;
+    input.on_touch(cmd.touch_id, TouchPhase::Moved, cmd.vec.x, cmd.vec.y);
+    return;
+  }
+  const glm::vec2 at = it->second;
+  fingers_.erase(it);
+  input.on_touch(cmd.touch_id, TouchPhase::Ended, at.x, at.y);
+}
+
+void ScriptPlayer::run_hook(const ScriptCommand& cmd) {
+  switch (cmd.op) {
     case ScriptOp::Tap:
       if (hooks_.on_tap) {
         call_hook(cmd, [this, &cmd] { return hooks_.on_tap(cmd.name); });
@@ -155,9 +190,8 @@ void ScriptPlayer::run(const ScriptCommand& cmd, Input& input) {
       quit_called_ = true;
       if (hooks_.on_quit) call_hook(cmd, [this] { return hooks_.on_quit(); });
       break;
-    case ScriptOp::WaitSeconds:
-    case ScriptOp::WaitFrames:
-      break;  // handled by step
+    default:
+      break;
   }
 }
 

@@ -50,6 +50,10 @@ class ScriptPlayer {
 
  private:
   void run(const ScriptCommand& cmd, Input& input);
+  // The parts of run(): keys and the mouse, fingers, and the commands a hook answers.
+  void feed_keys_and_mouse(const ScriptCommand& cmd, Input& input);
+  void feed_finger(const ScriptCommand& cmd, Input& input);
+  void run_hook(const ScriptCommand& cmd);
   void fail(const ScriptCommand& cmd, const std::string& why);
   bool call_hook(const ScriptCommand& cmd, const std::function<bool()>& hook);
 

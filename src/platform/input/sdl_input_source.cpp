@@ -159,99 +159,118 @@ std::string_view pad_glyph(Control logical) {
   return {};
 }
 
+void SdlInputSource::on_mouse_button(const SDL_Event& event) {
+  if (event.button.which == SDL_TOUCH_MOUSEID) return;
+  const auto button = button_from_sdl(event.button.button);
+  if (!button) return;
+  const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  const auto x = static_cast<float>(event.button.x);
+  const auto y = static_cast<float>(event.button.y);
+  if (mouse_as_touch_ && *button == MouseButton::Left) {
+    if (down) {
+      input_.on_touch(finger_id(kMouseFinger, true), TouchPhase::Began, x, y);
+    } else {
+      release_mouse_finger(x, y);
+    }
+    return;
+  }
+  input_.on_mouse_button(*button, down);
+}
+
+void SdlInputSource::on_mouse_motion(const SDL_Event& event) {
+  if (event.motion.which == SDL_TOUCH_MOUSEID) return;
+  const auto x = static_cast<float>(event.motion.x);
+  const auto y = static_cast<float>(event.motion.y);
+  input_.on_mouse_motion(x, y, static_cast<float>(event.motion.xrel),
+                         static_cast<float>(event.motion.yrel));
+  if (mouse_as_touch_) {
+    const int id = finger_id(kMouseFinger, false);
+    if (id >= 0) input_.on_touch(id, TouchPhase::Moved, x, y);
+  }
+}
+
+void SdlInputSource::on_finger(const SDL_Event& event) {
+  if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return;
+  const FingerKey key{static_cast<std::int64_t>(event.tfinger.touchId),
+                      static_cast<std::int64_t>(event.tfinger.fingerId)};
+  const float x = event.tfinger.x * width_;
+  const float y = event.tfinger.y * height_;
+  const int id = finger_id(key, event.type == SDL_FINGERDOWN);
+  if (id < 0) return;  // a finger that went down while we were not looking
+  if (event.type == SDL_FINGERDOWN) {
+    input_.on_touch(id, TouchPhase::Began, x, y);
+  } else if (event.type == SDL_FINGERMOTION) {
+    input_.on_touch(id, TouchPhase::Moved, x, y);
+  } else {
+    fingers_.erase(key);
+    input_.on_touch(id, TouchPhase::Ended, x, y);
+  }
+}
+
+void SdlInputSource::on_pad_axis(const SDL_Event& event) {
+  if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+    // The right trigger fires too, once it is pulled past half way.
+    const bool pulled = event.caxis.value > 16384;
+    if (pulled != trigger_pulled_) {
+      trigger_pulled_ = pulled;
+      input_.on_pad(Control::of(MouseButton::Left), pulled);
+    }
+    return;
+  }
+  if (!axes_) return;
+  if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+    axes_->set_axis_value("Horizontal", stick_value(event.caxis.value));
+  } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+    // SDL's stick y grows downwards; pushing forward walks forward.
+    axes_->set_axis_value("Vertical", -stick_value(event.caxis.value));
+  }
+}
+
+void SdlInputSource::on_window_event(const SDL_Event& event) {
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    input_.on_focus_lost();
+    fingers_.clear();
+  } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    set_window_size(event.window.data1, event.window.data2);
+  }
+}
+
 bool SdlInputSource::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
+    case SDL_KEYUP:
       if (event.key.repeat != 0) return true;
-      const auto key = key_from_scancode(event.key.keysym.scancode);
-      if (key) input_.on_key(*key, event.type == SDL_KEYDOWN);
+      if (const auto key = key_from_scancode(event.key.keysym.scancode))
+        input_.on_key(*key, event.type == SDL_KEYDOWN);
       return true;
-    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (event.button.which == SDL_TOUCH_MOUSEID) return true;
-      const auto button = button_from_sdl(event.button.button);
-      if (!button) return true;
-      const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-      const auto x = static_cast<float>(event.button.x);
-      const auto y = static_cast<float>(event.button.y);
-      if (mouse_as_touch_ && *button == MouseButton::Left) {
-        if (down) {
-          input_.on_touch(finger_id(kMouseFinger, true), TouchPhase::Began, x, y);
-        } else {
-          release_mouse_finger(x, y);
-        }
-        return true;
-      }
-      input_.on_mouse_button(*button, down);
+    case SDL_MOUSEBUTTONUP:
+      on_mouse_button(event);
       return true;
-    }
-    case SDL_MOUSEMOTION: {
-      if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
-      const auto x = static_cast<float>(event.motion.x);
-      const auto y = static_cast<float>(event.motion.y);
-      input_.on_mouse_motion(x, y, static_cast<float>(event.motion.xrel),
-                             static_cast<float>(event.motion.yrel));
-      if (mouse_as_touch_) {
-        const int id = finger_id(kMouseFinger, false);
-        if (id >= 0) input_.on_touch(id, TouchPhase::Moved, x, y);
+    case SDL_MOUSEMOTION:
+      on_mouse_motion(event);
+      return true;
+    case SDL_MOUSEWHEEL:
+      if (event.wheel.which != SDL_TOUCH_MOUSEID) {
+        const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        input_.on_scroll(event.wheel.preciseX * flip, event.wheel.preciseY * flip);
       }
       return true;
-    }
-    case SDL_MOUSEWHEEL: {
-      if (event.wheel.which == SDL_TOUCH_MOUSEID) return true;
-      const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-      input_.on_scroll(event.wheel.preciseX * flip, event.wheel.preciseY * flip);
-      return true;
-    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
-      const FingerKey key{static_cast<std::int64_t>(event.tfinger.touchId),
-                          static_cast<std::int64_t>(event.tfinger.fingerId)};
-      const float x = event.tfinger.x * width_;
-      const float y = event.tfinger.y * height_;
-      const int id = finger_id(key, event.type == SDL_FINGERDOWN);
-      if (id < 0) return true;  // a finger that went down while we were not looking
-      if (event.type == SDL_FINGERDOWN) {
-        input_.on_touch(id, TouchPhase::Began, x, y);
-      } else if (event.type == SDL_FINGERMOTION) {
-        input_.on_touch(id, TouchPhase::Moved, x, y);
-      } else {
-        fingers_.erase(key);
-        input_.on_touch(id, TouchPhase::Ended, x, y);
-      }
+    case SDL_FINGERUP:
+      on_finger(event);
       return true;
-    }
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
+    case SDL_CONTROLLERBUTTONUP:
       // The gamepad's buttons for the desktop actions: A uses, X the flashlight, Y upgrades the
       // gun, the left shoulder or stick sprints, the right shoulder fires, Start pauses.
-      const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-      if (const auto c = pad_control(event.cbutton.button)) input_.on_pad(*c, down);
+      if (const auto c = pad_control(event.cbutton.button))
+        input_.on_pad(*c, event.type == SDL_CONTROLLERBUTTONDOWN);
       return true;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-      if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-        // The right trigger fires too, once it is pulled past half way.
-        const bool pulled = event.caxis.value > 16384;
-        if (pulled != trigger_pulled_) {
-          trigger_pulled_ = pulled;
-          input_.on_pad(Control::of(MouseButton::Left), pulled);
-        }
-        return true;
-      }
-      if (!axes_) return true;
-      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        axes_->set_axis_value("Horizontal", stick_value(event.caxis.value));
-      } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-        // SDL's stick y grows downwards; pushing forward walks forward.
-        axes_->set_axis_value("Vertical", -stick_value(event.caxis.value));
-      }
+    case SDL_CONTROLLERAXISMOTION:
+      on_pad_axis(event);
       return true;
-    }
     case SDL_CONTROLLERDEVICEREMOVED:
       // A stick that was pushed when its controller went away must not keep walking.
       if (axes_) {
@@ -260,12 +279,7 @@ bool SdlInputSource::handle(const SDL_Event& event) {
       }
       return false;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        input_.on_focus_lost();
-        fingers_.clear();
-      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        set_window_size(event.window.data1, event.window.data2);
-      }
+      on_window_event(event);
       return false;
     default:
       return false;

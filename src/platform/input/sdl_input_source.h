@@ -1,7 +1,7 @@
 // Turns SDL2 events into Input (and AxisRegistry) feeding calls: keys by physical position
 // (scancode), mouse buttons, motion (also in relative mode), wheel, fingers in window pixels,
-// a game controller's left stick, buttons and right trigger, and focus loss. It only reads event structures; SDL is
-// set up, polled and its controllers opened by the window layer.
+// a game controller's left stick, buttons and right trigger, and focus loss. It only reads event
+// structures; SDL is set up, polled and its controllers opened by the window layer.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,12 @@ class SdlInputSource {
   int finger_id(FingerKey key, bool allocate);
   float stick_value(std::int16_t raw) const;
   void release_mouse_finger(float x, float y);
+  // The parts of handle(), one kind of event each.
+  void on_mouse_button(const SDL_Event& event);
+  void on_mouse_motion(const SDL_Event& event);
+  void on_finger(const SDL_Event& event);
+  void on_pad_axis(const SDL_Event& event);
+  void on_window_event(const SDL_Event& event);
 
   Input& input_;
   AxisRegistry* axes_;
@@ -65,7 +71,7 @@ class SdlInputSource {
   bool mouse_as_touch_ = false;
   float dead_zone_ = 0.2f;
   std::map<FingerKey, int> fingers_;  // live fingers and the small ids Input knows them by
-  bool trigger_pulled_ = false;  // the right trigger past half way (fires)
+  bool trigger_pulled_ = false;       // the right trigger past half way (fires)
 };
 
 }  // namespace ny
