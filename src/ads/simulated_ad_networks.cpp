@@ -78,6 +78,97 @@ float smooth(float a, float b, float x) {
   return t * t * (3 - 2 * t);
 }
 
+// A point of the ad's rectangle by its fractions across and down.
+glm::vec2 point_in(const UiRect& r, float fx, float fy) {
+  return glm::vec2(r.x + r.width * fx, r.y + r.height * fy);
+}
+
+// The first shot: the lamplit yard, a train's headlight coming down the line. `k` is seconds
+// into the shot, in all three.
+void house_ad_headlight(std::vector<UiCommand>& ui, UiRect r, float unit, float k) {
+  const float ground = r.y + r.height * 0.66f;
+  ui.push_back(
+      UiFillRect{{r.x, ground, r.width, r.y + r.height - ground}, {0.07f, 0.065f, 0.06f, 1}, 0});
+  // Rails converging on the far point where the train comes from.
+  const glm::vec2 far = point_in(r, 0.78f, 0.66f);
+  for (int i = 0; i < 7; ++i) {
+    const float f = static_cast<float>(i) / 6.f, y = ground + (r.y + r.height - ground) * f;
+    const float w = r.width * (0.05f + 0.6f * f);
+    ui.push_back(
+        UiFillRect{{far.x - w / 2, y, w, (1.5f + 5 * f) * unit}, {0.3f, 0.26f, 0.22f, 1}, 0});
+  }
+  // The lamp flickers, and its pool with it.
+  const float flicker = 0.75f + 0.25f * std::sin(k * 23.f) * std::sin(k * 7.f);
+  const glm::vec2 lamp = point_in(r, 0.18f, 0.22f);
+  ui.push_back(UiFillRect{{lamp.x - 120 * unit, ground - 10 * unit, 240 * unit, 40 * unit},
+                          {0.5f, 0.38f, 0.15f, 0.35f * flicker},
+                          20 * unit});
+  ui.push_back(
+      UiFillRect{{lamp.x, lamp.y, 5 * unit, ground - lamp.y}, {0.16f, 0.16f, 0.17f, 1}, 0});
+  ui.push_back(UiFillRect{{lamp.x - 8 * unit, lamp.y - 8 * unit, 22 * unit, 12 * unit},
+                          {1.0f, 0.85f, 0.5f, flicker},
+                          6 * unit});
+  // The headlight grows as the train comes on.
+  const float near = smooth(0.f, 5.f, k);
+  const float size = (10 + 150 * near * near) * unit;
+  const glm::vec2 c = far + glm::vec2(-r.width * 0.25f * near * near, r.height * 0.1f * near);
+  ui.push_back(UiFillRect{{c.x - size * 1.6f, c.y - size * 1.6f, size * 3.2f, size * 3.2f},
+                          {1.0f, 0.9f, 0.6f, 0.08f + 0.1f * near},
+                          size * 1.6f});
+  ui.push_back(
+      UiFillRect{{c.x - size / 2, c.y - size / 2, size, size}, {1, 0.96f, 0.82f, 1}, size / 2});
+}
+
+// The second shot: the dark, and what waits in it.
+void house_ad_eyes(std::vector<UiCommand>& ui, UiRect r, float unit, float k) {
+  // Eyes open in the dark, blink, and come closer; a red pulse beats behind them.
+  const float pulse = 0.5f + 0.5f * std::sin(k * 6.f);
+  ui.push_back(UiFillRect{r, {0.35f, 0.02f, 0.02f, 0.12f * pulse}, 0});
+  const float close_in = smooth(0.5f, 5.f, k);
+  const float open = smooth(0.3f, 0.9f, k) * (std::fmod(k, 1.7f) < 0.12f ? 0.1f : 1.f);
+  const glm::vec2 c = point_in(r, 0.5f, 0.5f - 0.05f * close_in);
+  const float spread = (40 + 120 * close_in) * unit, eye = (10 + 34 * close_in) * unit;
+  for (int i = 0; i < 4; ++i) {
+    const float dx = (i % 2 == 0 ? -1.f : 1.f) * spread * (i < 2 ? 0.5f : 1.1f);
+    const float dy = i < 2 ? 0.f : -0.45f * spread;
+    const float e = i < 2 ? eye : eye * 0.6f;
+    const float h = std::max(1.f, e * open);
+    ui.push_back(UiFillRect{
+        {c.x + dx - e, c.y + dy - e, 2 * e, 2 * e}, {0.9f, 0.1f, 0.06f, 0.12f * open}, e});
+    ui.push_back(
+        UiFillRect{{c.x + dx - e / 2, c.y + dy - h / 2, e, h}, {0.98f, 0.16f, 0.08f, 1}, e / 2});
+  }
+}
+
+// The last shot: the title, the cards and the button to play.
+void house_ad_title(std::vector<UiCommand>& ui, UiRect r, glm::vec4 accent, float unit, float k) {
+  // The title comes up and the eight cards are dealt beneath it, one by one.
+  const float fade = smooth(0.f, 1.2f, k);
+  text(ui, {r.x, r.y + r.height * 0.2f, r.width, r.height * 0.18f}, "NIGHT YARD", 72 * unit,
+       {accent.x, accent.y, accent.z, fade});
+  text(ui, {r.x, r.y + r.height * 0.38f, r.width, r.height * 0.08f},
+       "Eight cards. Two trains that see. Five nights.", 24 * unit, {0.85f, 0.84f, 0.8f, fade});
+  const glm::vec4 cards[8] = {{0.85f, 0.1f, 0.1f, 1},  {1, 0.5f, 0.05f, 1},
+                              {0.95f, 0.85f, 0.1f, 1}, {0.15f, 0.75f, 0.2f, 1},
+                              {0.1f, 0.8f, 0.85f, 1},  {0.15f, 0.3f, 0.9f, 1},
+                              {0.55f, 0.2f, 0.8f, 1},  {0.95f, 0.45f, 0.7f, 1}};
+  const float cw = 56 * unit, ch = 80 * unit, gap = 16 * unit;
+  const float x0 = r.x + (r.width - (8 * cw + 7 * gap)) / 2;
+  for (int i = 0; i < 8; ++i) {
+    const float dealt =
+        smooth(1.f + 0.3f * static_cast<float>(i), 1.4f + 0.3f * static_cast<float>(i), k);
+    if (dealt <= 0) continue;
+    const float y = r.y + r.height * 0.56f + (1 - dealt) * 60 * unit;
+    glm::vec4 c = cards[i];
+    c.w = dealt;
+    ui.push_back(UiFillRect{{x0 + static_cast<float>(i) * (cw + gap), y, cw, ch}, c, 6 * unit});
+  }
+  const float play = smooth(3.6f, 4.2f, k);
+  const UiRect button{r.x + r.width / 2 - 110 * unit, r.y + r.height * 0.8f, 220 * unit, 48 * unit};
+  ui.push_back(UiFillRect{button, {accent.x, accent.y, accent.z, play}, 24 * unit});
+  text(ui, button, "PLAY FREE", 22 * unit, {0.05f, 0.05f, 0.07f, play});
+}
+
 // The game's own house ad, a short film in three shots of five seconds: the lamplit yard with a
 // train's headlight coming down the line; the dark, where red eyes open and come closer; the
 // title over the eight key cards. `t` is seconds into the film.
@@ -86,85 +177,12 @@ void house_ad(std::vector<UiCommand>& ui, UiRect r, glm::vec4 accent, float unit
   const int shot = t >= 15.0 ? 2 : static_cast<int>(s / 5.f);
   const float k = t >= 15.0 ? 5.f : s - 5.f * static_cast<float>(shot);  // seconds into the shot
   ui.push_back(UiFillRect{r, {0.02f, 0.025f, 0.04f, 1}, 0});
-  const float ground = r.y + r.height * 0.66f;
-  auto at = [&r](float fx, float fy) { return glm::vec2(r.x + r.width * fx, r.y + r.height * fy); };
-  if (shot == 0) {
-    ui.push_back(
-        UiFillRect{{r.x, ground, r.width, r.y + r.height - ground}, {0.07f, 0.065f, 0.06f, 1}, 0});
-    // Rails converging on the far point where the train comes from.
-    const glm::vec2 far = at(0.78f, 0.66f);
-    for (int i = 0; i < 7; ++i) {
-      const float f = static_cast<float>(i) / 6.f, y = ground + (r.y + r.height - ground) * f;
-      const float w = r.width * (0.05f + 0.6f * f);
-      ui.push_back(
-          UiFillRect{{far.x - w / 2, y, w, (1.5f + 5 * f) * unit}, {0.3f, 0.26f, 0.22f, 1}, 0});
-    }
-    // The lamp flickers, and its pool with it.
-    const float flicker = 0.75f + 0.25f * std::sin(k * 23.f) * std::sin(k * 7.f);
-    const glm::vec2 lamp = at(0.18f, 0.22f);
-    ui.push_back(UiFillRect{{lamp.x - 120 * unit, ground - 10 * unit, 240 * unit, 40 * unit},
-                            {0.5f, 0.38f, 0.15f, 0.35f * flicker},
-                            20 * unit});
-    ui.push_back(
-        UiFillRect{{lamp.x, lamp.y, 5 * unit, ground - lamp.y}, {0.16f, 0.16f, 0.17f, 1}, 0});
-    ui.push_back(UiFillRect{{lamp.x - 8 * unit, lamp.y - 8 * unit, 22 * unit, 12 * unit},
-                            {1.0f, 0.85f, 0.5f, flicker},
-                            6 * unit});
-    // The headlight grows as the train comes on.
-    const float near = smooth(0.f, 5.f, k);
-    const float size = (10 + 150 * near * near) * unit;
-    const glm::vec2 c = far + glm::vec2(-r.width * 0.25f * near * near, r.height * 0.1f * near);
-    ui.push_back(UiFillRect{{c.x - size * 1.6f, c.y - size * 1.6f, size * 3.2f, size * 3.2f},
-                            {1.0f, 0.9f, 0.6f, 0.08f + 0.1f * near},
-                            size * 1.6f});
-    ui.push_back(
-        UiFillRect{{c.x - size / 2, c.y - size / 2, size, size}, {1, 0.96f, 0.82f, 1}, size / 2});
-  } else if (shot == 1) {
-    // Eyes open in the dark, blink, and come closer; a red pulse beats behind them.
-    const float pulse = 0.5f + 0.5f * std::sin(k * 6.f);
-    ui.push_back(UiFillRect{r, {0.35f, 0.02f, 0.02f, 0.12f * pulse}, 0});
-    const float close_in = smooth(0.5f, 5.f, k);
-    const float open = smooth(0.3f, 0.9f, k) * (std::fmod(k, 1.7f) < 0.12f ? 0.1f : 1.f);
-    const glm::vec2 c = at(0.5f, 0.5f - 0.05f * close_in);
-    const float spread = (40 + 120 * close_in) * unit, eye = (10 + 34 * close_in) * unit;
-    for (int i = 0; i < 4; ++i) {
-      const float dx = (i % 2 == 0 ? -1.f : 1.f) * spread * (i < 2 ? 0.5f : 1.1f);
-      const float dy = i < 2 ? 0.f : -0.45f * spread;
-      const float e = i < 2 ? eye : eye * 0.6f;
-      const float h = std::max(1.f, e * open);
-      ui.push_back(UiFillRect{
-          {c.x + dx - e, c.y + dy - e, 2 * e, 2 * e}, {0.9f, 0.1f, 0.06f, 0.12f * open}, e});
-      ui.push_back(
-          UiFillRect{{c.x + dx - e / 2, c.y + dy - h / 2, e, h}, {0.98f, 0.16f, 0.08f, 1}, e / 2});
-    }
-  } else {
-    // The title comes up and the eight cards are dealt beneath it, one by one.
-    const float fade = smooth(0.f, 1.2f, k);
-    text(ui, {r.x, r.y + r.height * 0.2f, r.width, r.height * 0.18f}, "NIGHT YARD", 72 * unit,
-         {accent.x, accent.y, accent.z, fade});
-    text(ui, {r.x, r.y + r.height * 0.38f, r.width, r.height * 0.08f},
-         "Eight cards. Two trains that see. Five nights.", 24 * unit, {0.85f, 0.84f, 0.8f, fade});
-    const glm::vec4 cards[8] = {{0.85f, 0.1f, 0.1f, 1},  {1, 0.5f, 0.05f, 1},
-                                {0.95f, 0.85f, 0.1f, 1}, {0.15f, 0.75f, 0.2f, 1},
-                                {0.1f, 0.8f, 0.85f, 1},  {0.15f, 0.3f, 0.9f, 1},
-                                {0.55f, 0.2f, 0.8f, 1},  {0.95f, 0.45f, 0.7f, 1}};
-    const float cw = 56 * unit, ch = 80 * unit, gap = 16 * unit;
-    const float x0 = r.x + (r.width - (8 * cw + 7 * gap)) / 2;
-    for (int i = 0; i < 8; ++i) {
-      const float dealt =
-          smooth(1.f + 0.3f * static_cast<float>(i), 1.4f + 0.3f * static_cast<float>(i), k);
-      if (dealt <= 0) continue;
-      const float y = r.y + r.height * 0.56f + (1 - dealt) * 60 * unit;
-      glm::vec4 c = cards[i];
-      c.w = dealt;
-      ui.push_back(UiFillRect{{x0 + static_cast<float>(i) * (cw + gap), y, cw, ch}, c, 6 * unit});
-    }
-    const float play = smooth(3.6f, 4.2f, k);
-    const UiRect button{r.x + r.width / 2 - 110 * unit, r.y + r.height * 0.8f, 220 * unit,
-                        48 * unit};
-    ui.push_back(UiFillRect{button, {accent.x, accent.y, accent.z, play}, 24 * unit});
-    text(ui, button, "PLAY FREE", 22 * unit, {0.05f, 0.05f, 0.07f, play});
-  }
+  if (shot == 0)
+    house_ad_headlight(ui, r, unit, k);
+  else if (shot == 1)
+    house_ad_eyes(ui, r, unit, k);
+  else
+    house_ad_title(ui, r, accent, unit, k);
 }
 
 }  // namespace

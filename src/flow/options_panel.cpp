@@ -29,6 +29,8 @@ constexpr glm::vec4 kButton{0.16f, 0.18f, 0.22f, 1};
 constexpr float kRow = 27;      // canvas units between rows
 constexpr float kColumn = 560;  // a column's width
 constexpr const char* kBind = "bind:";
+constexpr float kTop = 78;      // the first row of both columns
+constexpr float kValueX = 430;  // a row's value, within its column
 float column_x(int col) { return col == 0 ? 70.f : 70.f + kColumn + 40.f; }
 
 std::string number_text(double v, double step) {
@@ -106,19 +108,31 @@ void OptionsPanel::build() {
   built_ = true;
   GameObject& page = *Page;
   label(page, "Title", "OPTIONS", 0, 22, 1280, 40, 30, TextAlign::Centre).set_color(kAmber);
-  const float top = 78;
-  float y[2] = {top, top};
-  auto header = [&](int col, const std::string& text) {
-    y[col] += 6;
-    label(page, "Group " + text, text, column_x(col), y[col], kColumn, kRow, 19, TextAlign::Left)
-        .set_color(kAmber);
-    y[col] += kRow;
-  };
-  auto row_label = [&](int col, const std::string& name, const std::string& text) {
-    label(page, "Row " + name, text, 20 + column_x(col), y[col], 330, kRow - 3, 16,
-          TextAlign::Left);
-  };
-  const float value_x = 430;  // within a column
+  ColumnTops y{kTop, kTop};
+  add_option_rows(y);
+  add_control_rows(y);
+  add_brightness_test(column_x(0) + 20, y[0] + 12);
+  // Clear of the ad banner at the foot of the screen.
+  message_ = Ref<Text>(&label(page, "Message", "", 0, 624, 1280, 26, 16, TextAlign::Centre));
+  message_->set_color(kGrey);
+  button(
+      page, "OptionsBack", "BACK", column_x(0), 652, 200, 40, [this] { Close(); }, nullptr);
+}
+
+void OptionsPanel::group_header(ColumnTops& y, int col, const std::string& text) {
+  y[col] += 6;
+  label(*Page, "Group " + text, text, column_x(col), y[col], kColumn, kRow, 19, TextAlign::Left)
+      .set_color(kAmber);
+  y[col] += kRow;
+}
+
+void OptionsPanel::row_label(const ColumnTops& y, int col, const std::string& name,
+                             const std::string& text) {
+  label(*Page, "Row " + name, text, 20 + column_x(col), y[col], 330, kRow - 3, 16, TextAlign::Left);
+}
+
+// The player's options, a row each, under their groups.
+void OptionsPanel::add_option_rows(ColumnTops& y) {
   // Groups in two columns: look, display and sound on the left; the rest and the keys right.
   const auto column_of = [](const std::string& group) {
     return group == "Look" || group == "Display" || group == "Sound" ? 0 : 1;
@@ -127,52 +141,67 @@ void OptionsPanel::build() {
   for (const OptionInfo& o : PlayerOptions::table()) {
     const int col = column_of(o.group);
     if (o.group != last_group) {
-      header(col, o.group);
-      if (std::string(o.group) == "Display") {
-        // The picture quality is an option of its own (low / high).
-        row_label(col, "quality", "Quality");
-        Row r{"quality", {}};
-        button(
-            page, "Value quality", "", column_x(col) + value_x, y[col] + 2, 150, kRow - 5,
-            [this] {
-              auto& opts = service<PlayerOptions>();
-              opts.set_quality(PlayerOptions::next_quality(opts.quality()));
-              show_values();
-            },
-            &r.value);
-        rows_.push_back(std::move(r));
-        y[col] += kRow;
-      }
+      group_header(y, col, o.group);
+      // The picture quality is an option of its own (low / high).
+      if (std::string(o.group) == "Display") add_quality_row(y, col);
       last_group = o.group;
     }
-    row_label(col, o.name, o.label);
-    const float x = column_x(col) + value_x;
-    Row r{o.name, {}};
-    const std::string name = o.name;
-    if (o.kind == OptionInfo::Kind::Number) {
-      button(
-          page, "Less " + name, "-", x, y[col] + 2, 30, kRow - 5, [this, name] { step(name, -1); },
-          nullptr);
-      r.value = Ref<Text>(
-          &label(page, "Value " + name, "", x + 30, y[col], 90, kRow - 3, 16, TextAlign::Centre));
-      button(
-          page, "More " + name, "+", x + 120, y[col] + 2, 30, kRow - 5,
-          [this, name] { step(name, +1); }, nullptr);
-    } else {
-      button(
-          page, "Value " + name, "", x, y[col] + 2, 150, kRow - 5, [this, name] { step(name, +1); },
-          &r.value);
-    }
-    rows_.push_back(std::move(r));
-    y[col] += kRow;
+    add_option_row(y, col, o);
   }
-  header(1, "Controls");
+}
+
+void OptionsPanel::add_quality_row(ColumnTops& y, int col) {
+  row_label(y, col, "quality", "Quality");
+  Row r{"quality", {}};
+  button(
+      *Page, "Value quality", "", column_x(col) + kValueX, y[col] + 2, 150, kRow - 5,
+      [this] {
+        auto& opts = service<PlayerOptions>();
+        opts.set_quality(PlayerOptions::next_quality(opts.quality()));
+        show_values();
+      },
+      &r.value);
+  rows_.push_back(std::move(r));
+  y[col] += kRow;
+}
+
+// A number has less and more buttons beside its value; a toggle or a choice is one button that
+// steps on.
+void OptionsPanel::add_option_row(ColumnTops& y, int col, const OptionInfo& o) {
+  GameObject& page = *Page;
+  row_label(y, col, o.name, o.label);
+  const float x = column_x(col) + kValueX;
+  Row r{o.name, {}};
+  const std::string name = o.name;
+  if (o.kind == OptionInfo::Kind::Number) {
+    button(
+        page, "Less " + name, "-", x, y[col] + 2, 30, kRow - 5, [this, name] { step(name, -1); },
+        nullptr);
+    r.value = Ref<Text>(
+        &label(page, "Value " + name, "", x + 30, y[col], 90, kRow - 3, 16, TextAlign::Centre));
+    button(
+        page, "More " + name, "+", x + 120, y[col] + 2, 30, kRow - 5,
+        [this, name] { step(name, +1); }, nullptr);
+  } else {
+    button(
+        page, "Value " + name, "", x, y[col] + 2, 150, kRow - 5, [this, name] { step(name, +1); },
+        &r.value);
+  }
+  rows_.push_back(std::move(r));
+  y[col] += kRow;
+}
+
+// The key behind every desktop action, in the right column, and the button that puts them all
+// back.
+void OptionsPanel::add_control_rows(ColumnTops& y) {
+  GameObject& page = *Page;
+  group_header(y, 1, "Controls");
   for (const BoundAction& a : Bindings::actions()) {
-    row_label(1, std::string(kBind) + a.name, a.label);
+    row_label(y, 1, std::string(kBind) + a.name, a.label);
     Row r{std::string(kBind) + a.name, {}};
     const std::string action = a.name;
     button(
-        page, std::string("Key ") + a.name, "", column_x(1) + value_x, y[1] + 2, 150, kRow - 5,
+        page, std::string("Key ") + a.name, "", column_x(1) + kValueX, y[1] + 2, 150, kRow - 5,
         [this, action] {
           waiting_for_ = action;
           if (Text* m = message_.get())
@@ -185,27 +214,23 @@ void OptionsPanel::build() {
   }
   y[1] += 4;
   button(
-      page, "ResetControls", "RESET CONTROLS", column_x(1) + value_x - 30, y[1], 180, kRow,
+      page, "ResetControls", "RESET CONTROLS", column_x(1) + kValueX - 30, y[1], 180, kRow,
       [this] { ResetControls(); }, nullptr);
-  // The brightness test picture: three dark squares on black, as the scene's light would
-  // show them; the middle one should be barely visible.
-  {
-    const float x0 = column_x(0) + 20, y0 = y[0] + 12;
-    GameObject& back = node(page, "BrightnessTest", x0, y0, 150, 46);
-    back.add_component<Image>().color = {0, 0, 0, 1};
-    for (int i = 0; i < 3; ++i) {
-      GameObject& sq = node(back, "Square" + std::to_string(i), 10.f + 48.f * float(i), 8, 30, 30);
-      test_squares_[static_cast<std::size_t>(i)] = Ref<Image>(&sq.add_component<Image>());
-    }
-    label(page, "BrightnessTestLabel", "Brightness: the middle square barely visible", x0 + 165, y0,
-          360, 46, 15, TextAlign::Left)
-        .set_color(kGrey);
+}
+
+// The brightness test picture: three dark squares on black, as the scene's light would show
+// them; the middle one should be barely visible.
+void OptionsPanel::add_brightness_test(float x0, float y0) {
+  GameObject& page = *Page;
+  GameObject& back = node(page, "BrightnessTest", x0, y0, 150, 46);
+  back.add_component<Image>().color = {0, 0, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& sq = node(back, "Square" + std::to_string(i), 10.f + 48.f * float(i), 8, 30, 30);
+    test_squares_[static_cast<std::size_t>(i)] = Ref<Image>(&sq.add_component<Image>());
   }
-  // Clear of the ad banner at the foot of the screen.
-  message_ = Ref<Text>(&label(page, "Message", "", 0, 624, 1280, 26, 16, TextAlign::Centre));
-  message_->set_color(kGrey);
-  button(
-      page, "OptionsBack", "BACK", column_x(0), 652, 200, 40, [this] { Close(); }, nullptr);
+  label(page, "BrightnessTestLabel", "Brightness: the middle square barely visible", x0 + 165, y0,
+        360, 46, 15, TextAlign::Left)
+      .set_color(kGrey);
 }
 
 void OptionsPanel::step(const std::string& name, int direction) {

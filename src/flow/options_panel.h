@@ -15,6 +15,8 @@
 
 namespace ny {
 
+struct OptionInfo;
+
 class OptionsPanel : public Component {
   NY_COMPONENT(OptionsPanel)
  public:
@@ -34,7 +36,16 @@ class OptionsPanel : public Component {
     std::string name;  // an option's name, or "bind:<action>"
     Ref<Text> value;
   };
+  // Where the next row of each of the page's two columns goes, in canvas units from the top.
+  using ColumnTops = std::array<float, 2>;
   void build();
+  void group_header(ColumnTops& y, int col, const std::string& text);
+  void row_label(const ColumnTops& y, int col, const std::string& name, const std::string& text);
+  void add_option_rows(ColumnTops& y);
+  void add_quality_row(ColumnTops& y, int col);
+  void add_option_row(ColumnTops& y, int col, const OptionInfo& o);
+  void add_control_rows(ColumnTops& y);
+  void add_brightness_test(float x0, float y0);
   void show_values();
   GameObject& node(GameObject& parent, const std::string& name, float x, float y, float w, float h);
   Text& label(GameObject& parent, const std::string& name, const std::string& text, float x,

@@ -73,19 +73,40 @@ App::~App() {
 
 bool App::start() {
   options_.data_dir = find_data_dir(options_.data_dir);
+  if (!load_settings()) {
+    start_failed_ = true;
+    return false;
+  }
+  World& w = engine_.world();
+  const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
+  w.random().seed(seed);
+  open_saved_state();
+  open_level_data();
+  if (!options_.script.empty() && !start_script()) {
+    start_failed_ = true;
+    return false;
+  }
+  // The user interface: pointers from the mouse and fingers once a frame, `tap` from scripts.
+  UiSystem::of(w).set_data_dir(options_.data_dir);
+  if (!load_first_scene()) {
+    start_failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+// Every fault is logged; with a settings file named on the command line, any fault stops the
+// start.
+bool App::load_settings() {
   std::vector<std::string> errors;
   settings_ = Settings::load((fs::path(options_.data_dir) / "settings.json").string(),
                              options_.settings_file, errors);
   for (const auto& e : errors) log_error(e);
-  if (!options_.settings_file.empty() && !errors.empty()) {
-    start_failed_ = true;
-    return false;
-  }
+  return options_.settings_file.empty() || errors.empty();
+}
 
+void App::open_saved_state() {
   World& w = engine_.world();
-  const std::uint64_t seed = options_.seed ? *options_.seed : std::random_device{}();
-  w.random().seed(seed);
-
   const std::string store_path =
       options_.store_path.empty() ? PrefStore::default_path() : options_.store_path;
   app::set_state_dir(fs::path(store_path).parent_path().string());
@@ -99,7 +120,10 @@ bool App::start() {
     log_info("player options (" + player_options_->path() + "): " + chosen);
   player_options_->set_on_change([this] { apply_player_options(); });
   apply_player_options();
+}
 
+void App::open_level_data() {
+  World& w = engine_.world();
   // Level data looks its clips up in the sound folder; the device is the window's sound card
   // or, headless, the null device.
   clips_.set_folders({(fs::path(options_.data_dir) / "sounds").string()});
@@ -112,57 +136,56 @@ bool App::start() {
   w.services().lend(*scenes_);
   scenes_->set_wait_for_loads(options_.headless);
   for (const auto& o : options_.field_overrides) scenes_->add_field_override(o);
+}
 
-  if (!options_.script.empty()) {
-    ScriptParseResult parsed = load_script(options_.script);
-    if (!parsed.ok()) {
-      start_failed_ = true;
+bool App::start_script() {
+  ScriptParseResult parsed = load_script(options_.script);
+  if (!parsed.ok()) return false;
+  script_ = std::make_unique<ScriptPlayer>(std::move(parsed.script), script_hooks());
+  engine_.set_script(script_.get());
+  return true;
+}
+
+// What a script's tap, warp, call, option, bind and quit reach in the program.
+ScriptHooks App::script_hooks() {
+  ScriptHooks hooks;
+  hooks.on_tap = [this](const std::string& name) { return tap(name); };
+  hooks.on_warp = [this](const std::string& name) { return script_warp(name); };
+  hooks.on_call = [this](const std::string& p, const std::string& c, const std::string& o) {
+    return script_call(p, c, o);
+  };
+  hooks.on_option = [this](const std::string& name, const std::string& value) {
+    std::string why;
+    if (player_options_->set_from_text(name, value, &why)) return true;
+    log_error("option " + name + ": " + why);
+    return false;
+  };
+  hooks.on_bind = [this](const std::string& action, const std::string& control) {
+    const auto c = control_from_name(control);
+    if (!c) {
+      log_error("bind " + action + ": no key or button \"" + control + "\"");
       return false;
     }
-    ScriptHooks hooks;
-    hooks.on_tap = [this](const std::string& name) { return tap(name); };
-    hooks.on_warp = [this](const std::string& name) { return script_warp(name); };
-    hooks.on_call = [this](const std::string& p, const std::string& c, const std::string& o) {
-      return script_call(p, c, o);
-    };
-    hooks.on_option = [this](const std::string& name, const std::string& value) {
-      std::string why;
-      if (player_options_->set_from_text(name, value, &why)) return true;
-      log_error("option " + name + ": " + why);
+    std::string swapped;
+    if (!player_options_->bind(action, *c, &swapped)) {
+      log_error("bind: no action \"" + action + "\"");
       return false;
-    };
-    hooks.on_bind = [this](const std::string& action, const std::string& control) {
-      const auto c = control_from_name(control);
-      if (!c) {
-        log_error("bind " + action + ": no key or button \"" + control + "\"");
-        return false;
-      }
-      std::string swapped;
-      if (!player_options_->bind(action, *c, &swapped)) {
-        log_error("bind: no action \"" + action + "\"");
-        return false;
-      }
-      if (!swapped.empty()) log_info("bind: " + swapped + " takes the control " + action + " had");
-      return true;
-    };
-    hooks.on_quit = [] {
-      app::quit();
-      return true;
-    };
-    script_ = std::make_unique<ScriptPlayer>(std::move(parsed.script), std::move(hooks));
-    engine_.set_script(script_.get());
-  }
+    }
+    if (!swapped.empty()) log_info("bind: " + swapped + " takes the control " + action + " had");
+    return true;
+  };
+  hooks.on_quit = [] {
+    app::quit();
+    return true;
+  };
+  return hooks;
+}
 
-  // The user interface: pointers from the mouse and fingers once a frame, `tap` from scripts.
-  UiSystem::of(w).set_data_dir(options_.data_dir);
-
+// The scene the command line names, else the first of the data's scene order.
+bool App::load_first_scene() {
   std::string first = options_.scene;
   if (first.empty()) first = library_->scene_order().empty() ? "Menu" : library_->scene_order()[0];
-  if (!scenes_->load_now(first)) {
-    start_failed_ = true;
-    return false;
-  }
-  return true;
+  return scenes_->load_now(first);
 }
 
 std::vector<std::string> App::check_data() {

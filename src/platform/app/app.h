@@ -99,6 +99,13 @@ class App {
   bool tap(const std::string& name);
 
  private:
+  // The steps of start(), in order; a false one stops the start.
+  bool load_settings();
+  void open_saved_state();  // the store and the player's options
+  void open_level_data();   // sounds, the audio device, the library and the scene manager
+  bool start_script();
+  ScriptHooks script_hooks();
+  bool load_first_scene();
   // Every scene's baked navigation mesh that no longer matches its scene.
   std::vector<std::string> check_baked_navigation(const Library& lib);
   // Puts the player's options where they act: the bindings on the input, the mix on the sound.
