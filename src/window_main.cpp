@@ -433,6 +433,27 @@ void print_no_window(const std::string& error) {
                error.c_str());
 }
 
+// The window a run opens: the player's display options (read before the window opens; the app
+// reads them again) unless the command line says otherwise.
+WindowOptions window_options(const AppOptions& options, const std::string& display,
+                             bool screenshot) {
+  WindowOptions wopt;
+  const PlayerOptions player(PlayerOptions::path_for(options.store_path));
+  const std::string mode = display.empty() ? player.choice("display_mode") : display;
+  wopt.fullscreen = mode != "window";
+  wopt.exclusive = mode == "fullscreen";
+  // A size asked for (screenshots of a phone's or a tablet's screen) is a window of that size.
+  if (options.window_size.x > 0) {
+    wopt.width = options.window_size.x;
+    wopt.height = options.window_size.y;
+    wopt.fullscreen = wopt.exclusive = false;
+  }
+  // A screenshot is taken of what was drawn, not of what the display refreshes, so it need not
+  // wait for vsync.
+  wopt.vsync = !screenshot && player.toggle("vsync");
+  return wopt;
+}
+
 }  // namespace
 
 struct WindowRun::Parts {
@@ -465,22 +486,7 @@ std::unique_ptr<WindowRun> WindowRun::start(AppOptions options, const std::strin
   p->record = record;
   p->report = report;
   code = 1;
-  WindowOptions wopt;
-  // The player's display options, read before the window opens (the app reads them again).
-  const PlayerOptions player(PlayerOptions::path_for(options.store_path));
-  const std::string mode = display.empty() ? player.choice("display_mode") : display;
-  wopt.fullscreen = mode != "window";
-  wopt.exclusive = mode == "fullscreen";
-  // A size asked for (screenshots of a phone's or a tablet's screen) is a window of that size.
-  if (options.window_size.x > 0) {
-    wopt.width = options.window_size.x;
-    wopt.height = options.window_size.y;
-    wopt.fullscreen = wopt.exclusive = false;
-  }
-  // A screenshot is taken of what was drawn, not of what the display refreshes, so it need not
-  // wait for vsync.
-  wopt.vsync = screenshot.empty() && player.toggle("vsync");
-  WindowOpenResult opened = Window::open(wopt);
+  WindowOpenResult opened = Window::open(window_options(options, display, !screenshot.empty()));
   if (!opened) {
     print_no_window(opened.error);
     return nullptr;
