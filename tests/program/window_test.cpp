@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/app/quality_probe.h"
 #include "platform/store/pref_store.h"
 #include "program_support.h"
 
@@ -190,7 +191,11 @@ TEST(Window, ARecordedSessionPlaysBackToTheSameScene) {
 // never measured over.
 TEST(Window, TheFirstStartPicksTheQualityByMeasuringTheMachine) {
   ProgramDir d;
-  d.write("play.txt", "wait 5s\nquit\n");
+  // Frames, not seconds: the measurement takes a number of frames (warm-up and samples on high,
+  // then on medium), which a busy machine may not draw in a fixed time.
+  constexpr int kFrames =
+      2 * (ny::QualityProbe::kWarmUp + static_cast<int>(ny::QualityProbe::kSamples));
+  d.write("play.txt", "wait " + std::to_string(kFrames + 30) + "f\nquit\n");
   d.write("options.json", R"({"pause_on_focus_loss": false})");
   const std::string run = "--scene 'GameScene 1' --store " + quote((d / "prefs.sqlite").string()) +
                           " --script " + quote((d / "play.txt").string()) + " --data " +
