@@ -67,8 +67,15 @@ float lit_fraction(sampler2DShadow map, mat4 matrix, vec3 world, vec3 n, vec3 l)
 }
 #endif
 
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 to_display(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
+// The display's gamma (x to the 1 / 2.2) from two square roots: within 0.54 of one 8-bit step
+// everywhere, exact at black and white. A software renderer works a pow out from a logarithm
+// and an exponential, each a long polynomial, three times a pixel; a square root is one
+// instruction.
+vec3 to_display(vec3 c) {
+  vec3 x = clamp(c, 0.0, 1.0);
+  vec3 s = sqrt(x);
+  return 1.00027 * s + 0.07212 * sqrt(s) - 0.07239 * x;
+}
 
 // 1 at the light, nothing at its range; the inverse-square-like middle keeps pools of lamp light
 // bright at the centre and soft at the rim.
