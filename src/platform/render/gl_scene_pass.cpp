@@ -69,6 +69,7 @@ GlScenePass::~GlScenePass() {
   for (const auto& [key, t] : textures_)
     if (t.id != checker_) glDeleteTextures(1, &t.id);
   if (checker_) glDeleteTextures(1, &checker_);
+  if (fast_sampler_) glDeleteSamplers(1, &fast_sampler_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vertex_buffer_) glDeleteBuffers(1, &vertex_buffer_);
   if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
@@ -194,6 +195,11 @@ bool GlScenePass::init(std::string& error) {
     return false;
   u_light_model_ = depth_program_.uniform("u_light_model");
   checker_ = make_checker();
+  glGenSamplers(1, &fast_sampler_);
+  glSamplerParameteri(fast_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glSamplerParameteri(fast_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(fast_sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glSamplerParameteri(fast_sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
   // Every built-in mesh in one vertex and one index buffer, drawn by offset. The indices count
   // from the start of the whole buffer: OpenGL ES has no base vertex to add at draw time.
@@ -456,6 +462,8 @@ void GlScenePass::draw_item(const DrawItem& item, RenderStats& stats) {
   if (texture != bound_texture_) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
+    // The checker has no mip chain: the sampler would leave it black.
+    if (fast_filtering_) glBindSampler(0, texture != checker_ ? fast_sampler_ : 0);
     bound_texture_ = texture;
   }
   glUniform1i(u_->has_texture, texture ? 1 : 0);
@@ -670,6 +678,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
     }
     glActiveTexture(GL_TEXTURE0);
   }
+  fast_filtering_ = frame.fast_filtering;
   glBindVertexArray(vao_);
   glUniformMatrix4fv(u_->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
   glUniform3fv(u_->camera_position, 1, glm::value_ptr(frame.camera.position));
@@ -718,6 +727,7 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, 0);
+  if (fast_filtering_) glBindSampler(0, 0);
   for (int k = 0; k < shadow_count_; ++k) {
     glActiveTexture(static_cast<GLenum>(k == 0 ? GL_TEXTURE1 : GL_TEXTURE3));
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -117,6 +117,8 @@ class GlScenePass {
   int prepass_view_projection_ = -1;
   int prepass_model_ = -1;
   int u_light_model_ = -1;
+  unsigned fast_sampler_ = 0;  // bound over unit 0's textures on a fast-filtering frame
+  bool fast_filtering_ = false;
   std::array<unsigned, kMaxShadowMaps> shadow_fbo_{};
   std::array<unsigned, kMaxShadowMaps> shadow_texture_{};
 };
