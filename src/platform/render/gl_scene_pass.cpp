@@ -328,9 +328,9 @@ void GlScenePass::set_frame_uniforms(const RenderFrame& frame, const glm::mat4& 
   glUniform3fv(u_->ambient_sky, 1, glm::value_ptr(sky));
   glUniform3fv(u_->ambient_ground, 1, glm::value_ptr(ground));
   const glm::vec3 fog_color = to_linear(frame.fog.color);
-  glUniform1i(u_->fog_mode, static_cast<int>(frame.fog.mode));
   glUniform3fv(u_->fog_color, 1, glm::value_ptr(fog_color));
-  glUniform3f(u_->fog, frame.fog.start, frame.fog.end, std::max(frame.fog.density, 0.f));
+  const glm::vec4 fog = scene_pass::fog_terms(frame.fog);
+  glUniform4fv(u_->fog, 1, glm::value_ptr(fog));
   GLint drawn[4] = {0, 0, 1, 1};
   glGetIntegerv(GL_VIEWPORT, drawn);
   glUniform4fv(u_->vignette, 1, glm::value_ptr(frame.vignette));

@@ -41,7 +41,7 @@ class GlScenePass {
     int ambient_sky, ambient_ground;
     int directional_count, directional_to_light, directional_color;
     int local_count, local_position, local_direction, local_color;
-    int fog_mode, fog_color, fog;
+    int fog_color, fog;
     int item_light_count, item_lights;
     int uv_mode, tile, texture, has_texture;
     int shadow_light, item_shadowed, shadow_matrix, shadow_map;

@@ -39,7 +39,6 @@ bool GlScenePass::build_variant(std::size_t variant, std::string& error) {
                         at("u_local_position"),
                         at("u_local_direction"),
                         at("u_local_color"),
-                        at("u_fog_mode"),
                         at("u_fog_color"),
                         at("u_fog"),
                         at("u_item_light_count"),
