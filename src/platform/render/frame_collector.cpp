@@ -12,25 +12,10 @@
 
 namespace ny {
 
-void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
-  out.viewport_size = viewport;
-  out.lights.clear();
-  out.items.clear();
-  // Settings first: a scene without them gets the plain defaults, not the last scene's fog.
-  const RenderFrame defaults;
-  out.fog = defaults.fog;
-  out.ambient_sky = defaults.ambient_sky;
-  out.ambient_ground = defaults.ambient_ground;
-  out.clear_color = defaults.clear_color;
-  if (const RenderSettings* settings = RenderSettings::current(world)) settings->apply(out);
+namespace {
 
-  const Camera* camera = Camera::main(world);
-  if (!camera) {
-    out.camera = defaults.camera;
-    return;
-  }
-  out.camera = camera->render_camera();
-
+// The live lights, the most telling first when there are more than the renderer takes.
+void collect_lights(World& world, RenderFrame& out) {
   int local = 0, directional = 0;
   for (const LiveListed<Light>* listed : Light::live_in(world)) {
     const Light& light = listed->self();
@@ -45,7 +30,9 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
                        return ranks_before(rank_light(a, eye), rank_light(b, eye));
                      });
   }
+}
 
+void collect_meshes(World& world, RenderFrame& out) {
   for (const LiveListed<MeshRenderer>* listed : MeshRenderer::live_in(world)) {
     const MeshRenderer& renderer = listed->self();
     if (renderer.object().pending_destroy() || renderer.batched()) continue;
@@ -71,7 +58,10 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
     item.view_model = renderer.view_model;
     out.items.push_back(std::move(item));
   }
+}
 
+// The batches of static scenery and the particles alive, already in world space.
+void collect_batches(World& world, RenderFrame& out) {
   for (const LiveListed<StaticScenery>* listed : StaticScenery::live_in(world)) {
     const StaticScenery& scenery = listed->self();
     if (scenery.object().pending_destroy()) continue;
@@ -84,7 +74,6 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
       out.items.push_back(item);
     }
   }
-
   for (const LiveListed<ParticleEmitter>* listed : ParticleEmitter::live_in(world)) {
     const ParticleEmitter& emitter = listed->self();
     if (emitter.object().pending_destroy() || emitter.alive() == 0 || !emitter.mesh()) continue;
@@ -95,6 +84,31 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
     item.bounds_radius = emitter.bounds_radius();
     out.items.push_back(std::move(item));
   }
+}
+
+}  // namespace
+
+void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
+  out.viewport_size = viewport;
+  out.lights.clear();
+  out.items.clear();
+  // Settings first: a scene without them gets the plain defaults, not the last scene's fog.
+  const RenderFrame defaults;
+  out.fog = defaults.fog;
+  out.ambient_sky = defaults.ambient_sky;
+  out.ambient_ground = defaults.ambient_ground;
+  out.clear_color = defaults.clear_color;
+  if (const RenderSettings* settings = RenderSettings::current(world)) settings->apply(out);
+
+  const Camera* camera = Camera::main(world);
+  if (!camera) {
+    out.camera = defaults.camera;
+    return;
+  }
+  out.camera = camera->render_camera();
+  collect_lights(world, out);
+  collect_meshes(world, out);
+  collect_batches(world, out);
 }
 
 }  // namespace ny

@@ -41,7 +41,7 @@ class GlScenePass {
     int ambient_sky, ambient_ground;
     int directional_count, directional_to_light, directional_color;
     int local_count, local_position, local_direction, local_color;
-    int fog_mode, fog_color, fog;
+    int fog_color, fog;
     int item_light_count, item_lights;
     int uv_mode, tile, texture, has_texture;
     int shadow_light, item_shadowed, shadow_matrix, shadow_map;
@@ -58,13 +58,28 @@ class GlScenePass {
     TextureSourcePtr source;  // kept so the key stays unique
     unsigned id = 0;
   };
+  // gl_scene_programs.cpp: the plain variant and the depth-only programs.
+  bool build_programs(std::string& error);
   bool build_variant(std::size_t variant, std::string& error);
   // Picks the frame's program, building it if need be; false when it could not be built and the
   // plain one is used instead.
   bool use_variant(std::size_t variant);
   bool make_shadow_maps();
+  // gl_scene_uploads.cpp: the shared buffers of the built-in meshes, and the sampler of
+  // fast-filtering frames.
+  void upload_builtin_meshes();
+  void make_fast_sampler();
   void upload_lights(const RenderFrame& frame);
+  // The frame's shadow maps drawn, its program picked and its lights uploaded.
+  void prepare_program(const RenderFrame& frame);
+  void set_frame_uniforms(const RenderFrame& frame, const glm::mat4& view_projection);
+  void reset_draw_state();
+  void restore_state();
   void draw_item(const DrawItem& item, RenderStats& stats);
+  // The material's colours, pictures and normal map (those last on detailed frames).
+  void set_material(const RenderMaterial& material);
+  void set_item_lights(const DrawItem& item);
+  void draw_item_mesh(const DrawItem& item);
   // The view model's slice of the depth buffer, or the world's.
   void set_depth_slice(bool view_model);
   // The GL texture of a source, loaded on first use; the checker when it cannot be read (one
@@ -117,6 +132,8 @@ class GlScenePass {
   int prepass_view_projection_ = -1;
   int prepass_model_ = -1;
   int u_light_model_ = -1;
+  unsigned fast_sampler_ = 0;  // bound over unit 0's textures on a fast-filtering frame
+  bool fast_filtering_ = false;
   std::array<unsigned, kMaxShadowMaps> shadow_fbo_{};
   std::array<unsigned, kMaxShadowMaps> shadow_texture_{};
 };

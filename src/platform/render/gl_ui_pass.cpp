@@ -129,79 +129,95 @@ bool GlUiPass::build(const RenderFrame& frame, Font& font,
                 outline->thickness},
                0.f, margin);
     } else if (const auto* image = std::get_if<UiImage>(&command)) {
-      if (!(image->rect.width > 0.f && image->rect.height > 0.f)) continue;
-      unsigned gl_texture = white_;
-      if (image->texture != 0) {
-        const auto it = textures.find(image->texture);
-        if (it == textures.end()) {
-          if (!warned_texture_) {
-            log_warning("render: UI image with unknown texture " + std::to_string(image->texture) +
-                        "; not drawn");
-            warned_texture_ = true;
-          }
-          continue;
-        }
-        gl_texture = it->second;
-      }
-      use_image(gl_texture);
-      add_quad(image->rect, image->uv, image->tint, glm::vec4(0.f), 1.f, 0.f);
+      add_image(*image, textures);
     } else if (const auto* text = std::get_if<UiText>(&command)) {
-      if (!font.loaded() || text->text.empty()) continue;
-      // Lay out and rasterise in drawable pixels so glyphs land on whole pixels.
-      const UiRect rect_px{text->rect.x * scale_.x, text->rect.y * scale_.y,
-                           text->rect.width * scale_.x, text->rect.height * scale_.y};
-      const float px = text->pixel_size * scale_.y;
-      const int size = Font::pixel_size(px);
-      glyphs_.clear();
-      font.layout(text->text, px, rect_px, text->align, text->valign, text->wrap, glyphs_);
-      use_image(white_);
-      const glm::vec2 atlas_size{font.atlas().width(), font.atlas().height()};
-      for (const PlacedGlyph& g : glyphs_) {
-        const float whole_x = std::floor(g.pen_x);
-        const int phase = std::clamp(static_cast<int>((g.pen_x - whole_x) * 4.f), 0, 3);
-        const GlyphBitmap* bitmap = font.glyph_bitmap(g.glyph, size, phase);
-        if (!bitmap) {
-          atlas_full = true;
-          continue;
-        }
-        if (bitmap->width == 0 || bitmap->height == 0) continue;
-        const float x = whole_x + static_cast<float>(bitmap->offset_x);
-        const float y = std::round(g.pen_y) + static_cast<float>(bitmap->offset_y);
-        const UiRect quad{x / scale_.x, y / scale_.y, static_cast<float>(bitmap->width) / scale_.x,
-                          static_cast<float>(bitmap->height) / scale_.y};
-        const UiRect uv{static_cast<float>(bitmap->atlas_x) / atlas_size.x,
-                        static_cast<float>(bitmap->atlas_y) / atlas_size.y,
-                        static_cast<float>(bitmap->width) / atlas_size.x,
-                        static_cast<float>(bitmap->height) / atlas_size.y};
-        add_quad(quad, uv, text->color, glm::vec4(0.f), 2.f, 0.f);
-        ++stats.text_glyphs;
-      }
+      if (!add_text(*text, font, stats)) atlas_full = true;
     } else if (const auto* clip = std::get_if<UiClip>(&command)) {
-      Batch next = batches_.back();
-      next.first += next.count;
-      next.count = 0;
-      next.clip = clip->enabled;
-      if (clip->enabled) {
-        // Scissor boxes count rows from the bottom of the framebuffer.
-        const float x0 = std::floor(clip->rect.x * scale_.x);
-        const float x1 = std::ceil((clip->rect.x + std::max(clip->rect.width, 0.f)) * scale_.x);
-        const float y0 = std::floor(clip->rect.y * scale_.y);
-        const float y1 = std::ceil((clip->rect.y + std::max(clip->rect.height, 0.f)) * scale_.y);
-        const auto clamp_to = [](float v, int hi) {
-          return static_cast<int>(std::clamp(v, 0.f, static_cast<float>(hi)));
-        };
-        const int left = clamp_to(x0, viewport_.x), right = clamp_to(x1, viewport_.x);
-        const int top = clamp_to(y0, viewport_.y), bottom = clamp_to(y1, viewport_.y);
-        next.scissor = {left, viewport_.y - bottom, right - left, bottom - top};
-      }
-      if (batches_.back().count == 0) {
-        batches_.back() = next;
-      } else {
-        batches_.push_back(next);
-      }
+      add_clip(*clip);
     }
   }
   return !atlas_full;
+}
+
+void GlUiPass::add_image(const UiImage& image,
+                         const std::unordered_map<TextureId, unsigned>& textures) {
+  if (!(image.rect.width > 0.f && image.rect.height > 0.f)) return;
+  unsigned gl_texture = white_;
+  if (image.texture != 0) {
+    const auto it = textures.find(image.texture);
+    if (it == textures.end()) {
+      if (!warned_texture_) {
+        log_warning("render: UI image with unknown texture " + std::to_string(image.texture) +
+                    "; not drawn");
+        warned_texture_ = true;
+      }
+      return;
+    }
+    gl_texture = it->second;
+  }
+  use_image(gl_texture);
+  add_quad(image.rect, image.uv, image.tint, glm::vec4(0.f), 1.f, 0.f);
+}
+
+bool GlUiPass::add_text(const UiText& text, Font& font, RenderStats& stats) {
+  if (!font.loaded() || text.text.empty()) return true;
+  // Lay out and rasterise in drawable pixels so glyphs land on whole pixels.
+  const UiRect rect_px{text.rect.x * scale_.x, text.rect.y * scale_.y, text.rect.width * scale_.x,
+                       text.rect.height * scale_.y};
+  const float px = text.pixel_size * scale_.y;
+  const int size = Font::pixel_size(px);
+  glyphs_.clear();
+  font.layout(text.text, px, rect_px, text.align, text.valign, text.wrap, glyphs_);
+  use_image(white_);
+  const glm::vec2 atlas_size{font.atlas().width(), font.atlas().height()};
+  bool all_placed = true;
+  for (const PlacedGlyph& g : glyphs_) {
+    const float whole_x = std::floor(g.pen_x);
+    const int phase = std::clamp(static_cast<int>((g.pen_x - whole_x) * 4.f), 0, 3);
+    const GlyphBitmap* bitmap = font.glyph_bitmap(g.glyph, size, phase);
+    if (!bitmap) {
+      all_placed = false;
+      continue;
+    }
+    if (bitmap->width == 0 || bitmap->height == 0) continue;
+    const float x = whole_x + static_cast<float>(bitmap->offset_x);
+    const float y = std::round(g.pen_y) + static_cast<float>(bitmap->offset_y);
+    const UiRect quad{x / scale_.x, y / scale_.y, static_cast<float>(bitmap->width) / scale_.x,
+                      static_cast<float>(bitmap->height) / scale_.y};
+    const UiRect uv{static_cast<float>(bitmap->atlas_x) / atlas_size.x,
+                    static_cast<float>(bitmap->atlas_y) / atlas_size.y,
+                    static_cast<float>(bitmap->width) / atlas_size.x,
+                    static_cast<float>(bitmap->height) / atlas_size.y};
+    add_quad(quad, uv, text.color, glm::vec4(0.f), 2.f, 0.f);
+    ++stats.text_glyphs;
+  }
+  return all_placed;
+}
+
+// A clip starts a batch of its own: the scissor box, in framebuffer pixels, or none.
+void GlUiPass::add_clip(const UiClip& clip) {
+  Batch next = batches_.back();
+  next.first += next.count;
+  next.count = 0;
+  next.clip = clip.enabled;
+  if (clip.enabled) {
+    // Scissor boxes count rows from the bottom of the framebuffer.
+    const float x0 = std::floor(clip.rect.x * scale_.x);
+    const float x1 = std::ceil((clip.rect.x + std::max(clip.rect.width, 0.f)) * scale_.x);
+    const float y0 = std::floor(clip.rect.y * scale_.y);
+    const float y1 = std::ceil((clip.rect.y + std::max(clip.rect.height, 0.f)) * scale_.y);
+    const auto clamp_to = [](float v, int hi) {
+      return static_cast<int>(std::clamp(v, 0.f, static_cast<float>(hi)));
+    };
+    const int left = clamp_to(x0, viewport_.x), right = clamp_to(x1, viewport_.x);
+    const int top = clamp_to(y0, viewport_.y), bottom = clamp_to(y1, viewport_.y);
+    next.scissor = {left, viewport_.y - bottom, right - left, bottom - top};
+  }
+  if (batches_.back().count == 0) {
+    batches_.back() = next;
+  } else {
+    batches_.push_back(next);
+  }
 }
 
 void GlUiPass::draw(const RenderFrame& frame, Font& font,

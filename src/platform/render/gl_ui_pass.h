@@ -45,6 +45,11 @@ class GlUiPass {
   // Returns false when a glyph found the atlas full.
   bool build(const RenderFrame& frame, Font& font,
              const std::unordered_map<TextureId, unsigned>& textures, RenderStats& stats);
+  // An image's quad (none for a texture the renderer does not know: one warning).
+  void add_image(const UiImage& image, const std::unordered_map<TextureId, unsigned>& textures);
+  // A text's glyphs; false when the atlas had no room for some of them.
+  bool add_text(const UiText& text, Font& font, RenderStats& stats);
+  void add_clip(const UiClip& clip);
   void add_quad(const UiRect& rect, const UiRect& uv, const glm::vec4& color,
                 const glm::vec4& shape, float mode, float margin);
   void use_image(unsigned image);

@@ -185,6 +185,9 @@ struct RenderFrame {
   bool depth_prepass = false;
   // Materials' normal maps are drawn ("high"); without, surfaces are lit flat.
   bool surface_detail = false;
+  // Pictures filtered from the one nearest mip level, four texels a sample rather than eight:
+  // the "low" picture, where texturing is a large share of a pixel on a software renderer.
+  bool fast_filtering = false;
   // Below 1 the 3D is drawn at that share of the viewport's size and stretched over it (the UI
   // stays sharp): slow graphics keep their frame rate.
   float scene_scale = 1.f;

@@ -69,6 +69,35 @@ struct MaterialKey {
   }
 };
 
+// A shape's vertices into world space in the batch; `uv` gives each one's texture place.
+template <class Uv>
+void append_shape(StaticScenery::Batch& b, const MeshData& shape, const glm::mat4& m,
+                  const Uv& uv) {
+  const glm::mat3 normals = glm::inverseTranspose(glm::mat3(m));
+  const std::uint32_t base = static_cast<std::uint32_t>(b.mesh->vertices.size());
+  for (const MeshVertex& v : shape.vertices) {
+    MeshVertex w;
+    w.position = glm::vec3(m * glm::vec4(v.position, 1.f));
+    const glm::vec3 n = normals * v.normal;
+    const float len = glm::length(n);
+    w.normal = len > 1e-8f ? n / len : glm::vec3(0, 1, 0);
+    w.uv = uv(v);
+    b.mesh->vertices.push_back(w);
+  }
+  for (std::uint32_t i : shape.indices) b.mesh->indices.push_back(base + i);
+}
+
+// The batch's bounding sphere, round its vertices' box.
+void set_bounds(StaticScenery::Batch& b) {
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const MeshVertex& v : b.mesh->vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  b.centre = (lo + hi) * 0.5f;
+  b.radius = glm::length(hi - lo) * 0.5f;
+}
+
 }  // namespace
 
 void StaticScenery::first_run() { build(); }
@@ -123,21 +152,6 @@ void StaticScenery::build() {
     }
     return batches_[it->second];
   };
-  // Vertices into world space; `uv` gives each one's texture place.
-  const auto append = [](Batch& b, const MeshData& shape, const glm::mat4& m, const auto& uv) {
-    const glm::mat3 normals = glm::inverseTranspose(glm::mat3(m));
-    const std::uint32_t base = static_cast<std::uint32_t>(b.mesh->vertices.size());
-    for (const MeshVertex& v : shape.vertices) {
-      MeshVertex w;
-      w.position = glm::vec3(m * glm::vec4(v.position, 1.f));
-      const glm::vec3 n = normals * v.normal;
-      const float len = glm::length(n);
-      w.normal = len > 1e-8f ? n / len : glm::vec3(0, 1, 0);
-      w.uv = uv(v);
-      b.mesh->vertices.push_back(w);
-    }
-    for (std::uint32_t i : shape.indices) b.mesh->indices.push_back(base + i);
-  };
   for (MeshRenderer* r : found) {
     const glm::mat4 m = r->transform().world_matrix();
     const glm::vec3 at(m[3]);
@@ -148,7 +162,7 @@ void StaticScenery::build() {
       for (const ModelPart& part : r->model->parts) {
         if (!part.mesh) continue;
         Batch& b = batch_for(MaterialKey::of(part.material), part.material, at);
-        append(b, *part.mesh, m * part.transform, [](const MeshVertex& v) { return v.uv; });
+        append_shape(b, *part.mesh, m * part.transform, [](const MeshVertex& v) { return v.uv; });
       }
     } else {
       MaterialKey material;
@@ -158,22 +172,14 @@ void StaticScenery::build() {
       const glm::vec3 size(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
                            glm::length(glm::vec3(m[2])));
       const float tile = b.material.tile;
-      append(b, shape, m,
-             [&](const MeshVertex& v) { return face_uv(v.position, v.normal, size, tile); });
+      append_shape(b, shape, m,
+                   [&](const MeshVertex& v) { return face_uv(v.position, v.normal, size, tile); });
     }
     r->set_batched(true);
     taken_.push_back(r);
     ++merged_;
   }
-  for (Batch& b : batches_) {
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (const MeshVertex& v : b.mesh->vertices) {
-      lo = glm::min(lo, v.position);
-      hi = glm::max(hi, v.position);
-    }
-    b.centre = (lo + hi) * 0.5f;
-    b.radius = glm::length(hi - lo) * 0.5f;
-  }
+  for (Batch& b : batches_) set_bounds(b);
 }
 
 }  // namespace ny

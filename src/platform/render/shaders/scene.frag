@@ -34,9 +34,11 @@ uniform int u_item_lights[kMaxItemLights];
 uniform vec4 u_local_position[kMaxLocal];   // xyz, w: 1 / range
 uniform vec4 u_local_direction[kMaxLocal];  // spot axis, w: cosine of the cone's edge (-2: point)
 uniform vec4 u_local_color[kMaxLocal];      // linear colour x intensity, w: cosine of full light
-uniform int u_fog_mode;
 uniform vec3 u_fog_color;
-uniform vec3 u_fog;  // start, end, density
+// The fog as one line in the distance: t = distance x, plus y; linear fog is t (clamped), the
+// exponential ones 1 - 2^-t or 1 - 2^-(t squared) when z is 1 (w: squared). Every mode is one
+// expression, since a software renderer would work out each branch of a mode test per pixel.
+uniform vec4 u_fog;
 uniform vec4 u_vignette;   // colour, strength
 uniform float u_brightness;  // the player's brightness: scales the light before display
 uniform vec2 u_viewport;   // the pixels drawn into
@@ -67,8 +69,15 @@ float lit_fraction(sampler2DShadow map, mat4 matrix, vec3 world, vec3 n, vec3 l)
 }
 #endif
 
-vec3 to_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 to_display(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
+// The display's gamma (x to the 1 / 2.2) from two square roots: within 0.54 of one 8-bit step
+// everywhere, exact at black and white. A software renderer works a pow out from a logarithm
+// and an exponential, each a long polynomial, three times a pixel; a square root is one
+// instruction.
+vec3 to_display(vec3 c) {
+  vec3 x = clamp(c, 0.0, 1.0);
+  vec3 s = sqrt(x);
+  return 1.00027 * s + 0.07212 * sqrt(s) - 0.07239 * x;
+}
 
 // 1 at the light, nothing at its range; the inverse-square-like middle keeps pools of lamp light
 // bright at the centre and soft at the rim.
@@ -156,15 +165,8 @@ void main() {
 #endif
   light += u_emission;
 
-  float fog = 0.0;
-  if (u_fog_mode == 1) {
-    fog = clamp((distance - u_fog.x) / max(u_fog.y - u_fog.x, 1e-4), 0.0, 1.0);
-  } else if (u_fog_mode == 2) {
-    fog = 1.0 - exp(-u_fog.z * distance);
-  } else if (u_fog_mode == 3) {
-    float k = u_fog.z * distance;
-    fog = 1.0 - exp(-k * k);
-  }
+  float t = distance * u_fog.x + u_fog.y;
+  float fog = u_fog.z > 0.5 ? 1.0 - exp2(-t * (u_fog.w > 0.5 ? t : 1.0)) : clamp(t, 0.0, 1.0);
   vec3 display = to_display(mix(light, u_fog_color, fog) * u_brightness);
   if (u_vignette.a > 0.0) {
     vec2 p = gl_FragCoord.xy / u_viewport * 2.0 - 1.0;
