@@ -1187,6 +1187,31 @@ ModelPtr load_model(const std::string& path, const std::string& name, std::strin
   return model;
 }
 
+std::size_t model_bytes(const Model& m) {
+  std::size_t bytes = sizeof(Model);
+  for (const ModelPart& p : m.parts) {
+    bytes += sizeof(ModelPart) + p.name.size();
+    if (p.mesh)
+      bytes += p.mesh->vertices.size() * sizeof(MeshVertex) +
+               p.mesh->indices.size() * sizeof(std::uint32_t);
+  }
+  return bytes;
+}
+
+ModelPtr ModelCache::find(const std::string& path) {
+  if (auto it = held_.find(path); it != held_.end()) return it->second;
+  const auto it = seen_.find(path);
+  return it == seen_.end() ? nullptr : it->second.lock();
+}
+
+void ModelCache::keep(const std::string& path, const ModelPtr& model) {
+  seen_[path] = model;
+  const std::size_t bytes = model_bytes(*model);
+  if (held_.count(path) || held_bytes_ + bytes > budget_) return;
+  held_[path] = model;
+  held_bytes_ += bytes;
+}
+
 ModelPtr model_from_data(const std::string& data_dir, const std::string& name, std::string& error) {
   const fs::path rel(name);
   if (std::string fault = data_path_fault(name, "model"); !fault.empty()) {
@@ -1200,11 +1225,11 @@ ModelPtr model_from_data(const std::string& data_dir, const std::string& name, s
   const std::string path =
       (fs::path(data_dir.empty() ? "." : data_dir) / rel).lexically_normal().string();
   static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const Model>> known;
+  static ModelCache cache;
   std::lock_guard<std::mutex> lock(mutex);
-  if (auto kept = known[path].lock()) return kept;
+  if (ModelPtr kept = cache.find(path)) return kept;
   ModelPtr made = load_model(path, name, error, data_dir.empty() ? "." : data_dir);
-  if (made) known[path] = made;
+  if (made) cache.keep(path, made);
   return made;
 }
 
