@@ -382,11 +382,19 @@ struct Bot::Mind {
   };
   // Where the eyes are now and 1, 2 and 3.5 s from now; kept, so a frame allocates nothing.
   std::vector<std::vector<TrainEyes>> eyes_ahead = std::vector<std::vector<TrainEyes>>(4);
-  void train_eyes(float ahead, std::vector<TrainEyes>& out) {
+  // The open eyes as the level places them, read once a frame for the four looks ahead: their
+  // middle, in the body's own frame, and the widest of their angles from its heading.
+  struct EyesShape {
+    EnemyVision* vision;
+    Locomotive* loco;
+    glm::vec3 offset;
+    float fan;
+  };
+  std::vector<EyesShape> eyes_shapes;
+  void read_eyes() {
+    eyes_shapes.clear();
     world().for_each_component<EnemyVision>([&](EnemyVision& v) {
       if (!v.Look || !v.enabled() || !v.object().active_in_hierarchy()) return;
-      // The eyes as the level places them: their middle, in the body's own frame, and the
-      // widest of their angles from its heading.
       const Transform& t = v.object().transform();
       const glm::quat to_local = glm::inverse(t.rotation());
       glm::vec3 offset{0.f};
@@ -403,16 +411,24 @@ struct Bot::Mind {
       }
       if (n == 0) return;
       offset /= static_cast<float>(n);
-      const float fan = widest + kFanMargin;
+      eyes_shapes.push_back(
+          {&v, v.object().get_component<Locomotive>(), offset, widest + kFanMargin});
+    });
+  }
+  // Where a train's eyes will be `ahead` seconds from now, from the shapes read this frame.
+  void train_eyes(float ahead, std::vector<TrainEyes>& out) {
+    for (const EyesShape& e : eyes_shapes) {
+      const EnemyVision& v = *e.vision;
+      const Transform& t = v.object().transform();
       if (v.ThisIsSpider) {
         // It turns as it walks: where it looks now, and a wide margin round that.
         const glm::vec3 f = flat(t.forward());
-        if (glm::length(f) < 1e-4f) return;
-        out.push_back({t.position() + t.rotation() * offset, glm::normalize(f), v.Range,
-                       std::max(fan, kTurningFan)});
-        return;
+        if (glm::length(f) < 1e-4f) continue;
+        out.push_back({t.position() + t.rotation() * e.offset, glm::normalize(f), v.Range,
+                       std::max(e.fan, kTurningFan)});
+        continue;
       }
-      auto* loco = v.object().get_component<Locomotive>();
+      Locomotive* loco = e.loco;
       glm::vec3 at = t.position(), dir = flat(t.forward());
       if (loco && ahead > 0) {
         TrackPiece* piece = loco->piece();
@@ -424,10 +440,10 @@ struct Bot::Mind {
         if (piece) piece->place_at(s, at, dir);
         dir = flat(dir);
       }
-      if (glm::length(dir) < 1e-4f) return;
+      if (glm::length(dir) < 1e-4f) continue;
       dir = glm::normalize(dir);
-      out.push_back({at + look_rotation(dir) * offset, dir, v.Range, fan});
-    });
+      out.push_back({at + look_rotation(dir) * e.offset, dir, v.Range, e.fan});
+    }
   }
   // Whether eyes at `e` would see a player standing at `p`.
   bool seen_from(const TrainEyes& e, glm::vec3 p) {
@@ -1007,6 +1023,7 @@ void Bot::Mind::play(float dt) {
 
   // A train's eyes on this spot now or soon: get out of their way.
   for (auto& eyes : eyes_ahead) eyes.clear();
+  read_eyes();
   train_eyes(0.f, eyes_ahead[0]);
   train_eyes(1.f, eyes_ahead[1]);
   train_eyes(2.f, eyes_ahead[2]);
