@@ -23,6 +23,25 @@ bool finite_numbers(const json& a, std::size_t size) {
 }
 
 bool Reader::check_document(Refusal& why) {
+  if (!check_collections(why) || !check_buffers(why) || !check_buffer_views(why)) return false;
+  if (const json* accessors = array("accessors"))
+    for (std::size_t i = 0; i < accessors->size(); ++i)
+      if (!check_accessor(i, why)) return false;
+  if (!check_meshes(why) || !check_materials(why)) return false;
+  if (const json* textures = array("textures"))
+    for (std::size_t t = 0; t < textures->size(); ++t) {
+      const std::string ptr = "/textures/" + std::to_string(t);
+      if (!reference((*textures)[t], "source", "images", ptr, why) ||
+          !reference((*textures)[t], "sampler", "samplers", ptr, why))
+        return false;
+    }
+  if (!check_nodes(why)) return false;
+  if (src_.doc.contains("scene") && !reference(src_.doc, "scene", "scenes", "", why)) return false;
+  return true;
+}
+
+// Each collection the reader walks is a list of objects.
+bool Reader::check_collections(Refusal& why) const {
   static const char* const kCollections[] = {"accessors", "bufferViews", "buffers",   "meshes",
                                              "nodes",     "scenes",      "materials", "textures",
                                              "images",    "samplers"};
@@ -39,118 +58,130 @@ bool Reader::check_document(Refusal& why) {
         return false;
       }
   }
-  const auto ref = [&](const json& o, const char* key, const char* collection,
-                       const std::string& ptr) -> bool {
-    const auto it = o.find(key);
-    if (it == o.end()) return true;
-    const auto i = whole(*it);
-    if (!i || !item(collection, *i)) {
-      std::string one = collection;
-      one.pop_back();  // "textures" -> "texture"
-      why = {ptr + "/" + key, "no such " + one};
+  return true;
+}
+
+// `key` of `o`, where there is one, names an item of `collection`.
+bool Reader::reference(const json& o, const char* key, const char* collection,
+                       const std::string& ptr, Refusal& why) const {
+  const auto it = o.find(key);
+  if (it == o.end()) return true;
+  const auto i = whole(*it);
+  if (!i || !item(collection, *i)) {
+    std::string one = collection;
+    one.pop_back();  // "textures" -> "texture"
+    why = {ptr + "/" + key, "no such " + one};
+    return false;
+  }
+  return true;
+}
+
+// Buffers have a length, and data uris hold as much as the length says.
+bool Reader::check_buffers(Refusal& why) const {
+  const json* buffers = array("buffers");
+  if (!buffers) return true;
+  for (std::size_t i = 0; i < buffers->size(); ++i) {
+    const json& b = (*buffers)[i];
+    const std::string ptr = "/buffers/" + std::to_string(i);
+    if (integer(b, "byteLength", 0) < 1) {
+      why = {ptr + "/byteLength", "a buffer needs a length of at least one byte"};
       return false;
     }
-    return true;
-  };
+    if (!b.contains("uri") && src_.binary && i == 0 && !src_.bin) {
+      why = {ptr, "no uri and no binary chunk to hold its data"};
+      return false;
+    }
+    const auto uri = b.find("uri");
+    if (uri == b.end() || !uri->is_string() || uri->get<std::string>().rfind("data:", 0) != 0)
+      continue;
+    const std::string u = uri->get<std::string>();
+    const auto comma = u.find(',');
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (comma != std::string::npos && u.compare(comma - std::min<std::size_t>(comma, 7),
+                                                std::min<std::size_t>(comma, 7), ";base64") == 0)
+      bytes = base64(u.substr(comma + 1));
+    if (!bytes || bytes->size() * 4 / 3 + 4 < u.size() - comma - 1) {
+      why = {ptr + "/uri", "not a base64 data uri"};
+      return false;
+    }
+    if (bytes->size() < static_cast<std::size_t>(integer(b, "byteLength", 0))) {
+      why = {ptr + "/byteLength", "more than its data holds"};
+      return false;
+    }
+  }
+  return true;
+}
 
-  if (const json* buffers = array("buffers"))
-    for (std::size_t i = 0; i < buffers->size(); ++i) {
-      const json& b = (*buffers)[i];
-      const std::string ptr = "/buffers/" + std::to_string(i);
-      if (integer(b, "byteLength", 0) < 1) {
-        why = {ptr + "/byteLength", "a buffer needs a length of at least one byte"};
-        return false;
-      }
-      if (!b.contains("uri") && src_.binary && i == 0 && !src_.bin) {
-        why = {ptr, "no uri and no binary chunk to hold its data"};
-        return false;
-      }
-      const auto uri = b.find("uri");
-      if (uri != b.end() && uri->is_string() && uri->get<std::string>().rfind("data:", 0) == 0) {
-        const std::string u = uri->get<std::string>();
-        const auto comma = u.find(',');
-        std::optional<std::vector<std::uint8_t>> bytes;
-        if (comma != std::string::npos &&
-            u.compare(comma - std::min<std::size_t>(comma, 7), std::min<std::size_t>(comma, 7),
-                      ";base64") == 0)
-          bytes = base64(u.substr(comma + 1));
-        if (!bytes || bytes->size() * 4 / 3 + 4 < u.size() - comma - 1) {
-          why = {ptr + "/uri", "not a base64 data uri"};
-          return false;
-        }
-        if (bytes->size() < static_cast<std::size_t>(integer(b, "byteLength", 0))) {
-          why = {ptr + "/byteLength", "more than its data holds"};
-          return false;
-        }
-      }
+// Buffer views lie inside their buffers.
+bool Reader::check_buffer_views(Refusal& why) const {
+  const json* views = array("bufferViews");
+  if (!views) return true;
+  for (std::size_t i = 0; i < views->size(); ++i) {
+    const json& v = (*views)[i];
+    const std::string ptr = "/bufferViews/" + std::to_string(i);
+    const json* b = item("buffers", integer(v, "buffer", -1));
+    if (!b) {
+      why = {ptr + "/buffer", "no such buffer"};
+      return false;
     }
-  if (const json* views = array("bufferViews"))
-    for (std::size_t i = 0; i < views->size(); ++i) {
-      const json& v = (*views)[i];
-      const std::string ptr = "/bufferViews/" + std::to_string(i);
-      const json* b = item("buffers", integer(v, "buffer", -1));
-      if (!b) {
-        why = {ptr + "/buffer", "no such buffer"};
-        return false;
-      }
-      const std::int64_t offset = integer(v, "byteOffset", 0), length = integer(v, "byteLength", 0);
-      if (offset < 0 || length < 1) {
-        why = {ptr + "/byteLength", "a buffer view needs a length of at least one byte"};
-        return false;
-      }
-      if (offset > integer(*b, "byteLength", 0) - length) {
-        why = {ptr, "runs past the end of its buffer"};
-        return false;
-      }
+    const std::int64_t offset = integer(v, "byteOffset", 0), length = integer(v, "byteLength", 0);
+    if (offset < 0 || length < 1) {
+      why = {ptr + "/byteLength", "a buffer view needs a length of at least one byte"};
+      return false;
     }
-  if (const json* accessors = array("accessors"))
-    for (std::size_t i = 0; i < accessors->size(); ++i)
-      if (!check_accessor(i, why)) return false;
-  if (const json* meshes = array("meshes"))
-    for (std::size_t m = 0; m < meshes->size(); ++m) {
-      const std::string ptr = "/meshes/" + std::to_string(m);
-      const auto prims = (*meshes)[m].find("primitives");
-      if (prims == (*meshes)[m].end() || !prims->is_array() || prims->empty()) {
-        why = {ptr + "/primitives", "a mesh needs a list of primitives"};
+    if (offset > integer(*b, "byteLength", 0) - length) {
+      why = {ptr, "runs past the end of its buffer"};
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Reader::check_meshes(Refusal& why) {
+  const json* meshes = array("meshes");
+  if (!meshes) return true;
+  for (std::size_t m = 0; m < meshes->size(); ++m) {
+    const std::string ptr = "/meshes/" + std::to_string(m);
+    const auto prims = (*meshes)[m].find("primitives");
+    if (prims == (*meshes)[m].end() || !prims->is_array() || prims->empty()) {
+      why = {ptr + "/primitives", "a mesh needs a list of primitives"};
+      return false;
+    }
+    for (std::size_t p = 0; p < prims->size(); ++p)
+      if (!check_primitive((*prims)[p], ptr + "/primitives/" + std::to_string(p), why))
+        return false;
+  }
+  return true;
+}
+
+// Material factors are numbers, and their textures exist.
+bool Reader::check_materials(Refusal& why) const {
+  const json* materials = array("materials");
+  if (!materials) return true;
+  for (std::size_t m = 0; m < materials->size(); ++m) {
+    const json& mat = (*materials)[m];
+    const std::string ptr = "/materials/" + std::to_string(m);
+    const auto pbr = mat.find("pbrMetallicRoughness");
+    const auto texture_ref = [&](const json& owner, const char* key, const std::string& at) {
+      const auto t = owner.find(key);
+      return t == owner.end() || !t->is_object() ||
+             reference(*t, "index", "textures", at + "/" + key, why);
+    };
+    if (pbr != mat.end() && pbr->is_object()) {
+      if (pbr->contains("baseColorFactor") && !finite_numbers((*pbr)["baseColorFactor"], 4)) {
+        why = {ptr + "/pbrMetallicRoughness/baseColorFactor", "expected four numbers"};
         return false;
       }
-      for (std::size_t p = 0; p < prims->size(); ++p)
-        if (!check_primitive((*prims)[p], ptr + "/primitives/" + std::to_string(p), why))
-          return false;
+      for (const char* key : {"baseColorTexture", "metallicRoughnessTexture"})
+        if (!texture_ref(*pbr, key, ptr + "/pbrMetallicRoughness")) return false;
     }
-  if (const json* materials = array("materials"))
-    for (std::size_t m = 0; m < materials->size(); ++m) {
-      const json& mat = (*materials)[m];
-      const std::string ptr = "/materials/" + std::to_string(m);
-      const auto pbr = mat.find("pbrMetallicRoughness");
-      const auto texture_ref = [&](const json& owner, const char* key, const std::string& at) {
-        const auto t = owner.find(key);
-        return t == owner.end() || !t->is_object() || ref(*t, "index", "textures", at + "/" + key);
-      };
-      if (pbr != mat.end() && pbr->is_object()) {
-        if (pbr->contains("baseColorFactor") && !finite_numbers((*pbr)["baseColorFactor"], 4)) {
-          why = {ptr + "/pbrMetallicRoughness/baseColorFactor", "expected four numbers"};
-          return false;
-        }
-        for (const char* key : {"baseColorTexture", "metallicRoughnessTexture"})
-          if (!texture_ref(*pbr, key, ptr + "/pbrMetallicRoughness")) return false;
-      }
-      if (mat.contains("emissiveFactor") && !finite_numbers(mat["emissiveFactor"], 3)) {
-        why = {ptr + "/emissiveFactor", "expected three numbers"};
-        return false;
-      }
-      for (const char* key : {"normalTexture", "occlusionTexture", "emissiveTexture"})
-        if (!texture_ref(mat, key, ptr)) return false;
+    if (mat.contains("emissiveFactor") && !finite_numbers(mat["emissiveFactor"], 3)) {
+      why = {ptr + "/emissiveFactor", "expected three numbers"};
+      return false;
     }
-  if (const json* textures = array("textures"))
-    for (std::size_t t = 0; t < textures->size(); ++t) {
-      const std::string ptr = "/textures/" + std::to_string(t);
-      if (!ref((*textures)[t], "source", "images", ptr) ||
-          !ref((*textures)[t], "sampler", "samplers", ptr))
-        return false;
-    }
-  if (!check_nodes(why)) return false;
-  if (src_.doc.contains("scene") && !ref(src_.doc, "scene", "scenes", "")) return false;
+    for (const char* key : {"normalTexture", "occlusionTexture", "emissiveTexture"})
+      if (!texture_ref(mat, key, ptr)) return false;
+  }
   return true;
 }
 
@@ -218,17 +249,32 @@ bool Reader::check_primitive(const json& prim, const std::string& ptr, Refusal& 
     why = {ptr + "/attributes", "a primitive needs its attributes"};
     return false;
   }
-  const auto accessor = [&](const json& v) -> const json* {
-    const auto i = whole(v);
-    return i ? item("accessors", *i) : nullptr;
-  };
-  // Every attribute is measured against the positions, which the others describe.
   std::int64_t count = -1;
-  if (const json* pos = attrs->contains("POSITION") ? accessor((*attrs)["POSITION"]) : nullptr)
+  if (!check_attributes(*attrs, ptr, count, why)) return false;
+  for (const char* key : {"indices", "material"})
+    if (prim.contains(key) &&
+        !(key[0] == 'i' ? accessor_at(prim[key]) : item("materials", integer(prim, key, -1)))) {
+      why = {ptr + "/" + key, key[0] == 'i' ? "no such accessor" : "no such material"};
+      return false;
+    }
+  if (!prim.contains("indices")) return true;
+  return check_indices(prim, attrs->contains("POSITION"), count, ptr, why);
+}
+
+const json* Reader::accessor_at(const json& v) const {
+  const auto i = whole(v);
+  return i ? item("accessors", *i) : nullptr;
+}
+
+// Every attribute is measured against the positions, which the others describe; `count` comes
+// back as the primitive's number of vertices.
+bool Reader::check_attributes(const json& attrs, const std::string& ptr, std::int64_t& count,
+                              Refusal& why) const {
+  if (const json* pos = attrs.contains("POSITION") ? accessor_at(attrs["POSITION"]) : nullptr)
     count = integer(*pos, "count", 0);
-  for (auto it = attrs->begin(); it != attrs->end(); ++it) {
+  for (auto it = attrs.begin(); it != attrs.end(); ++it) {
     const std::string aptr = ptr + "/attributes/" + escape_pointer(it.key());
-    const json* a = accessor(*it);
+    const json* a = accessor_at(*it);
     if (!a) {
       why = {aptr, "no such accessor"};
       return false;
@@ -254,21 +300,20 @@ bool Reader::check_primitive(const json& prim, const std::string& ptr, Refusal& 
       return false;
     }
   }
-  for (const char* key : {"indices", "material"})
-    if (prim.contains(key) &&
-        !(key[0] == 'i' ? accessor(prim[key]) : item("materials", integer(prim, key, -1)))) {
-      why = {ptr + "/" + key, key[0] == 'i' ? "no such accessor" : "no such material"};
-      return false;
-    }
-  if (!prim.contains("indices")) return true;
+  return true;
+}
+
+// Indices are unsigned integers below the vertex count, and none restarts a strip.
+bool Reader::check_indices(const json& prim, bool has_positions, std::int64_t count,
+                           const std::string& ptr, Refusal& why) {
   const std::int64_t ii = integer(prim, "indices", -1);
-  const json& ia = *accessor(prim["indices"]);
+  const json& ia = *accessor_at(prim["indices"]);
   const std::int64_t ctype = integer(ia, "componentType", 0);
   if (text_member(ia, "type") != "SCALAR" || (ctype != 5121 && ctype != 5123 && ctype != 5125)) {
     why = {ptr + "/indices", "indices are single unsigned integers"};
     return false;
   }
-  if (!attrs->contains("POSITION")) return true;
+  if (!has_positions) return true;
   View ix;
   bool unavailable = false;
   Refusal inner;

@@ -158,27 +158,7 @@ bool Reader::primitive(const json& prim, const std::string& ptr, MeshData& mesh,
     has_uv = uv.components == 2 && uv.count == pos.count;
   }
   std::vector<std::uint32_t> indices;
-  if (prim.contains("indices")) {
-    View ix;
-    const std::int64_t ii = integer(prim, "indices", -1);
-    if (!view(ii, ix, why, unavailable)) return false;
-    if (ix.components != 1) {
-      why = {"/accessors/" + std::to_string(ii), "indices are not single numbers"};
-      return false;
-    }
-    indices.reserve(ix.count);
-    for (std::size_t i = 0; i < ix.count; ++i) {
-      const float f = view_at(ix, i, 0);
-      if (!(f >= 0.f) || f >= float(pos.count)) {
-        why = {"/accessors/" + std::to_string(ii), "an index points past the vertices"};
-        return false;
-      }
-      indices.push_back(static_cast<std::uint32_t>(f));
-    }
-  } else {
-    for (std::size_t i = 0; i < pos.count; ++i) indices.push_back(static_cast<std::uint32_t>(i));
-  }
-  indices.resize(indices.size() - indices.size() % 3);
+  if (!read_indices(prim, pos.count, indices, why)) return false;
   mesh.vertices.resize(pos.count);
   for (std::size_t i = 0; i < pos.count; ++i) {
     MeshVertex& v = mesh.vertices[i];
@@ -205,8 +185,44 @@ bool Reader::primitive(const json& prim, const std::string& ptr, MeshData& mesh,
       return false;
     }
   }
+  mesh.indices = std::move(indices);
+  finish_normals(mesh, has_normals);
+  return true;
+}
+
+// The primitive's triangles: its indices, or its vertices in order; a last partial triangle is
+// dropped.
+bool Reader::read_indices(const json& prim, std::size_t vertices,
+                          std::vector<std::uint32_t>& indices, Refusal& why) {
+  if (prim.contains("indices")) {
+    View ix;
+    bool unavailable = false;
+    const std::int64_t ii = integer(prim, "indices", -1);
+    if (!view(ii, ix, why, unavailable)) return false;
+    if (ix.components != 1) {
+      why = {"/accessors/" + std::to_string(ii), "indices are not single numbers"};
+      return false;
+    }
+    indices.reserve(ix.count);
+    for (std::size_t i = 0; i < ix.count; ++i) {
+      const float f = view_at(ix, i, 0);
+      if (!(f >= 0.f) || f >= float(vertices)) {
+        why = {"/accessors/" + std::to_string(ii), "an index points past the vertices"};
+        return false;
+      }
+      indices.push_back(static_cast<std::uint32_t>(f));
+    }
+  } else {
+    for (std::size_t i = 0; i < vertices; ++i) indices.push_back(static_cast<std::uint32_t>(i));
+  }
+  indices.resize(indices.size() - indices.size() % 3);
+  return true;
+}
+
+// Unit normals: the file's, or the face normals summed at each corner where it gives none.
+void finish_normals(MeshData& mesh, bool has_normals) {
+  const std::vector<std::uint32_t>& indices = mesh.indices;
   if (!has_normals) {
-    // Face normals summed at each corner.
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
       MeshVertex& a = mesh.vertices[indices[t]];
       MeshVertex& b = mesh.vertices[indices[t + 1]];
@@ -221,8 +237,6 @@ bool Reader::primitive(const json& prim, const std::string& ptr, MeshData& mesh,
     const float len = glm::length(v.normal);
     v.normal = len > 1e-8f && std::isfinite(len) ? v.normal / len : glm::vec3(0, 1, 0);
   }
-  mesh.indices = std::move(indices);
-  return true;
 }
 
 float display(double linear) { return std::pow(std::clamp(float(linear), 0.f, 1.f), 1.f / 2.2f); }
@@ -331,64 +345,7 @@ bool Reader::visit(std::int64_t index, const glm::mat4& parent, int depth, Refus
     why = {ptr, "its placement is not a finite number"};
     return false;
   }
-  if (node->contains("mesh")) {
-    const std::int64_t mi = integer(*node, "mesh", -1);
-    const json* mesh = item("meshes", mi);
-    const auto prims = mesh ? mesh->find("primitives") : json::const_iterator{};
-    if (!mesh || prims == mesh->end() || !prims->is_array()) {
-      why = {ptr + "/mesh", "no such mesh"};
-      return false;
-    }
-    for (std::size_t p = 0; p < prims->size(); ++p) {
-      const json& prim = (*prims)[p];
-      const std::string pptr = "/meshes/" + std::to_string(mi) + "/primitives/" + std::to_string(p);
-      if (!prim.is_object()) {
-        why = {pptr, "not a primitive"};
-        return false;
-      }
-      if (integer(prim, "mode", 4) != 4) {
-        warn(pptr + "/mode: only triangles are drawn; left out");
-        continue;
-      }
-      if (const auto ext = prim.find("extensions");
-          ext != prim.end() && ext->is_object() && ext->contains("KHR_draco_mesh_compression")) {
-        warn(pptr + ": compressed meshes are not read; left out");
-        continue;
-      }
-      auto& slot = built_[{mi, p}];
-      if (!slot) {
-        MeshData data;
-        Refusal prim_why;
-        if (!primitive(prim, pptr, data, prim_why)) {
-          if (!prim_why.pointer.empty()) {
-            why = prim_why;
-            return false;
-          }
-          continue;  // its data is not there: left out, with a warning already
-        }
-        vertices_ += data.vertices.size();
-        if (vertices_ > kMaxVertices) {
-          why = {pptr, "the model has too many vertices"};
-          return false;
-        }
-        slot = std::make_shared<const MeshData>(std::move(data));
-      }
-      if (slot->indices.empty()) continue;
-      ModelPart part;
-      part.name = text_member(*node, "name");
-      part.transform = world;
-      part.mesh = slot;
-      part.material = material(integer(prim, "material", -1));
-      glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-      for (const MeshVertex& v : slot->vertices) {
-        lo = glm::min(lo, v.position);
-        hi = glm::max(hi, v.position);
-      }
-      part.centre = (lo + hi) * 0.5f;
-      part.radius = glm::length(hi - lo) * 0.5f;
-      model_.parts.push_back(std::move(part));
-    }
-  }
+  if (node->contains("mesh") && !place_mesh(*node, ptr, world, why)) return false;
   if (const auto children = node->find("children"); children != node->end() && children->is_array())
     for (const auto& c : *children) {
       const auto child = whole(c);
@@ -400,6 +357,73 @@ bool Reader::visit(std::int64_t index, const glm::mat4& parent, int depth, Refus
     }
   on_path_.erase(index);
   return true;
+}
+
+// The parts of the node's mesh, placed by `world`; each primitive's mesh built once however
+// many nodes show it.
+bool Reader::place_mesh(const json& node, const std::string& ptr, const glm::mat4& world,
+                        Refusal& why) {
+  const std::int64_t mi = integer(node, "mesh", -1);
+  const json* mesh = item("meshes", mi);
+  const auto prims = mesh ? mesh->find("primitives") : json::const_iterator{};
+  if (!mesh || prims == mesh->end() || !prims->is_array()) {
+    why = {ptr + "/mesh", "no such mesh"};
+    return false;
+  }
+  for (std::size_t p = 0; p < prims->size(); ++p) {
+    const json& prim = (*prims)[p];
+    const std::string pptr = "/meshes/" + std::to_string(mi) + "/primitives/" + std::to_string(p);
+    if (!prim.is_object()) {
+      why = {pptr, "not a primitive"};
+      return false;
+    }
+    if (integer(prim, "mode", 4) != 4) {
+      warn(pptr + "/mode: only triangles are drawn; left out");
+      continue;
+    }
+    if (const auto ext = prim.find("extensions");
+        ext != prim.end() && ext->is_object() && ext->contains("KHR_draco_mesh_compression")) {
+      warn(pptr + ": compressed meshes are not read; left out");
+      continue;
+    }
+    auto& slot = built_[{mi, p}];
+    if (!slot) {
+      MeshData data;
+      Refusal prim_why;
+      if (!primitive(prim, pptr, data, prim_why)) {
+        if (!prim_why.pointer.empty()) {
+          why = prim_why;
+          return false;
+        }
+        continue;  // its data is not there: left out, with a warning already
+      }
+      vertices_ += data.vertices.size();
+      if (vertices_ > kMaxVertices) {
+        why = {pptr, "the model has too many vertices"};
+        return false;
+      }
+      slot = std::make_shared<const MeshData>(std::move(data));
+    }
+    if (!slot->indices.empty()) add_part(node, prim, world, slot);
+  }
+  return true;
+}
+
+void Reader::add_part(const json& node, const json& prim, const glm::mat4& world,
+                      const std::shared_ptr<const MeshData>& mesh) {
+  ModelPart part;
+  part.name = text_member(node, "name");
+  part.transform = world;
+  part.mesh = mesh;
+  part.material = material(integer(prim, "material", -1));
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+  for (const MeshVertex& v : mesh->vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  part.centre = (lo + hi) * 0.5f;
+  part.radius = glm::length(hi - lo) * 0.5f;
+  model_.parts.push_back(std::move(part));
 }
 
 bool Reader::read(Refusal& why) {

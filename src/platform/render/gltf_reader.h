@@ -74,6 +74,7 @@ float view_at(const View& v, std::size_t i, int c);
 // A node's placement from its matrix or its translation, rotation and scale.
 glm::mat4 node_matrix(const json& n);
 bool finite(const glm::mat4& m);
+void finish_normals(MeshData& mesh, bool has_normals);
 
 // The reader of one file, with every lookup checked.
 class Reader {
@@ -127,12 +128,29 @@ class Reader {
   const std::vector<std::uint8_t>* buffer(std::int64_t index);
   bool view(std::int64_t accessor, View& out, Refusal& why, bool& unavailable);
   bool primitive(const json& prim, const std::string& ptr, MeshData& mesh, Refusal& why);
+  bool read_indices(const json& prim, std::size_t vertices, std::vector<std::uint32_t>& indices,
+                    Refusal& why);
   RenderMaterial material(std::int64_t index);
   TextureSourcePtr picture(const json& reference);
   bool visit(std::int64_t index, const glm::mat4& parent, int depth, Refusal& why);
+  bool place_mesh(const json& node, const std::string& ptr, const glm::mat4& world, Refusal& why);
+  void add_part(const json& node, const json& prim, const glm::mat4& world,
+                const std::shared_ptr<const MeshData>& mesh);
   bool check_document(Refusal& why);
+  bool check_collections(Refusal& why) const;
+  bool reference(const json& o, const char* key, const char* collection, const std::string& ptr,
+                 Refusal& why) const;
+  bool check_buffers(Refusal& why) const;
+  bool check_buffer_views(Refusal& why) const;
+  bool check_meshes(Refusal& why);
+  bool check_materials(Refusal& why) const;
   bool check_accessor(std::size_t i, Refusal& why);
   bool check_primitive(const json& prim, const std::string& ptr, Refusal& why);
+  const json* accessor_at(const json& v) const;
+  bool check_attributes(const json& attrs, const std::string& ptr, std::int64_t& count,
+                        Refusal& why) const;
+  bool check_indices(const json& prim, bool has_positions, std::int64_t count,
+                     const std::string& ptr, Refusal& why);
   bool check_nodes(Refusal& why);
 
   Source src_;
