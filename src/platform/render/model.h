@@ -56,7 +56,7 @@ std::size_t model_bytes(const Model& m);
 class ModelCache {
  public:
   explicit ModelCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
-  // The shipped models decode to about 7 MB.
+  // The shipped models decode to about 2 MB.
   static constexpr std::size_t kDefaultBudget = 64u << 20;
 
   ModelPtr find(const std::string& path);
