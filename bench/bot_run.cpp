@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         };
         const double game = static_cast<double>(g_bot_frames) * kFrame;
         std::printf("bot night: %ld frames, %.0f s of night played, %.0f simulated s per wall s "
-                    "(goal >= 300 on one core)\n",
+                    "(goal >= 600 on one core)\n",
                     g_bot_frames, g_bot_seconds, game / seconds(*bot));
         std::printf("idle night: %.0f simulated s per wall s\n", game / seconds(*idle));
         return 0;
