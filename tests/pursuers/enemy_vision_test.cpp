@@ -54,22 +54,7 @@ TEST(EnemyVision, WithNothingOnTheRailsTheMonsterAppearsWhereTheTrainWas) {
 TEST(EnemyVision, TheEyesSeeThePlayerExactlyAsFarAsTheRaysReachItsCapsule) {
   // A second train off to the side of the wall, looking -Z along open ground; its eyes 0.3 m
   // either side of the player's middle meet the 0.4 m capsule 0.26 m in front of it.
-  json train = {{"name", "OpenTrain"},
-                {"tag", "Train"},
-                {"position", {20, 0, 0}},
-                {"components",
-                 {{{"class", "BoxCollider"}, {"size", {2.8, 3.5, 10}}, {"centre", {0, 1.75, 0}}},
-                  {{"class", "Rigidbody"}, {"is_kinematic", true}},
-                  {{"class", "EnemyVision"},
-                   {"Range", 30},
-                   {"Rays", {"OpenTrain/EyeLeft", "OpenTrain/EyeRight"}},
-                   {"Train", "OpenTrain"},
-                   {"Spider", "Spider"},
-                   {"BackPoint", "BackPoint"},
-                   {"TransformVFX", "TransformVFX"}}}},
-                {"children",
-                 {{{"name", "EyeLeft"}, {"position", {-0.3, 1.2, -4}}},
-                  {{"name", "EyeRight"}, {"position", {0.3, 1.2, -4}}}}}};
+  const json train = test::vision_train("OpenTrain", {20, 0, 0});
   const struct {
     float ahead;  // from the eyes to the player's middle
     bool seen;
