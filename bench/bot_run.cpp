@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSeed = 13;
 constexpr float kFrame = 1.0f / 60.0f;
-long g_bot_frames = 0;       // frames of the bot's night, which the idle night plays too
-double g_bot_seconds = 0;    // game seconds the bot's night lasted
-double g_bot_wall = 0;       // wall seconds of its frames, the last iteration
+long g_bot_frames = 0;     // frames of the bot's night, which the idle night plays too
+double g_bot_seconds = 0;  // game seconds the bot's night lasted
+double g_bot_wall = 0;     // wall seconds of its frames, the last iteration
 double g_idle_wall = 0;
 
 AppOptions options(const fs::path& dir) {
@@ -59,7 +59,8 @@ void BM_BotNight(benchmark::State& state) {
       app.frame(kFrame);
       ++frames;
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     app.set_event_source(nullptr);
     state.SetIterationTime(wall);
     const bot::BotReport r = player.report();
@@ -101,7 +102,8 @@ void BM_IdleNight(benchmark::State& state) {
     SimulatedAdNetworks ads(app.settings(), app.world());
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; ++i) app.frame(kFrame);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(wall);
     g_idle_wall = wall;
     state.counters["frames"] = static_cast<double>(frames);
@@ -134,9 +136,10 @@ int main(int argc, char** argv) {
           return f.real_time / benchmark::GetTimeUnitMultiplier(f.unit);
         };
         const double game = static_cast<double>(g_bot_frames) * kFrame;
-        std::printf("bot night: %ld frames, %.0f s of night played, %.0f simulated s per wall s "
-                    "(goal >= 300 on one core)\n",
-                    g_bot_frames, g_bot_seconds, game / seconds(*bot));
+        std::printf(
+            "bot night: %ld frames, %.0f s of night played, %.0f simulated s per wall s "
+            "(goal >= 600 on one core)\n",
+            g_bot_frames, g_bot_seconds, game / seconds(*bot));
         std::printf("idle night: %.0f simulated s per wall s\n", game / seconds(*idle));
         return 0;
       });

@@ -30,15 +30,39 @@ NY_REGISTER_COMPONENT(EnemyVision) {
       .op("StartLookDelay", &EnemyVision::StartLookDelay);
 }
 
+namespace {
+
+// Beyond a ray's range by this much more, the player cannot be what it hits (rounding of long
+// rays is well inside it).
+constexpr float kReachMargin = 0.5f;
+
+}  // namespace
+
 void EnemyVision::first_run() {
   GameObject* p = world().find_by_tag("Player");
   Player = p ? p->handle() : Obj{};
+  // A sighting is a ray hitting something tagged "Player"; with the player the only such thing,
+  // a ray that cannot reach the player's colliders cannot see anyone.
+  player_alone_ = p && world().find_all_by_tag("Player").size() == 1;
+}
+
+// Whether a ray from `origin` could reach the player's colliders: most frames most trains are
+// far from the player, and their rays (a fifth of a headless night) would find nothing.
+bool EnemyVision::player_in_reach(glm::vec3 origin, const Box* player_box) const {
+  if (!player_alone_) return true;
+  if (!player_box) return false;  // nothing of the player's a ray can hit
+  return player_box->distance_to(origin) <= Range + kReachMargin;
 }
 
 void EnemyVision::update() {
   if (Look) {
+    GameObject* player = player_alone_ ? Player.get() : nullptr;
+    Box box;
+    const bool has_box = player && collider_box(world(), *player, box);
+    if (player_alone_ && !player) player_alone_ = false;  // gone: rays as they always were
     for (const Obj& origin : Rays) {
       const Transform& t = origin->transform();
+      if (!player_in_reach(t.position(), has_box ? &box : nullptr)) continue;
       const auto hit = raycast(world(), t.position(), t.rotation() * glm::vec3(0, 0, -1), Range,
                                IgnoreRaycast.all_but());
       if (hit && hit->object && hit->object->compare_tag("Player")) {

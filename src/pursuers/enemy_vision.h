@@ -15,6 +15,8 @@
 
 namespace ny {
 
+struct Box;
+
 class EnemyVision : public Component {
   NY_COMPONENT(EnemyVision)
  public:
@@ -41,8 +43,11 @@ class EnemyVision : public Component {
   void update() override;
 
  private:
+  bool player_in_reach(glm::vec3 origin, const Box* player_box) const;
   bool blocked_for_monster(glm::vec3 p);
   glm::vec3 monster_place(glm::vec3 at);
+
+  bool player_alone_ = false;  // the player is the one thing tagged "Player"
 };
 
 }  // namespace ny

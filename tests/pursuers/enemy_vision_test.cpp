@@ -47,5 +47,27 @@ TEST(EnemyVision, WithNothingOnTheRailsTheMonsterAppearsWhereTheTrainWas) {
   EXPECT_LT(glm::length(glm::vec2(at.x, at.z)), 0.3f);
 }
 
+// The eyes see as far as their range reaches the player's capsule, not its middle: a player
+// whose middle is past the range but whose side is within it is seen, one wholly past it is
+// not. (The rays are not cast where they cannot reach the player; this holds that to what the
+// rays would find.)
+TEST(EnemyVision, TheEyesSeeThePlayerExactlyAsFarAsTheRaysReachItsCapsule) {
+  // A second train off to the side of the wall, looking -Z along open ground; its eyes 0.3 m
+  // either side of the player's middle meet the 0.4 m capsule 0.26 m in front of it.
+  const json train = test::vision_train("OpenTrain", {20, 0, 0});
+  const struct {
+    float ahead;  // from the eyes to the player's middle
+    bool seen;
+  } cases[] = {{10.f, true}, {29.5f, true}, {30.1f, true}, {30.6f, false}, {36.f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ahead);
+    PursuerRig r(test::pursuer_yard(json::array({train})));
+    r.put_player({20, 0, -4 - c.ahead});
+    r.frames(3);
+    EXPECT_EQ(r.monsters().size(), c.seen ? 1u : 0u);
+    EXPECT_EQ(r.object("OpenTrain").active_self(), !c.seen);
+  }
+}
+
 }  // namespace
 }  // namespace ny

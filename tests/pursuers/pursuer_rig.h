@@ -22,6 +22,27 @@ namespace ny::test {
 
 inline const std::string kPursuerFixtures = kSourceDir + "/tests/pursuers/fixtures";
 
+// A train with eyes 0.3 m either side of its middle, 4 m ahead and 1.2 m up, looking -Z 30 m.
+inline nlohmann::json vision_train(const std::string& name, glm::vec3 at) {
+  using nlohmann::json;
+  return {{"name", name},
+          {"tag", "Train"},
+          {"position", {at.x, at.y, at.z}},
+          {"components",
+           {{{"class", "BoxCollider"}, {"size", {2.8, 3.5, 10}}, {"centre", {0, 1.75, 0}}},
+            {{"class", "Rigidbody"}, {"is_kinematic", true}},
+            {{"class", "EnemyVision"},
+             {"Range", 30},
+             {"Rays", {name + "/EyeLeft", name + "/EyeRight"}},
+             {"Train", name},
+             {"Spider", "Spider"},
+             {"BackPoint", "BackPoint"},
+             {"TransformVFX", "TransformVFX"}}}},
+          {"children",
+           {{{"name", "EyeLeft"}, {"position", {-0.3, 1.2, -4}}},
+            {{"name", "EyeRight"}, {"position", {0.3, 1.2, -4}}}}}};
+}
+
 inline nlohmann::json pursuer_yard(const nlohmann::json& extra = nlohmann::json::array()) {
   using nlohmann::json;
   json objects = json::array({
@@ -47,22 +68,7 @@ inline nlohmann::json pursuer_yard(const nlohmann::json& extra = nlohmann::json:
                         {{{"class", "AudioSource"}, {"loop", true}},
                          {{"class", "VolumeControler"}, {"Volume", 0.6}}}}});
   // The train stands at the origin facing -Z (towards the wall); its eye sees 30 m.
-  objects.push_back(
-      {{"name", "Train"},
-       {"tag", "Train"},
-       {"components",
-        {{{"class", "BoxCollider"}, {"size", {2.8, 3.5, 10}}, {"centre", {0, 1.75, 0}}},
-         {{"class", "Rigidbody"}, {"is_kinematic", true}},
-         {{"class", "EnemyVision"},
-          {"Range", 30},
-          {"Rays", {"Train/EyeLeft", "Train/EyeRight"}},
-          {"Train", "Train"},
-          {"Spider", "Spider"},
-          {"BackPoint", "BackPoint"},
-          {"TransformVFX", "TransformVFX"}}}},
-       {"children",
-        {{{"name", "EyeLeft"}, {"position", {-0.3, 1.2, -4}}},
-         {{"name", "EyeRight"}, {"position", {0.3, 1.2, -4}}}}}});
+  objects.push_back(vision_train("Train", {0, 0, 0}));
   for (const auto& o : extra) objects.push_back(o);
   return {{"objects", objects}};
 }

@@ -1,6 +1,8 @@
 #include "platform/physics/physics_queries.h"
 
 #include <cmath>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -62,6 +64,29 @@ std::vector<Ref<Collider>> overlap_sphere(World& world, glm::vec3 centre, float 
   for (const BodyRef& b : s->physics().overlap_sphere(centre, radius, layer_mask, include_triggers))
     if (Collider* c = s->collider_of(b.user_id)) out.emplace_back(c);
   return out;
+}
+
+float Box::distance_to(glm::vec3 p) const {
+  return glm::length(glm::max(glm::max(low - p, p - high), glm::vec3(0.0f)));
+}
+
+bool collider_box(World& world, const GameObject& root, Box& box) {
+  PhysicsScene* s = scene_for_query(world);
+  if (!s) return false;
+  bool any = false;
+  const auto add = [&](const GameObject& o, const auto& self) -> void {
+    for (const auto& comp : o.components()) {
+      const auto* c = dynamic_cast<const Collider*>(comp.get());
+      glm::vec3 lo, hi;
+      if (!c || !s->physics().bounds(c->body(), lo, hi)) continue;
+      box.low = any ? glm::min(box.low, lo) : lo;
+      box.high = any ? glm::max(box.high, hi) : hi;
+      any = true;
+    }
+    for (const GameObject* child : o.children()) self(*child, self);
+  };
+  add(root, add);
+  return any;
 }
 
 glm::vec3 physics_gravity(const World& world) {

@@ -49,6 +49,16 @@ std::vector<Ref<Collider>> overlap_sphere(World& world, glm::vec3 centre, float 
                                           std::uint32_t layer_mask = kDefaultQueryMask,
                                           bool include_triggers = false);
 
+// The box round the colliders of `root` and the objects below it that queries can hit, where
+// they stand now (bodies brought up to their objects as a query would); false when there are
+// none. A ray or cast that never comes within this box cannot hit any of them.
+struct Box {
+  glm::vec3 low{0.0f}, high{0.0f};
+  // How far `p` is from the box (0 inside it).
+  float distance_to(glm::vec3 p) const;
+};
+bool collider_box(World& world, const GameObject& root, Box& box);
+
 // The world's gravity (m/s^2); (0, -9.81, 0) until a scene sets another.
 glm::vec3 physics_gravity(const World& world);
 void set_physics_gravity(World& world, glm::vec3 gravity);

@@ -54,6 +54,47 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0,
 }
 
 // ---------------------------------------------------------------------------------------------
+// Near callback
+
+namespace {
+
+// The world being stepped (main thread only): Bullet's near callback is a plain function.
+PhysicsWorld::Impl* g_stepping = nullptr;
+
+// A trigger box and another box that both stood still since the last step overlap exactly as
+// they did then (the box test keeps nothing from one step to the next), so their manifold stands
+// as it is; every other pair is measured as Bullet does.
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                   const btDispatcherInfo& info) {
+  if (g_stepping && pair.m_algorithm) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const int i0 = PhysicsWorld::Impl::index_of(o0), i1 = PhysicsWorld::Impl::index_of(o1);
+    const auto& slots = g_stepping->slots;
+    const bool trigger =
+        slots[static_cast<std::size_t>(i0)].trigger || slots[static_cast<std::size_t>(i1)].trigger;
+    const bool boxes = o0->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+                       o1->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE;
+    if (trigger && boxes && !g_stepping->moved_this_step(i0) && !g_stepping->moved_this_step(i1))
+      return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+bool PhysicsWorld::Impl::moved_this_step(int index) {
+  BodySlot& s = slots[static_cast<std::size_t>(index)];
+  if (s.seen_step != steps) {
+    const btTransform& now = s.object->getWorldTransform();
+    s.moved = s.seen_step + 1 != steps || !(now == s.seen_transform);
+    s.seen_transform = now;
+    s.seen_step = steps;
+  }
+  return s.moved;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Impl
 
 PhysicsWorld::Impl::Impl(const WorldSettings& settings) : dispatcher(&config) {
@@ -62,6 +103,7 @@ PhysicsWorld::Impl::Impl(const WorldSettings& settings) : dispatcher(&config) {
   // Static level geometry never moves by itself; bodies moved from outside update their own box.
   world->setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
+  dispatcher.setNearCallback(near_callback);
   step_length = (std::isfinite(settings.step_length) && settings.step_length > 0.0f)
                     ? settings.step_length
                     : 0.02f;
@@ -540,7 +582,10 @@ void PhysicsWorld::step(float dt) {
   }
   impl_->step_length = dt;
   // No substeps: the caller's fixed step is the simulation step.
+  ++impl_->steps;
+  g_stepping = impl_.get();
   impl_->world->stepSimulation(dt, 0);
+  g_stepping = nullptr;
   impl_->gather_trigger_overlaps();
 }
 

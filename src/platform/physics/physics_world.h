@@ -123,6 +123,10 @@ class PhysicsWorld {
                                       std::uint32_t layer_mask = kDefaultQueryMask,
                                       bool hit_triggers = false, BodyId ignore = {}) const;
 
+  // The box round the body's shape where it stands now (what a query tests it against), or
+  // false for a body not in the world (removed or disabled: no query sees it).
+  bool bounds(BodyId body, glm::vec3& low, glm::vec3& high) const;
+
   QueryCounts query_counts() const;
 
   // The Bullet objects underneath, for benchmarks and tools that compare against raw Bullet.

@@ -48,6 +48,12 @@ struct BodySlot {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   btRigidBody* rigid = nullptr;  // null for characters, which are plain collision objects
+  // Where the body stood when the step `seen_step` first met it, and whether it had moved
+  // since the step before (the trigger pairs of two bodies that stood still are not measured
+  // again: what they found still holds).
+  btTransform seen_transform = btTransform::getIdentity();
+  std::uint64_t seen_step = 0;
+  bool moved = true;
 
   bool moves() const { return kind != BodyKind::Static; }
 };
@@ -97,6 +103,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::uint32_t> free_slots;
   std::size_t live_bodies = 0;
   float step_length = 0.02f;
+  std::uint64_t steps = 0;
 
   std::vector<TriggerOverlap> overlaps;  // as of the last step, ordered by (trigger, other)
   std::vector<CharacterMover*> characters;
@@ -120,6 +127,8 @@ struct PhysicsWorld::Impl {
   // A body taken out drops out of the overlaps at once, not only at the next step.
   void forget_overlaps_of(int index);
   void gather_trigger_overlaps();
+  // Whether the body moved since the last step (measured once a step).
+  bool moved_this_step(int index);
 
   SweepResult ray(const btVector3& from, const btVector3& to, const QueryFilter& filter) const;
   SweepResult sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,

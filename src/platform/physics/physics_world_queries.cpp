@@ -212,6 +212,16 @@ std::vector<BodyRef> PhysicsWorld::overlap_sphere(glm::vec3 centre, float radius
   return out;
 }
 
+bool PhysicsWorld::bounds(BodyId body, glm::vec3& low, glm::vec3& high) const {
+  const BodySlot* s = impl_->find(body);
+  if (!s || !s->in_world) return false;
+  btVector3 lo, hi;
+  s->object->getCollisionShape()->getAabb(s->object->getWorldTransform(), lo, hi);
+  low = to_glm(lo);
+  high = to_glm(hi);
+  return true;
+}
+
 QueryCounts PhysicsWorld::query_counts() const { return impl_->counts; }
 
 }  // namespace ny

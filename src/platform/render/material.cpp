@@ -65,9 +65,12 @@ TextureSourcePtr texture_source(const std::string& data_dir, const std::string& 
   const std::string path =
       (fs::path(data_dir.empty() ? "." : data_dir) / rel).lexically_normal().string();
   static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const TextureSource>> known;
+  // Held for the whole program (a name and a path each, one per picture of the data folder):
+  // a scene loaded again then names the same source, and the renderer, which keeps its pictures
+  // by source, does not decode and upload them again.
+  static std::map<std::string, TextureSourcePtr> known;
   std::lock_guard<std::mutex> lock(mutex);
-  if (auto kept = known[path].lock()) return kept;
+  if (auto kept = known[path]) return kept;
   auto made = std::make_shared<const TextureSource>(TextureSource{name, path});
   known[path] = made;
   return made;

@@ -9,6 +9,7 @@
 // engine cannot draw (points, lines, compressed or sparse data) are left out with a warning.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,29 @@ ModelPtr load_model(const std::string& path, const std::string& name, std::strin
 // per file for the whole program; its buffers and pictures may be anywhere in the data folder. Null
 // with `error` set when the path or the file is refused.
 ModelPtr model_from_data(const std::string& data_dir, const std::string& name, std::string& error);
+
+// What the decoded models of the data folder weigh (meshes and names).
+std::size_t model_bytes(const Model& m);
+
+// The models read so far, by path: held for the whole program up to `budget` bytes of decoded
+// meshes, so that a scene loaded again (every night) finds them decoded although the last scene
+// let them go; past the budget a model lives as long as a scene uses it. Not thread-safe.
+class ModelCache {
+ public:
+  explicit ModelCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+  // The shipped models decode to about 2 MB.
+  static constexpr std::size_t kDefaultBudget = 64u << 20;
+
+  ModelPtr find(const std::string& path);
+  void keep(const std::string& path, const ModelPtr& model);
+  std::size_t held_bytes() const { return held_bytes_; }
+
+ private:
+  std::size_t budget_;
+  std::size_t held_bytes_ = 0;
+  std::map<std::string, ModelPtr> held_;
+  std::map<std::string, std::weak_ptr<const Model>> seen_;
+};
 
 // Level data: a path inside the data folder; a refused file is a load fault at the field.
 template <>

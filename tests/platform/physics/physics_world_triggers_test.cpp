@@ -73,6 +73,32 @@ TEST_F(TriggerScene, TheOverlapsFollowTheBodiesStepByStep) {
   EXPECT_EQ(read(world), Events{"100 7"});
 }
 
+// Two boxes that stand still are not measured again each step; what the last measure found must
+// hold for as long as they stand, and a move of either, however small, is measured afresh.
+TEST_F(TriggerScene, BoxesStandingStillKeepTheirOverlapUntilEitherMoves) {
+  BodyDesc crate = test::box_desc(outside, {0.25f, 0.25f, 0.25f}, 8);
+  crate.motion = Motion::Kinematic;
+  const BodyId box = world.add_body(crate);
+  const struct {
+    BodyId moved;
+    glm::vec3 to;
+    bool overlapping;
+  } moves[] = {
+      {box, {0.5f, 0, 0}, true},    // in
+      {box, {1.2f, 0, 0}, true},    // reaching in to x = 0.95
+      {box, {1.3f, 0, 0}, false},   // a hair's gap
+      {box, {1.24f, 0, 0}, true},   // back in by a hair
+      {trigger, {2, 0, 0}, true},   // the zone moves over it
+      {trigger, {3, 0, 0}, false},  // and off it
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.to.x);
+    put(m.moved, m.to);
+    const Events want = m.overlapping ? Events{"100 8"} : Events{};
+    for (int still = 0; still < 4; ++still) EXPECT_EQ(step_and_read(world), want) << still;
+  }
+}
+
 TEST_F(TriggerScene, AFallingBodyPassesThroughAndIsReportedOnTheWay) {
   world.set_gravity({0, -9.81f, 0});
   BodyDesc rock;

@@ -376,3 +376,54 @@ TEST(Model, TheShippedModelsLoadWholeWithTheirPictures) {
 
 }  // namespace
 }  // namespace ny
+
+namespace ny {
+namespace {
+
+// A scene loaded again (every night) lets go of its models before the next load asks for them:
+// the cache holds them, up to its budget, so they are not decoded again.
+TEST(ModelCache, HoldsWhatFitsItsBudgetAndOnlyLendsTheRest) {
+  const std::string data = std::string(NY_SOURCE_DIR) + "/data";
+  std::string why;
+  ModelPtr small = load_model(data + "/models/crate.glb", "models/crate.glb", why, data);
+  ModelPtr big = load_model(data + "/models/locomotive.glb", "models/locomotive.glb", why, data);
+  ASSERT_NE(small, nullptr) << why;
+  ASSERT_NE(big, nullptr) << why;
+  ASSERT_LT(model_bytes(*small), model_bytes(*big));
+  ModelCache cache(model_bytes(*small) + model_bytes(*big) / 2);
+  const Model* small_at = small.get();
+  const Model* big_at = big.get();
+  cache.keep("crate", small);
+  cache.keep("locomotive", big);
+  EXPECT_EQ(cache.held_bytes(), model_bytes(*small));
+  // Both found while something uses them; once nothing does, only the one held.
+  EXPECT_EQ(cache.find("locomotive").get(), big_at);
+  small.reset();
+  big.reset();
+  EXPECT_EQ(cache.find("crate").get(), small_at);
+  EXPECT_EQ(cache.find("locomotive"), nullptr);
+  EXPECT_EQ(cache.find("never read"), nullptr);
+}
+
+TEST(ModelCache, TheDataFolderHandsTheSameModelToEveryLoadWithinTheBudget) {
+  const std::string data = std::string(NY_SOURCE_DIR) + "/data";
+  std::size_t total = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(data) / "models")) {
+    if (entry.path().extension() != ".glb") continue;
+    const std::string name = "models/" + entry.path().filename().string();
+    std::string why;
+    const Model* first = nullptr;
+    {
+      const ModelPtr m = model_from_data(data, name, why);
+      ASSERT_NE(m, nullptr) << why;
+      first = m.get();
+      total += model_bytes(*m);
+    }
+    // Nothing holds it now, as between two nights' scenes.
+    EXPECT_EQ(model_from_data(data, name, why).get(), first) << name;
+  }
+  EXPECT_LT(total, ModelCache::kDefaultBudget) << "the shipped models outgrow the cache";
+}
+
+}  // namespace
+}  // namespace ny
