@@ -17,6 +17,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/level/fields/render.h"
 #include "platform/level/library.h"
 #include "platform/render/material.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/render_frame.h"
 
@@ -46,15 +46,7 @@ ModelPtr load_model(const std::string& path, const std::string& name, std::strin
 // with `error` set when the path or the file is refused.
 ModelPtr model_from_data(const std::string& data_dir, const std::string& name, std::string& error);
 
-// Level data: a path inside the data folder; a refused file is a load fault at the field.
 template <>
-struct FieldIO<ModelPtr> {
-  static std::string type_name() { return "model"; }
-  static bool read(ModelPtr& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const ModelPtr& v) {
-    if (!v) return nullptr;
-    return v->name;
-  }
-};
+struct FieldIO<ModelPtr>;  // read in platform/level/fields/render.h
 
 }  // namespace ny
