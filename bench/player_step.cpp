@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "platform/anim/animator.h"
-#include "platform/anim/animator_json.h"
 #include "platform/app/engine.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/core/world_internals.h"
 #include "platform/input/current.h"
+#include "platform/level/fields/animator.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/mesh_collider.h"

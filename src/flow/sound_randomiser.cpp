@@ -1,6 +1,7 @@
 #include "flow/sound_randomiser.h"
 
 #include "platform/core/random.h"
+#include "platform/level/fields/audio.h"
 #include "platform/level/registry.h"
 
 namespace ny {

@@ -6,6 +6,8 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/current.h"
+#include "platform/level/fields/audio.h"
+#include "platform/level/fields/standard.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_queries.h"
 #include "platform/physics/rigidbody.h"

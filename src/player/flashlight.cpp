@@ -4,6 +4,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/level/fields/audio.h"
 #include "platform/level/registry.h"
 #include "player/first_person_controller.h"
 

@@ -4,6 +4,7 @@
 
 #include "flow/win_collider.h"
 #include "platform/core/world.h"
+#include "platform/level/fields/physics.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_queries.h"
 #include "pursuers/stalker.h"

@@ -10,7 +10,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/routine.h"
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/physics/layer_mask.h"
 
 namespace ny {

@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
+#include "platform/level/fields/physics.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_queries.h"
 #include "player/first_person_controller.h"

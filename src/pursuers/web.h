@@ -6,7 +6,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/routine.h"
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 

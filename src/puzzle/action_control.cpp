@@ -2,6 +2,7 @@
 
 #include "flow/hint_off.h"
 #include "platform/core/world.h"
+#include "platform/level/fields/standard.h"
 #include "platform/ui/button.h"
 #include "player/first_person_controller.h"
 

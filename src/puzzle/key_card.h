@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "puzzle/key_color.h"
 
 namespace ny {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/anim/animator_json.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/level/fields/animator.h"
 #include "platform/level/registry.h"
 
 namespace ny {

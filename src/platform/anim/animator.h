@@ -2,7 +2,7 @@
 // bools, triggers and exit times; a state may drive a transform clip of the object and its
 // children. It advances in the per-frame pass by game time x `speed`, so a time scale of 0
 // freezes it: nothing moves and no transition fires; bools and triggers set meanwhile wait.
-// Level data: "machine" (the form is in animator_json.h) and "speed".
+// Level data: "machine" (the form is in platform/level/fields/animator.h) and "speed".
 //
 // Per layer and frame, the layer's time runs forward and the transitions fire at the moments
 // they come due, in time order (listed order breaks ties, transitions from "any" first):

@@ -1,5 +1,3 @@
-#include "platform/anim/animator_json.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/transform_animation.h"
 #include "platform/core/log.h"
+#include "platform/level/fields/animator.h"
 
 using nlohmann::json;
 

@@ -1,7 +1,7 @@
 // The description of an animation state machine as level data holds it: parameters (bools and
 // triggers), transform clips, and layers of states joined by transitions. `Animator` runs one;
-// animator_json.h reads and writes it. check_machine lists every fault with a JSON pointer
-// relative to the machine, so the loader reports each at its place in the file.
+// platform/level/fields/animator.h reads and writes it. check_machine lists every fault with a JSON
+// pointer relative to the machine, so the loader reports each at its place in the file.
 #pragma once
 
 #include <optional>

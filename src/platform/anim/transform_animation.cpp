@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/anim/animator_json.h"
 #include "platform/core/world.h"
+#include "platform/level/fields/animator.h"
 #include "platform/level/registry.h"
 
 namespace ny {

@@ -1,7 +1,7 @@
 // A transform clip on its own, without a state machine: a lift, a swinging lamp, a camera path.
 // It plays by game time x `speed` (a time scale of 0 holds it), looping or stopping at the end
-// on its last pose. Level data: "clip" (form in animator_json.h), "loop", "play_on_start",
-// "speed"; operations "play" and "stop".
+// on its last pose. Level data: "clip" (form in platform/level/fields/animator.h), "loop",
+// "play_on_start", "speed"; operations "play" and "stop".
 #pragma once
 
 #include "platform/anim/clip_pose.h"

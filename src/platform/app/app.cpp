@@ -14,6 +14,7 @@
 #include "platform/core/world_internals.h"
 #include "platform/input/script.h"
 #include "platform/level/dump.h"
+#include "platform/level/library.h"
 #include "platform/level/registry.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_settings.h"

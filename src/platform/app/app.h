@@ -20,12 +20,13 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input.h"
 #include "platform/input/script_player.h"
-#include "platform/level/library.h"
 #include "platform/net/http.h"
 #include "platform/render/material.h"
 #include "platform/store/pref_store.h"
 
 namespace ny {
+
+class Library;
 
 struct AppOptions {
   std::string data_dir;       // empty: found at start (see find_data_dir)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/level/fields/audio.h"
 #include "platform/level/registry.h"
 
 namespace ny {

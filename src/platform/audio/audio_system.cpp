@@ -10,6 +10,7 @@
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/level/fields/audio.h"
 
 namespace ny {
 

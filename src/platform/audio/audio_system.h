@@ -14,7 +14,7 @@
 
 #include "platform/audio/device.h"
 #include "platform/audio/device_pcm.h"
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 
@@ -156,15 +156,7 @@ class AudioSystem {
   bool paused_ = false;
 };
 
-// Level data names a clip by its name ("footstep_gravel_1").
 template <>
-struct FieldIO<ClipPtr> {
-  static std::string type_name() { return "clip"; }
-  static bool read(ClipPtr& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const ClipPtr& v) {
-    if (!v) return nullptr;
-    return v->name();
-  }
-};
+struct FieldIO<ClipPtr>;  // read in platform/level/fields/audio.h
 
 }  // namespace ny

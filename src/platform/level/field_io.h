@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 
@@ -87,9 +88,6 @@ std::string escape_pointer(const std::string& key);
 // the file system's root could make the game read any file on the machine. Empty when `name`
 // is such a path; else what is wrong, naming it as "<what> path".
 std::string data_path_fault(const std::string& name, const std::string& what);
-
-template <class T, class Enable = void>
-struct FieldIO;
 
 template <>
 struct FieldIO<bool> {
@@ -283,17 +281,6 @@ struct FieldIO<E, std::enable_if_t<std::is_enum_v<E>>> {
     return true;
   }
   static nlohmann::json write(E v) { return static_cast<int>(v); }
-};
-
-// An object template, by name (data/templates/<name>.json).
-struct TemplateRef {
-  std::string name;
-  const ObjectTemplate* tmpl = nullptr;
-  explicit operator bool() const { return tmpl != nullptr; }
-  const ObjectTemplate& operator*() const {
-    if (!tmpl) raise_missing("missing object template (not set in level data)");
-    return *tmpl;
-  }
 };
 
 template <>

@@ -3,9 +3,7 @@
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
-#include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_bake.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/nav_tile_check.h"
 #include "platform/physics/collider.h"
@@ -25,29 +24,12 @@ namespace ny {
 
 namespace {
 
-constexpr unsigned short kWalkableFlag = 1;
 constexpr int kMaxPathPolys = 512;
 constexpr int kMaxCorners = 64;
 // A search opens at most this many polygons (the query's node pool) and takes at most this many
 // steps, whatever the mesh holds: a broken mesh gives a partial path, never a stalled frame.
 constexpr int kSearchNodes = 4096;
 constexpr int kMaxSearchSteps = 8192;
-
-// Recast's objects, freed by their own functions.
-template <class T, void (*Free)(T*)>
-struct RcPtr {
-  T* p = nullptr;
-  RcPtr() = default;
-  explicit RcPtr(T* q) : p(q) {}
-  ~RcPtr() {
-    if (p) Free(p);
-  }
-  RcPtr(const RcPtr&) = delete;
-  RcPtr& operator=(const RcPtr&) = delete;
-  T* operator->() const { return p; }
-  T& operator*() const { return *p; }
-  explicit operator bool() const { return p != nullptr; }
-};
 
 std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
   const auto* b = static_cast<const unsigned char*>(data);
@@ -69,7 +51,7 @@ struct NavMesh::Detour {
   dtQueryFilter filter;
 
   Detour() {
-    filter.setIncludeFlags(kWalkableFlag);
+    filter.setIncludeFlags(kNavWalkableFlag);
     filter.setExcludeFlags(0);
   }
   ~Detour() { clear(); }
@@ -176,134 +158,9 @@ bool NavMesh::build(const std::vector<glm::vec3>& triangles, const NavBuildSetti
     return false;
   }
 
-  // Recast wants flat arrays: each triangle its own three vertices.
-  const int nverts = static_cast<int>(triangles.size());
-  const int ntris = nverts / 3;
-  std::vector<float> verts(static_cast<std::size_t>(nverts) * 3);
-  std::vector<int> tris(static_cast<std::size_t>(ntris) * 3);
-  for (int i = 0; i < nverts; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    verts[k * 3] = triangles[k].x;
-    verts[k * 3 + 1] = triangles[k].y;
-    verts[k * 3 + 2] = triangles[k].z;
-  }
-  for (int i = 0; i < ntris * 3; ++i) tris[static_cast<std::size_t>(i)] = i;
-
-  rcConfig cfg{};
-  cfg.cs = s.cell_size;
-  cfg.ch = s.cell_height;
-  cfg.walkableSlopeAngle = std::clamp(s.max_slope, 0.0f, 89.0f);
-  cfg.walkableHeight = static_cast<int>(std::ceil(s.agent_height / cfg.ch));
-  cfg.walkableClimb = static_cast<int>(std::floor(s.max_climb / cfg.ch));
-  cfg.walkableRadius = static_cast<int>(std::ceil(s.agent_radius / cfg.cs));
-  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
-  cfg.maxSimplificationError = 1.3f;
-  cfg.minRegionArea = 8 * 8;
-  cfg.mergeRegionArea = 20 * 20;
-  cfg.maxVertsPerPoly = 6;
-  cfg.detailSampleDist = cfg.cs * 6.0f;
-  cfg.detailSampleMaxError = cfg.ch * 1.0f;
-  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
-  cfg.bmax[1] += s.agent_height;  // headroom above the highest surface
-  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-  if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > 4096 || cfg.height > 4096) {
-    error = "level geometry too large for one navigation tile (" + std::to_string(cfg.width) +
-            " x " + std::to_string(cfg.height) + " cells)";
-    return false;
-  }
-
-  rcContext ctx(false);
-  RcPtr<rcHeightfield, rcFreeHeightField> hf(rcAllocHeightfield());
-  if (!hf ||
-      !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
-    error = "cannot make the voxel grid";
-    return false;
-  }
-  // Walkable where the surface is flat enough, from above or below: level meshes are hit from
-  // both sides, so their winding says nothing.
-  std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), RC_NULL_AREA);
-  const float min_up = std::cos(glm::radians(cfg.walkableSlopeAngle));
-  for (int t = 0; t < ntris; ++t) {
-    const auto k = static_cast<std::size_t>(t) * 3;
-    const glm::vec3 n =
-        glm::cross(triangles[k + 1] - triangles[k], triangles[k + 2] - triangles[k]);
-    const float len = glm::length(n);
-    if (len > 1e-9f && std::abs(n.y) / len >= min_up)
-      areas[static_cast<std::size_t>(t)] = RC_WALKABLE_AREA;
-  }
-  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf,
-                            cfg.walkableClimb)) {
-    error = "cannot rasterise the level geometry";
-    return false;
-  }
-  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
-  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-
-  RcPtr<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
-  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
-      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
-    error = "cannot find the walkable regions";
-    return false;
-  }
-  RcPtr<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
-  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
-    error = "cannot trace the walkable regions";
-    return false;
-  }
-  RcPtr<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
-    error = "cannot make the walkable polygons";
-    return false;
-  }
-  RcPtr<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
-                                       cfg.detailSampleMaxError, *dmesh)) {
-    error = "cannot fit the polygons to the ground";
-    return false;
-  }
-  if (pmesh->npolys == 0) {
-    error = "no walkable ground";
-    return false;
-  }
-  if (pmesh->nverts >= 0xffff) {
-    error = "too many navigation polygons for one tile";
-    return false;
-  }
-  for (int i = 0; i < pmesh->npolys; ++i)
-    pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
-
-  dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
-  params.walkableHeight = s.agent_height;
-  params.walkableRadius = s.agent_radius;
-  params.walkableClimb = s.max_climb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
-  params.cs = cfg.cs;
-  params.ch = cfg.ch;
-  params.buildBvTree = true;
-  unsigned char* data = nullptr;
-  int size = 0;
-  if (!dtCreateNavMeshData(&params, &data, &size)) {
-    error = "cannot make the navigation data";
-    return false;
-  }
-  std::vector<unsigned char> copy(data, data + size);
-  dtFree(data);
-  return init_from_data(std::move(copy), error);
+  std::vector<unsigned char> data;
+  if (!bake_nav_tile(triangles, s, data, error)) return false;
+  return init_from_data(std::move(data), error);
 }
 
 bool NavMesh::init_from_data(std::vector<unsigned char> data, std::string& error) {

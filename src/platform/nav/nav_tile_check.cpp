@@ -26,15 +26,10 @@ T element(const unsigned char* array, std::uint64_t i) {
   return v;
 }
 
-}  // namespace
+std::uint64_t n(int count) { return static_cast<std::uint64_t>(count); }
 
-bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& why) {
-  if (size < sizeof(dtMeshHeader)) {
-    why = "tile shorter than its header";
-    return false;
-  }
-  dtMeshHeader h;
-  std::memcpy(&h, data, sizeof h);
+// The tile's format, counts and bounds, from its header alone.
+bool check_header(const dtMeshHeader& h, std::string& why) {
   if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) {
     why = "tile of another format";
     return false;
@@ -74,41 +69,77 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
     why = "tile bounding tree scale out of range";
     return false;
   }
+  return true;
+}
 
-  const auto n = [](int c) { return static_cast<std::uint64_t>(c); };
+// Where each of the tile's arrays starts, and where the last one ends.
+struct TileLayout {
+  std::uint64_t verts_at, polys_at, dmeshes_at, dverts_at, dtris_at, bv_at, cons_at, size;
+};
+
+TileLayout layout_of(const dtMeshHeader& h) {
+  TileLayout l{};
   std::uint64_t at = align4(sizeof(dtMeshHeader));
-  const std::uint64_t verts_at = at;
+  l.verts_at = at;
   at += align4(sizeof(float) * 3 * n(h.vertCount));
-  const std::uint64_t polys_at = at;
+  l.polys_at = at;
   at += align4(sizeof(dtPoly) * n(h.polyCount));
   at += align4(sizeof(dtLink) * n(h.maxLinkCount));
-  const std::uint64_t dmeshes_at = at;
+  l.dmeshes_at = at;
   at += align4(sizeof(dtPolyDetail) * n(h.detailMeshCount));
-  const std::uint64_t dverts_at = at;
+  l.dverts_at = at;
   at += align4(sizeof(float) * 3 * n(h.detailVertCount));
-  const std::uint64_t dtris_at = at;
+  l.dtris_at = at;
   at += align4(4 * n(h.detailTriCount));
-  const std::uint64_t bv_at = at;
+  l.bv_at = at;
   at += align4(sizeof(dtBVNode) * n(h.bvNodeCount));
-  const std::uint64_t cons_at = at;
+  l.cons_at = at;
   at += align4(sizeof(dtOffMeshConnection) * n(h.offMeshConCount));
-  if (at != size) {
-    why = "tile size does not match its counts";
-    return false;
-  }
+  l.size = at;
+  return l;
+}
 
-  for (std::uint64_t at_vert : {verts_at, dverts_at}) {
-    const std::uint64_t count = (at_vert == verts_at ? n(h.vertCount) : n(h.detailVertCount)) * 3;
+bool check_vertices(const unsigned char* data, const dtMeshHeader& h, const TileLayout& l,
+                    std::string& why) {
+  for (std::uint64_t at_vert : {l.verts_at, l.dverts_at}) {
+    const std::uint64_t count = (at_vert == l.verts_at ? n(h.vertCount) : n(h.detailVertCount)) * 3;
     for (std::uint64_t i = 0; i < count; ++i)
       if (!sane(element<float>(data + at_vert, i))) {
         why = "vertex out of range";
         return false;
       }
   }
+  return true;
+}
 
-  const auto* dtris = data + dtris_at;
+// Ground polygons find their detail mesh by their own index.
+bool check_detail_mesh(const unsigned char* data, const dtMeshHeader& h, const TileLayout& l, int p,
+                       const dtPoly& poly, std::string& why) {
+  if (p >= h.detailMeshCount) {
+    why = "polygon " + std::to_string(p) + " has no detail mesh";
+    return false;
+  }
+  const auto d = element<dtPolyDetail>(data + l.dmeshes_at, n(p));
+  if (std::uint64_t{d.vertBase} + d.vertCount > n(h.detailVertCount) ||
+      std::uint64_t{d.triBase} + d.triCount > n(h.detailTriCount)) {
+    why = "detail mesh " + std::to_string(p) + " points outside the tile";
+    return false;
+  }
+  const auto* dtris = data + l.dtris_at;
+  for (unsigned t = 0; t < d.triCount; ++t)
+    for (int k = 0; k < 3; ++k)
+      if (dtris[(std::uint64_t{d.triBase} + t) * 4 + static_cast<unsigned>(k)] >=
+          poly.vertCount + d.vertCount) {
+        why = "detail triangle of polygon " + std::to_string(p) + " points outside it";
+        return false;
+      }
+  return true;
+}
+
+bool check_polygons(const unsigned char* data, const dtMeshHeader& h, const TileLayout& l,
+                    std::string& why) {
   for (int p = 0; p < h.polyCount; ++p) {
-    const auto poly = element<dtPoly>(data + polys_at, n(p));
+    const auto poly = element<dtPoly>(data + l.polys_at, n(p));
     const bool off_mesh = poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION;
     if (poly.getType() > DT_POLYTYPE_OFFMESH_CONNECTION ||
         (off_mesh ? poly.vertCount != 2 : poly.vertCount < 3) ||
@@ -124,29 +155,15 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
         return false;
       }
     }
-    if (off_mesh) continue;
-    // Ground polygons find their detail mesh by their own index.
-    if (p >= h.detailMeshCount) {
-      why = "polygon " + std::to_string(p) + " has no detail mesh";
-      return false;
-    }
-    const auto d = element<dtPolyDetail>(data + dmeshes_at, n(p));
-    if (std::uint64_t{d.vertBase} + d.vertCount > n(h.detailVertCount) ||
-        std::uint64_t{d.triBase} + d.triCount > n(h.detailTriCount)) {
-      why = "detail mesh " + std::to_string(p) + " points outside the tile";
-      return false;
-    }
-    for (unsigned t = 0; t < d.triCount; ++t)
-      for (int k = 0; k < 3; ++k)
-        if (dtris[(std::uint64_t{d.triBase} + t) * 4 + static_cast<unsigned>(k)] >=
-            poly.vertCount + d.vertCount) {
-          why = "detail triangle of polygon " + std::to_string(p) + " points outside it";
-          return false;
-        }
+    if (!off_mesh && !check_detail_mesh(data, h, l, p, poly, why)) return false;
   }
+  return true;
+}
 
+bool check_bounding_tree(const unsigned char* data, const dtMeshHeader& h, const TileLayout& l,
+                         std::string& why) {
   for (int i = 0; i < h.bvNodeCount; ++i) {
-    const int idx = element<dtBVNode>(data + bv_at, n(i)).i;
+    const int idx = element<dtBVNode>(data + l.bv_at, n(i)).i;
     // A leaf names a polygon; an inner node skips its subtree, forward and within the tree.
     if (idx >= 0 ? idx >= h.polyCount
                  : (idx == INT32_MIN || -static_cast<std::int64_t>(idx) > h.bvNodeCount - i)) {
@@ -154,9 +171,13 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
       return false;
     }
   }
+  return true;
+}
 
+bool check_off_mesh_connections(const unsigned char* data, const dtMeshHeader& h,
+                                const TileLayout& l, std::string& why) {
   for (int i = 0; i < h.offMeshConCount; ++i) {
-    const auto c = element<dtOffMeshConnection>(data + cons_at, n(i));
+    const auto c = element<dtOffMeshConnection>(data + l.cons_at, n(i));
     bool ok = c.poly < h.polyCount && sane(c.rad) && c.rad >= 0;
     for (float v : c.pos) ok = ok && sane(v);
     if (!ok) {
@@ -165,6 +186,26 @@ bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& wh
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool check_nav_tile(const unsigned char* data, std::size_t size, std::string& why) {
+  if (size < sizeof(dtMeshHeader)) {
+    why = "tile shorter than its header";
+    return false;
+  }
+  dtMeshHeader h;
+  std::memcpy(&h, data, sizeof h);
+  if (!check_header(h, why)) return false;
+  const TileLayout layout = layout_of(h);
+  if (layout.size != size) {
+    why = "tile size does not match its counts";
+    return false;
+  }
+  return check_vertices(data, h, layout, why) && check_polygons(data, h, layout, why) &&
+         check_bounding_tree(data, h, layout, why) &&
+         check_off_mesh_connections(data, h, layout, why);
 }
 
 }  // namespace ny

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/core/world_internals.h"
+#include "platform/level/fields/physics.h"
 #include "platform/level/registry.h"
 #include "platform/physics/physics_scene.h"
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/level/fields/physics.h"
+
 namespace ny {
 
 bool FieldIO<LayerMask>::read(LayerMask& v, const nlohmann::json& j, LoadContext& ctx,

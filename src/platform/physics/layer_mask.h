@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/physics/physics_types.h"
 
 namespace ny {
@@ -19,10 +19,6 @@ struct LayerMask {
 };
 
 template <>
-struct FieldIO<LayerMask> {
-  static std::string type_name() { return "layer_mask"; }
-  static bool read(LayerMask& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const LayerMask& v) { return v.bits; }
-};
+struct FieldIO<LayerMask>;  // read in platform/level/fields/physics.h
 
 }  // namespace ny

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "platform/core/log.h"
+#include "platform/level/fields/physics.h"
 #include "platform/level/registry.h"
 
 namespace ny {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/physics/collider.h"
 
 namespace ny {
@@ -26,12 +26,7 @@ struct BuiltInMeshName {
 };
 
 template <>
-struct FieldIO<BuiltInMeshName> {
-  static std::string type_name() { return "built_in_mesh"; }
-  static bool read(BuiltInMeshName& v, const nlohmann::json& j, LoadContext& ctx,
-                   const std::string& p);
-  static nlohmann::json write(const BuiltInMeshName& v) { return v.name; }
-};
+struct FieldIO<BuiltInMeshName>;  // read in platform/level/fields/physics.h
 
 class MeshCollider : public Collider {
   NY_COMPONENT(MeshCollider)

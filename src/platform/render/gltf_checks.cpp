@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/level/field_io.h"
 #include "platform/render/gltf_reader.h"
 
 namespace ny::gltf {

@@ -1,8 +1,8 @@
 #include "platform/render/light.h"
 
 #include "platform/core/transform.h"
+#include "platform/level/fields/render.h"
 #include "platform/level/registry.h"
-#include "platform/render/render_fields.h"
 
 namespace ny {
 

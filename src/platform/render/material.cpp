@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/level/fields/render.h"
 #include "platform/level/library.h"
 #include "platform/render/rgba_image.h"
 
@@ -188,7 +189,7 @@ nlohmann::json write_material(const Material& m) {
   return j;
 }
 
-bool MaterialSet::read(const nlohmann::json& j, const std::string& file,
+bool read_material_set(MaterialSet& set, const nlohmann::json& j, const std::string& file,
                        std::vector<std::string>& errors) {
   LoadContext ctx(file, errors);
   if (!j.is_object()) {
@@ -220,7 +221,7 @@ bool MaterialSet::read(const nlohmann::json& j, const std::string& file,
       ok = false;
       continue;
     }
-    add(std::move(m));
+    set.add(std::move(m));
   }
   return ok;
 }
@@ -255,7 +256,7 @@ const MaterialSet& MaterialLibrary::for_data_dir(const std::string& dir,
   const std::string file = file_of(dir);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return set;
-  if (auto j = read_json_file(file, file, errors)) set.read(*j, file, errors);
+  if (auto j = read_json_file(file, file, errors)) read_material_set(set, *j, file, errors);
   return set;
 }
 
@@ -265,7 +266,7 @@ std::vector<std::string> MaterialLibrary::check_data_dir(const std::string& dir)
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return errors;
   MaterialSet scratch;
-  if (auto j = read_json_file(file, file, errors)) scratch.read(*j, file, errors);
+  if (auto j = read_json_file(file, file, errors)) read_material_set(scratch, *j, file, errors);
   // What the renderer would show as a checker: a texture that is missing or not a PNG.
   std::set<std::string> checked;
   for (const std::string& name : scratch.names()) {

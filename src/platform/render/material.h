@@ -14,12 +14,11 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/render/render_frame.h"
 
 namespace ny {
@@ -59,18 +58,10 @@ std::string data_folder_of(const std::string& level_file);
 TextureSourcePtr texture_source(const std::string& data_dir, const std::string& name,
                                 std::string& error);
 
-// Reads one material description into `m`; faults go to ctx as "file: pointer: message". A
-// texture is found in the data folder the file belongs to (the folder of materials.json, or the
-// one above scenes/ and templates/).
-bool read_material(Material& m, const nlohmann::json& j, LoadContext& ctx, const std::string& ptr);
-nlohmann::json write_material(const Material& m);
-
-// Named materials from one materials file.
+// Named materials from one materials file (read_material_set in platform/level/fields/render.h
+// fills one).
 class MaterialSet {
  public:
-  // Reads {"materials": {name: description}}. False when any fault was found; the materials that
-  // read cleanly are kept.
-  bool read(const nlohmann::json& j, const std::string& file, std::vector<std::string>& errors);
   MaterialPtr find(std::string_view name) const;
   // Adds (or replaces) a shared material under its name.
   MaterialPtr add(Material m);
@@ -103,14 +94,7 @@ class MaterialLibrary {
   MaterialSet code_;
 };
 
-// A renderer's material in level data: a library name ("lamp_red"), an inline description
-// ({"color": [...], ...}), or null. The scene dump writes a library material by name and any
-// other (inline, or a run-time copy) by its values.
 template <>
-struct FieldIO<MaterialPtr> {
-  static std::string type_name() { return "material"; }
-  static bool read(MaterialPtr& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const MaterialPtr& v);
-};
+struct FieldIO<MaterialPtr>;  // read in platform/level/fields/render.h
 
 }  // namespace ny

@@ -1,7 +1,7 @@
 #include "platform/render/mesh_renderer.h"
 
+#include "platform/level/fields/render.h"
 #include "platform/level/registry.h"
-#include "platform/render/render_fields.h"
 
 namespace ny {
 

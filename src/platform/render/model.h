@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/render_frame.h"
 
@@ -70,15 +70,7 @@ class ModelCache {
   std::map<std::string, std::weak_ptr<const Model>> seen_;
 };
 
-// Level data: a path inside the data folder; a refused file is a load fault at the field.
 template <>
-struct FieldIO<ModelPtr> {
-  static std::string type_name() { return "model"; }
-  static bool read(ModelPtr& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const ModelPtr& v) {
-    if (!v) return nullptr;
-    return v->name;
-  }
-};
+struct FieldIO<ModelPtr>;  // read in platform/level/fields/render.h
 
 }  // namespace ny

@@ -1,8 +1,8 @@
-#include "platform/render/render_fields.h"
-
 #include <array>
 #include <string_view>
 #include <utility>
+
+#include "platform/level/fields/render.h"
 
 namespace ny {
 

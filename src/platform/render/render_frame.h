@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/level/field_types.h"
+
 namespace ny {
 
 // A texture made by Renderer::create_texture; 0 is "no texture".
@@ -208,5 +210,17 @@ struct RenderFrame {
 // True when the UI lays an opaque rect over the whole screen (a full-screen panel, a black
 // screen between nights): nothing of the 3D would show, so it need not be drawn.
 bool ui_hides_scene(const RenderFrame& frame);
+
+// Level data names these kinds by word (read in platform/level/fields/render.h and ui.h).
+template <>
+struct FieldIO<LightKind>;
+template <>
+struct FieldIO<FogMode>;
+template <>
+struct FieldIO<MeshKind>;
+template <>
+struct FieldIO<TextAlign>;
+template <>
+struct FieldIO<TextVAlign>;
 
 }  // namespace ny

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/level/fields/standard.h"
+
 namespace ny {
 
 Curve::Curve(std::vector<CurveKey> keys) {

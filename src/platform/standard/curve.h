@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 
@@ -46,12 +46,7 @@ class Curve {
   std::vector<float> slopes_;
 };
 
-// Level data: an array of keys, each [time, value] or [time, value, slope], times increasing.
 template <>
-struct FieldIO<Curve> {
-  static std::string type_name() { return "curve"; }
-  static bool read(Curve& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const Curve& v);
-};
+struct FieldIO<Curve>;  // read in platform/level/fields/standard.h
 
 }  // namespace ny

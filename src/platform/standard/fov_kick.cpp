@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/level/fields/settings_reader.h"
+#include "platform/level/fields/standard.h"
 #include "platform/render/camera.h"
-#include "platform/standard/settings_io.h"
 
 namespace ny {
 

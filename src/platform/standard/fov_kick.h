@@ -8,6 +8,7 @@
 
 #include "platform/core/routine.h"
 #include "platform/core/time.h"
+#include "platform/level/field_types.h"
 #include "platform/standard/curve.h"
 
 namespace ny {
@@ -67,10 +68,6 @@ class FovKick {
 };
 
 template <>
-struct FieldIO<FovKick> {
-  static std::string type_name() { return "fov_kick"; }
-  static bool read(FovKick& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const FovKick& v);
-};
+struct FieldIO<FovKick>;  // read in platform/level/fields/standard.h
 
 }  // namespace ny

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/transform.h"
+#include "platform/level/field_types.h"
 #include "platform/standard/curve.h"
 
 namespace ny {
@@ -44,10 +45,6 @@ class HeadBob {
 };
 
 template <>
-struct FieldIO<HeadBob> {
-  static std::string type_name() { return "head_bob"; }
-  static bool read(HeadBob& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const HeadBob& v);
-};
+struct FieldIO<HeadBob>;  // read in platform/level/fields/standard.h
 
 }  // namespace ny

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/world.h"
-#include "platform/standard/settings_io.h"
+#include "platform/level/fields/settings_reader.h"
+#include "platform/level/fields/standard.h"
 
 namespace ny {
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/routine.h"
 #include "platform/core/time.h"
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 
@@ -30,11 +30,6 @@ class LerpControlledBob {
 };
 
 template <>
-struct FieldIO<LerpControlledBob> {
-  static std::string type_name() { return "landing_dip"; }
-  static bool read(LerpControlledBob& v, const nlohmann::json& j, LoadContext& ctx,
-                   const std::string& p);
-  static nlohmann::json write(const LerpControlledBob& v);
-};
+struct FieldIO<LerpControlledBob>;  // read in platform/level/fields/standard.h
 
 }  // namespace ny

@@ -5,7 +5,8 @@
 
 #include "platform/core/world.h"
 #include "platform/input/current.h"
-#include "platform/standard/settings_io.h"
+#include "platform/level/fields/settings_reader.h"
+#include "platform/level/fields/standard.h"
 
 namespace ny {
 

@@ -8,7 +8,7 @@
 
 #include "platform/core/transform.h"
 #include "platform/input/input.h"
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 
@@ -65,10 +65,6 @@ class MouseLook {
 };
 
 template <>
-struct FieldIO<MouseLook> {
-  static std::string type_name() { return "mouse_look"; }
-  static bool read(MouseLook& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const MouseLook& v);
-};
+struct FieldIO<MouseLook>;  // read in platform/level/fields/standard.h
 
 }  // namespace ny

@@ -449,7 +449,7 @@ bool PrefStore::open_file(std::string* failed_why) {
   return true;
 }
 
-PrefStore::OpenResult PrefStore::try_open(std::string& why) {
+PrefStore::OpenResult PrefStore::check_place(std::string& why) const {
   std::error_code ec;
   const fs::path file(path_);
   // Not ours to move aside or write, whatever it is: SQLite would open a device or a FIFO as
@@ -479,101 +479,96 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
       return OpenResult::Failed;
     }
   }
+  return OpenResult::Ok;
+}
 
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto outcome = [&](int code, const std::string& during) {
-    last_open_code_ = code;
-    why = during + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
-    return file_is_bad(code) ? OpenResult::Unusable : OpenResult::Failed;
-  };
-  if (rc != SQLITE_OK) return outcome(rc, "open");
-  sqlite3_extended_result_codes(db_, 1);
-  // Another program's lock is waited for as long as the caller allowed (allow_wait).
-  sqlite3_busy_handler(db_, &PrefStore::on_busy, this);
+PrefStore::OpenResult PrefStore::open_fault(int code, const std::string& during, std::string& why) {
+  last_open_code_ = code;
+  why = during + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+  return file_is_bad(code) ? OpenResult::Unusable : OpenResult::Failed;
+}
 
-  // Until the file has passed every check, closing must not fold its log into it or delete the
-  // log: a bad file is kept as found.
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
+// The file is sound and its prefs table, if any, is ours: a view, another program's database or
+// an older shape is not written. `prefs_type` is left empty when there is no table yet.
+PrefStore::OpenResult PrefStore::check_contents(std::string& prefs_type, std::string& why) {
   std::string check;
-  rc = run(db_, "PRAGMA quick_check", &check);
-  if (rc != SQLITE_OK) return outcome(rc, "quick check");
+  int rc = run(db_, "PRAGMA quick_check", &check);
+  if (rc != SQLITE_OK) return open_fault(rc, "quick check", why);
   if (check != "ok") {
     why = "quick check: " + check;
     return OpenResult::Unusable;
   }
-
-  // The table must be ours: a view, another program's database or an older shape is not written.
-  std::string type;
-  rc = run(db_, "SELECT type FROM sqlite_master WHERE name = 'prefs'", &type);
-  if (rc != SQLITE_OK) return outcome(rc, "schema");
-  if (type.empty()) {
+  rc = run(db_, "SELECT type FROM sqlite_master WHERE name = 'prefs'", &prefs_type);
+  if (rc != SQLITE_OK) return open_fault(rc, "schema", why);
+  if (prefs_type.empty()) {
     std::string others;
     rc = run(db_, "SELECT count(*) FROM sqlite_master", &others);
-    if (rc != SQLITE_OK) return outcome(rc, "schema");
+    if (rc != SQLITE_OK) return open_fault(rc, "schema", why);
     if (others != "0") {
       why = "a database without a prefs table";
       return OpenResult::Unusable;
     }
-  } else {
-    if (type != "table") {
-      why = "prefs is a " + type + ", not a table";
-      return OpenResult::Unusable;
-    }
-    sqlite3_stmt* info = nullptr;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(prefs)", -1, &info, nullptr);
-    if (rc != SQLITE_OK) {
-      sqlite3_finalize(info);
-      return outcome(rc, "schema");
-    }
-    // Columns: cid, name, type, notnull, default, pk.
-    std::string shape;
-    while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
-      shape += column_string(info, 1) + " " + column_string(info, 2) + " " +
-               column_string(info, 3) + " " + column_string(info, 5) + ";";
-    }
-    sqlite3_finalize(info);
-    if (rc != SQLITE_DONE) return outcome(rc, "schema");
-    if (shape != "key TEXT 0 1;kind TEXT 1 0;value  0 0;") {
-      why = "prefs table of another shape";
-      return OpenResult::Unusable;
-    }
+    return OpenResult::Ok;
   }
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  if (prefs_type != "table") {
+    why = "prefs is a " + prefs_type + ", not a table";
+    return OpenResult::Unusable;
+  }
+  return check_prefs_shape(why);
+}
 
+PrefStore::OpenResult PrefStore::check_prefs_shape(std::string& why) {
+  sqlite3_stmt* info = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA table_info(prefs)", -1, &info, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(info);
+    return open_fault(rc, "schema", why);
+  }
+  // Columns: cid, name, type, notnull, default, pk.
+  std::string shape;
+  while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
+    shape += column_string(info, 1) + " " + column_string(info, 2) + " " + column_string(info, 3) +
+             " " + column_string(info, 5) + ";";
+  }
+  sqlite3_finalize(info);
+  if (rc != SQLITE_DONE) return open_fault(rc, "schema", why);
+  if (shape != "key TEXT 0 1;kind TEXT 1 0;value  0 0;") {
+    why = "prefs table of another shape";
+    return OpenResult::Unusable;
+  }
+  return OpenResult::Ok;
+}
+
+// The write-ahead log, full syncs and the log's size limit; the table when the file is new.
+PrefStore::OpenResult PrefStore::set_up_journal(bool new_file, std::string& why) {
   std::string mode;
-  rc = run(db_, "PRAGMA journal_mode=WAL", &mode);
-  if (rc != SQLITE_OK) return outcome(rc, "journal mode");
+  int rc = run(db_, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return open_fault(rc, "journal mode", why);
   if (mode != "wal" && !sqlite3_db_readonly(db_, "main")) {
     log_warning("store: " + in_quotes(path_) + " stays in journal mode " + in_quotes(mode) +
                 " (no write-ahead log on this file system)");
   }
   rc = run(db_, "PRAGMA synchronous=FULL");
-  if (rc != SQLITE_OK) return outcome(rc, "synchronous");
+  if (rc != SQLITE_OK) return open_fault(rc, "synchronous", why);
   rc = run(db_, kJournalSizeLimit);
-  if (rc != SQLITE_OK) return outcome(rc, "journal size limit");
-  if (type.empty()) {
+  if (rc != SQLITE_OK) return open_fault(rc, "journal size limit", why);
+  if (new_file) {
     rc = run(db_, kCreateTable);
-    if (rc != SQLITE_OK) return outcome(rc, "create table");
+    if (rc != SQLITE_OK) return open_fault(rc, "create table", why);
     if (!values_.empty()) rewrite_all_ = true;
   }
+  return OpenResult::Ok;
+}
 
-  rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_prepare_v3(db_, kDelete, -1, SQLITE_PREPARE_PERSISTENT, &delete_, nullptr);
-  }
-  if (rc != SQLITE_OK) return outcome(rc, "prepare");
-
+// Rows join memory only where memory knows nothing newer: a key set or deleted since, or a
+// delete_all, wins over what the file still says.
+PrefStore::OpenResult PrefStore::read_rows(std::string& why) {
   sqlite3_stmt* rows = nullptr;
-  rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &rows, nullptr);
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &rows, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(rows);
-    return outcome(rc, "read");
+    return open_fault(rc, "read", why);
   }
-  // Rows join memory only where memory knows nothing newer: a key set or deleted since, or a
-  // delete_all, wins over what the file still says.
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
     std::string key = column_string(rows, 0);
     const std::string kind = column_string(rows, 1);
@@ -587,8 +582,34 @@ PrefStore::OpenResult PrefStore::try_open(std::string& why) {
     values_.emplace(std::move(key), std::move(*value));
   }
   sqlite3_finalize(rows);
-  if (rc != SQLITE_DONE) return outcome(rc, "read");
+  if (rc != SQLITE_DONE) return open_fault(rc, "read", why);
   return OpenResult::Ok;
+}
+
+PrefStore::OpenResult PrefStore::try_open(std::string& why) {
+  if (const OpenResult r = check_place(why); r != OpenResult::Ok) return r;
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return open_fault(rc, "open", why);
+  sqlite3_extended_result_codes(db_, 1);
+  // Another program's lock is waited for as long as the caller allowed (allow_wait).
+  sqlite3_busy_handler(db_, &PrefStore::on_busy, this);
+
+  // Until the file has passed every check, closing must not fold its log into it or delete the
+  // log: a bad file is kept as found.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  std::string prefs_type;
+  if (const OpenResult r = check_contents(prefs_type, why); r != OpenResult::Ok) return r;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+
+  if (const OpenResult r = set_up_journal(prefs_type.empty(), why); r != OpenResult::Ok) return r;
+  rc = sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_prepare_v3(db_, kDelete, -1, SQLITE_PREPARE_PERSISTENT, &delete_, nullptr);
+  }
+  if (rc != SQLITE_OK) return open_fault(rc, "prepare", why);
+  return read_rows(why);
 }
 
 bool PrefStore::move_aside(std::string& aside, std::string& why) {

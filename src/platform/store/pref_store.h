@@ -117,6 +117,14 @@ class PrefStore {
   // A failure to open is logged, or given to `failed_why` when the caller says it.
   bool open_file(std::string* failed_why = nullptr);
   OpenResult try_open(std::string& why);
+  // The steps of try_open; each gives Ok to go on, or what stopped it with `why` set.
+  OpenResult check_place(std::string& why) const;
+  OpenResult check_contents(std::string& prefs_type, std::string& why);
+  OpenResult check_prefs_shape(std::string& why);
+  OpenResult set_up_journal(bool new_file, std::string& why);
+  OpenResult read_rows(std::string& why);
+  // A SQLite failure while opening: its code kept, the file bad only for the codes that say so.
+  OpenResult open_fault(int code, const std::string& during, std::string& why);
   // Why a file that is there could not be read at the start, for the player.
   std::string unread_reason(const std::string& why) const;
   bool move_aside(std::string& aside, std::string& why);

@@ -1,6 +1,7 @@
 #include "platform/ui/binding.h"
 
 #include "platform/core/log.h"
+#include "platform/level/fields/ui.h"
 #include "platform/level/registry.h"
 
 namespace ny {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 
 namespace ny {
 
@@ -17,11 +17,7 @@ struct UiBinding {
 };
 
 template <>
-struct FieldIO<UiBinding> {
-  static std::string type_name() { return "ui_binding"; }
-  static bool read(UiBinding& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(const UiBinding& v);
-};
+struct FieldIO<UiBinding>;  // read in platform/level/fields/ui.h
 
 // Runs each binding in order through the registry. A binding whose object or component is
 // missing logs one error line naming `owner` and is skipped; the others still run. Returns the

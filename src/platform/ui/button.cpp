@@ -1,7 +1,8 @@
 #include "platform/ui/button.h"
 
+#include "platform/level/fields/selectable.h"
+#include "platform/level/fields/ui.h"
 #include "platform/level/registry.h"
-#include "platform/ui/selectable_fields.h"
 
 namespace ny {
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/level/fields/ui.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
 #include "platform/ui/ui_system.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/level/field_io.h"
+#include "platform/level/field_types.h"
 #include "platform/ui/graphic.h"
 
 namespace ny {
@@ -21,12 +21,7 @@ struct UiTexturePath {
 std::string check_ui_texture_path(const std::string& name);
 
 template <>
-struct FieldIO<UiTexturePath> {
-  static std::string type_name() { return "texture"; }
-  static bool read(UiTexturePath& v, const nlohmann::json& j, LoadContext& ctx,
-                   const std::string& p);
-  static nlohmann::json write(const UiTexturePath& v);
-};
+struct FieldIO<UiTexturePath>;  // read in platform/level/fields/ui.h
 
 class Image : public Graphic {
   NY_COMPONENT(Image)

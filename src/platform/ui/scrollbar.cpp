@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/level/fields/selectable.h"
+#include "platform/level/fields/ui.h"
 #include "platform/level/registry.h"
-#include "platform/ui/selectable_fields.h"
 #include "platform/ui/slider_axis.h"
 
 namespace ny {

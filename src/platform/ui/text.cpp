@@ -1,5 +1,6 @@
 #include "platform/ui/text.h"
 
+#include "platform/level/fields/ui.h"
 #include "platform/level/registry.h"
 
 namespace ny {

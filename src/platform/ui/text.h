@@ -4,26 +4,10 @@
 
 #include <string>
 
-#include "platform/level/field_io.h"
 #include "platform/render/render_frame.h"
 #include "platform/ui/graphic.h"
 
 namespace ny {
-
-// Alignments in level data: "left" / "centre" ("center") / "right" and "top" / "middle" /
-// "bottom".
-template <>
-struct FieldIO<TextAlign> {
-  static std::string type_name() { return "text_align"; }
-  static bool read(TextAlign& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(TextAlign v);
-};
-template <>
-struct FieldIO<TextVAlign> {
-  static std::string type_name() { return "text_valign"; }
-  static bool read(TextVAlign& v, const nlohmann::json& j, LoadContext& ctx, const std::string& p);
-  static nlohmann::json write(TextVAlign v);
-};
 
 class Text : public Graphic {
   NY_COMPONENT(Text)

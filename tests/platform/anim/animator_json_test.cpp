@@ -1,11 +1,10 @@
 // Animation level data through the loader: every fault is its own line at its own place.
-#include "platform/anim/animator_json.h"
-
 #include <gtest/gtest.h>
 
 #include "anim_test_support.h"
 #include "platform/core/log.h"
 #include "platform/level/dump.h"
+#include "platform/level/fields/animator.h"
 #include "platform/level/library.h"
 
 using namespace ny;

@@ -6,6 +6,7 @@
 
 #include "platform/app/engine.h"
 #include "platform/core/world_internals.h"
+#include "platform/level/fields/physics.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
 #include "platform/physics/layer_mask.h"

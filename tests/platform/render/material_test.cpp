@@ -8,6 +8,7 @@
 
 #include "platform/app/engine.h"
 #include "platform/core/log.h"
+#include "platform/level/fields/render.h"
 #include "platform/render/camera.h"
 #include "platform/render/frame_collector.h"
 #include "platform/render/mesh_renderer.h"
@@ -153,7 +154,7 @@ TEST(MaterialSet, ReadsNamedMaterialsAndTellsEachFaultWithItsPointer) {
   })");
   MaterialSet set;
   std::vector<std::string> errors;
-  EXPECT_FALSE(set.read(j, "materials.json", errors));
+  EXPECT_FALSE(read_material_set(set, j, "materials.json", errors));
   EXPECT_EQ(set.names(), (std::vector<std::string>{"gravel", "lamp", "web"}));
   const MaterialPtr web = set.find("web");
   ASSERT_NE(web, nullptr);
@@ -179,8 +180,8 @@ TEST(MaterialSet, ReadsNamedMaterialsAndTellsEachFaultWithItsPointer) {
 
   errors.clear();
   MaterialSet empty;
-  EXPECT_FALSE(empty.read(nlohmann::json::array(), "m.json", errors));
-  EXPECT_FALSE(empty.read(nlohmann::json::object(), "m.json", errors));
+  EXPECT_FALSE(read_material_set(empty, nlohmann::json::array(), "m.json", errors));
+  EXPECT_FALSE(read_material_set(empty, nlohmann::json::object(), "m.json", errors));
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_TRUE(empty.empty());
 }
@@ -199,7 +200,7 @@ TEST(MaterialSet, ATextureOrNormalMapIsAPngInsideTheDataFolderSharedByEveryMater
   }})");
   MaterialSet set;
   std::vector<std::string> errors;
-  EXPECT_FALSE(set.read(j, "data/materials.json", errors));
+  EXPECT_FALSE(read_material_set(set, j, "data/materials.json", errors));
   EXPECT_EQ(set.names(), (std::vector<std::string>{"ballast", "gravel"}));
   const RenderMaterial gravel = set.find("gravel")->to_render();
   ASSERT_NE(gravel.texture, nullptr);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/level/fields/standard.h"
+
 using namespace ny;
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/level/fields/standard.h"
 #include "platform/render/camera.h"
 #include "platform/standard/standard_rig.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/level/fields/standard.h"
 #include "platform/standard/standard_rig.h"
 
 using namespace ny;

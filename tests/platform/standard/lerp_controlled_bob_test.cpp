@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/level/fields/standard.h"
 #include "platform/standard/standard_rig.h"
 
 using namespace ny;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/transform.h"
+#include "platform/level/fields/standard.h"
 #include "platform/standard/standard_rig.h"
 
 using namespace ny;
