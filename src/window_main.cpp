@@ -377,6 +377,13 @@ class WindowPainter {
                                : 0.0;
     resolution_.set_target(
         DynamicResolution::budget_for(high, refresh, app_.options().number("frame_rate_cap")));
+#ifdef __EMSCRIPTEN__
+    // A browser that draws WebGL on the CPU (no graphics driver it trusts) holds 30 frames a
+    // second on "low" only with a coarser 3D than a desktop's software renderer needs; the UI
+    // stays sharp over it.
+    constexpr float kWebLowFloor = 0.25f;
+    resolution_.set_floor(high ? DynamicResolution::floor_for(false) : kWebLowFloor);
+#endif
     dynamic_ = true;
     return resolution_.scale();
   }
