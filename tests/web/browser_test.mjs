@@ -7,8 +7,8 @@
 //   - ?headless&bot&touch&seed=3&nights=1 ends with the bot's report and the run line;
 //   - after a reload, the night the bot stored and an option set by touch are still there;
 //   - a drawn game scene reports its frame times;
-//   - the first touch asks for fullscreen and landscape, a shot vibrates, a click into the game
-//     with keyboard and mouse asks for pointer lock (headless Chromium shows none of them: the
+//   - the first touch asks for fullscreen and landscape, shots and catches vibrate, a click into the
+//     game with keyboard and mouse asks for pointer lock (headless Chromium shows none of them: the
 //     page's calls are recorded);
 //   - a telemetry answer that never ends is cut at 64 KiB as it arrives;
 //   - the manifest names icons of the sizes a home screen uses, and each of them loads;
@@ -179,8 +179,6 @@ async function suite(isolation) {
       const run = await b.waitLine(/^run: /, 'the run line', mark);
       const r = JSON.parse(run.slice(5));
       check(r.frames > 0, `${kind}: ${run}`);
-      const buzzes = (await calls()).split(',').filter((c) => c.startsWith('vibrate'));
-      check(buzzes.length > 0, `${kind}: the night's shots and catches vibrate (${buzzes.length} calls: ${[...new Set(buzzes)].join(', ')})`);
       await new Promise((r) => setTimeout(r, 1500));
       b.day = await b.eval(`Module.ccall('ny_stored_int', 'number', ['string', 'number'], ['Day', -1])`);
     });
@@ -265,8 +263,14 @@ async function suite(isolation) {
         await b.waitLine(/saves: the browser keeps no data/, 'the game saying it cannot save', mark);
         await b.waitLine(/scene loaded: Menu/, 'the menu without storage', mark);
         const m2 = await b.go(base + '?headless&bot&seed=3&nights=1');
-        await b.waitLine(/^bot report: /, 'a night played without storage', m2);
+        const report = await b.waitLine(/^bot report: /, 'a night played without storage', m2);
         check(true, `${kind}: without storage the game says so and plays on`);
+        // This night (keyboard and mouse) has the bot shoot and be caught.
+        const json = JSON.parse(report.slice('bot report: '.length));
+        const buzzes = (await calls()).split(',').filter((c) => c.startsWith('vibrate'));
+        check(json.shots + json.catches > 0 && buzzes.length === json.shots + json.catches,
+              `${kind}: each shot and catch vibrates (${json.shots} shots, ${json.catches} catches: ` +
+              `${buzzes.join(', ')})`);
       } finally {
         await b.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: hidden.identifier });
       }
