@@ -268,7 +268,7 @@ class WindowPainter {
   // The time from the last frame's start to this one's, for a host that learns what a frame
   // cost only then (the browser).
   void previous_frame_took(double seconds) {
-    if (interval_pending_) resolution_.add_frame(seconds);
+    if (interval_pending_) resolution_.add_frame(paced_.cost(seconds, last_work_));
     interval_pending_ = false;
   }
   // The share of the size the last frame's 3D was drawn at.
@@ -347,6 +347,8 @@ class WindowPainter {
     interval_pending_ = dynamic_ && !renderer_.stats().scene_hidden;
     dynamic_ = false;
     window_.swap();
+    last_work_ = static_cast<double>(SDL_GetPerformanceCounter() - frame_start) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
 #else
     if (dynamic_ && vsync_) {
       // The swap waits for the display: what the frame cost is known once its drawing is done.
@@ -434,6 +436,8 @@ class WindowPainter {
   bool vsync_ = true;
   bool dynamic_ = false;           // this frame's 3D size was the dynamic one
   bool interval_pending_ = false;  // the last frame was, and its cost is yet to be known
+  double last_work_ = 0;           // the last frame's own work, in seconds
+  PacedFrameCost paced_;
   DynamicResolution resolution_;
   bool probing_ = false;  // this frame is one of the first start's measurement
 };
