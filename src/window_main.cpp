@@ -265,6 +265,15 @@ class WindowPainter {
     return close;
   }
 
+  // The time from the last frame's start to this one's, for a host that learns what a frame
+  // cost only then (the browser).
+  void previous_frame_took(double seconds) {
+    if (interval_pending_) resolution_.add_frame(paced_.cost(seconds, last_work_));
+    interval_pending_ = false;
+  }
+  // The share of the size the last frame's 3D was drawn at.
+  float scene_scale() const { return frame_.scene_scale; }
+
   // A screenshot run is drawn at a fixed size (full, unless the player chose one), so that its
   // picture does not depend on the speed of the machine, and without waiting for the display.
   void set_screenshot_run(bool on) { screenshot_run_ = on; }
@@ -333,6 +342,15 @@ class WindowPainter {
       dynamic_ = false;  // a loading frame's time says nothing of the view's
     }
     renderer_.draw(frame_);
+#ifdef __EMSCRIPTEN__
+    // The browser draws what was asked of it after the frame returns to it, and holds the next
+    // frame back until it has: what this frame cost is the time until the next one starts.
+    interval_pending_ = dynamic_ && !renderer_.stats().scene_hidden;
+    dynamic_ = false;
+    window_.swap();
+    last_work_ = static_cast<double>(SDL_GetPerformanceCounter() - frame_start) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
+#else
     if (dynamic_ && vsync_) {
       // The swap waits for the display: what the frame cost is known once its drawing is done.
       glFinish();
@@ -340,6 +358,7 @@ class WindowPainter {
     }
     window_.swap();
     frame_done(frame_start);
+#endif
     note_start_up(frame_start);
     return ad_close;
   }
@@ -361,6 +380,13 @@ class WindowPainter {
                                : 0.0;
     resolution_.set_target(
         DynamicResolution::budget_for(high, refresh, app_.options().number("frame_rate_cap")));
+#ifdef __EMSCRIPTEN__
+    // A browser that draws WebGL on the CPU (no graphics driver it trusts) holds 30 frames a
+    // second on "low" only with a coarser 3D than a desktop's software renderer needs; the UI
+    // stays sharp over it.
+    constexpr float kWebLowFloor = 0.25f;
+    resolution_.set_floor(high ? DynamicResolution::floor_for(false) : kWebLowFloor);
+#endif
     dynamic_ = true;
     return resolution_.scale();
   }
@@ -409,7 +435,10 @@ class WindowPainter {
   double first_frame_ms_ = 0, slowest_after_ms_ = 0;
   bool screenshot_run_ = false;
   bool vsync_ = true;
-  bool dynamic_ = false;  // this frame's 3D size was the dynamic one
+  bool dynamic_ = false;           // this frame's 3D size was the dynamic one
+  bool interval_pending_ = false;  // the last frame was, and its cost is yet to be known
+  double last_work_ = 0;           // the last frame's own work, in seconds
+  PacedFrameCost paced_;
   DynamicResolution resolution_;
   bool probing_ = false;  // this frame is one of the first start's measurement
 };
@@ -495,7 +524,14 @@ std::unique_ptr<WindowRun> WindowRun::start(AppOptions options, const std::strin
   p->window = std::move(opened.window);
   Window& window = *p->window;
   std::string error;
-  p->renderer = GlRenderer::create({}, error);
+  GlRendererOptions gl_options;
+#ifdef __EMSCRIPTEN__
+  // WebGL: the copy of a finished frame and each question for errors cost a software
+  // rasterizer, and the browser, far more than on a desktop driver.
+  gl_options.finish_in_window = true;
+  gl_options.error_check_frames = 60;
+#endif
+  p->renderer = GlRenderer::create(gl_options, error);
   if (!p->renderer) {
     std::fprintf(stderr, "nightyard: cannot draw in this window: %s\n", error.c_str());
     return nullptr;
@@ -552,6 +588,8 @@ App& WindowRun::app() { return *p_->app; }
 
 const std::vector<double>& WindowRun::frame_times() const { return p_->all_times; }
 
+float WindowRun::scene_scale() const { return p_->painter->scene_scale(); }
+
 bool WindowRun::frame(bool may_sleep) {
   Parts& p = *p_;
   App& app = *p.app;
@@ -561,6 +599,7 @@ bool WindowRun::frame(bool may_sleep) {
   p.last = now;
   p.times.add(dt);
   p.all_times.push_back(dt);
+  p.painter->previous_frame_took(dt);
   // A screenshot run steps like a headless one, so the picture does not depend on the speed
   // of the machine.
   app.frame(p.fixed_steps ? p.frame_time : static_cast<float>(dt));

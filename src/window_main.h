@@ -41,6 +41,8 @@ class WindowRun {
   App& app();
   // Seconds between one frame and the one before it, every frame of the run.
   const std::vector<double>& frame_times() const;
+  // The share of the window's size the last frame's 3D was drawn at.
+  float scene_scale() const;
 
  private:
   struct Parts;

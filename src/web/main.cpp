@@ -170,7 +170,7 @@ std::string g_answer;  // what the last question below returned, kept for the ca
 }  // namespace
 
 // Questions a test harness asks the page (Module.ccall): where a UI object is on the screen, a
-// stored value, an option.
+// stored value, an option; and an option it sets.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* ny_ui_rect(const char* name) {
@@ -192,6 +192,17 @@ EMSCRIPTEN_KEEPALIVE const char* ny_ui_rect(const char* name) {
 EMSCRIPTEN_KEEPALIVE int ny_stored_int(const char* key, int fallback) {
   App* app = current_app();
   return app ? app->store().get_int(key, fallback) : fallback;
+}
+
+// Sets a player option as the settings screen would ("quality", "low"); 0 when refused.
+EMSCRIPTEN_KEEPALIVE int ny_set_option(const char* name, const char* value) {
+  App* app = current_app();
+  return app && app->options().set_from_text(name, value) ? 1 : 0;
+}
+
+// The share of the screen the last frame's 3D was drawn at (0 without a window).
+EMSCRIPTEN_KEEPALIVE double ny_scene_scale() {
+  return g_run && g_run->window ? g_run->window->scene_scale() : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* ny_quality() {

@@ -7,6 +7,11 @@
 //   - ?headless&bot&touch&seed=3&nights=1 ends with the bot's report and the run line;
 //   - after a reload, the night the bot stored and an option set by touch are still there;
 //   - a drawn game scene reports its frame times;
+//   - the first touch asks for fullscreen and landscape, shots and catches vibrate, a click into the
+//     game with keyboard and mouse asks for pointer lock (headless Chromium shows none of them: the
+//     page's calls are recorded);
+//   - a telemetry answer that never ends is cut at 64 KiB as it arrives;
+//   - the manifest names icons of the sizes a home screen uses, and each of them loads;
 //   - with the server stopped, a second visit still reaches the menu (the service worker).
 //   node --experimental-websocket tests/web/browser_test.mjs BUILD_DIR [--only isolated|plain]
 // Every wait is for a console line or a state, bounded, with a message saying what was awaited.
@@ -56,16 +61,72 @@ async function sink(cors) {
   return { server, got, base: `http://127.0.0.1:${server.address().port}` };
 }
 
+// A telemetry server whose answer never ends: 80 KiB at once, then a trickle until the page lets
+// go (or a minute passes). A page that read answers whole would wait for its time-out instead.
+async function endless() {
+  const seen = { sent: 0, closedByPage: false, requests: 0 };
+  const server = http.createServer((req, res) => {
+    req.resume();
+    req.on('end', () => {
+      seen.requests++;
+      res.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
+      const send = (n) => { res.write('z'.repeat(n)); seen.sent += n; };
+      send(80 * 1024);
+      const timer = setInterval(() => send(4096), 100);
+      const stop = setTimeout(() => { clearInterval(timer); res.end(); }, 60000);
+      res.on('close', () => {
+        clearInterval(timer);
+        clearTimeout(stop);
+        if (!res.writableEnded) seen.closedByPage = true;
+      });
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, seen, base: `http://127.0.0.1:${server.address().port}` };
+}
+
+// Records what the page asks of the browser that a headless one cannot show. Fullscreen is
+// reported as granted, so that what the page does next (the landscape lock) is seen too.
+const recordCalls = `(() => {
+  const calls = window.nyCalls = [];
+  const full = Element.prototype.requestFullscreen;
+  Element.prototype.requestFullscreen = function (o) {
+    calls.push('fullscreen');
+    try { Promise.resolve(full && full.call(this, o)).catch(() => {}); } catch (e) {}
+    return Promise.resolve();
+  };
+  const lock = Element.prototype.requestPointerLock;
+  Element.prototype.requestPointerLock = function () {
+    calls.push('pointer lock');
+    return lock && lock.apply(this, arguments);
+  };
+  if (screen.orientation) {
+    const turn = screen.orientation.lock;
+    screen.orientation.lock = function (o) {
+      calls.push('orientation ' + o);
+      return turn ? turn.call(screen.orientation, o) : Promise.reject(new Error('none'));
+    };
+  }
+  const buzz = navigator.vibrate;
+  navigator.vibrate = function (ms) {
+    calls.push('vibrate ' + ms);
+    try { return buzz ? buzz.call(navigator, ms) : false; } catch (e) { return false; }
+  };
+})();`;
+
 async function suite(isolation) {
   const kind = isolation ? 'isolated' : 'plain';
   console.log(`== served ${isolation ? 'with' : 'without'} the isolation headers`);
-  const sinks = { cors: await sink(true), plain: await sink(false) };
+  const sinks = { cors: await sink(true), plain: await sink(false), endless: await endless() };
   const telemetry = (s) => JSON.stringify({ telemetry: { base_address: s.base } });
   let server = await serve(build, { isolation, extra: {
-    '/telemetry-cors.json': telemetry(sinks.cors), '/telemetry-plain.json': telemetry(sinks.plain) } });
+    '/telemetry-cors.json': telemetry(sinks.cors), '/telemetry-plain.json': telemetry(sinks.plain),
+    '/telemetry-endless.json': telemetry(sinks.endless) } });
   const port = server.address().port;
   const base = `http://127.0.0.1:${port}/`;
   const b = await Browser.start();
+  await b.send('Page.addScriptToEvaluateOnNewDocument', { source: recordCalls });
+  const calls = () => b.eval('window.nyCalls.join()');
   try {
     await step(`${kind}: the menu`, async () => {
       const t0 = Date.now();
@@ -88,6 +149,9 @@ async function suite(isolation) {
       const after = await states();
       check(/suspended/.test(before) && after === 'running',
             `${kind}: the first touch lets the sound play (${before} -> ${after})`);
+      const asked = await calls();
+      check(/fullscreen/.test(asked) && /orientation landscape/.test(asked),
+            `${kind}: the first touch asks for fullscreen and landscape (${asked})`);
     });
     await step(`${kind}: an option set by touch`, async () => {
       const mark = await b.go(base + '?seed=1');
@@ -133,6 +197,34 @@ async function suite(isolation) {
       const r = JSON.parse(run.slice(5));
       check(r.frames === 180 && r.frame_ms_median > 0, `${kind}: ${run}`);
     });
+    await step(`${kind}: pointer lock with keyboard and mouse`, async () => {
+      const mark = await b.go(base + '?mouse&scene=GameScene%201&seed=1&no-offline');
+      await b.waitLine(/scene loaded: GameScene 1/, 'the game scene with keyboard and mouse', mark);
+      const click = (type) => b.send('Input.dispatchMouseEvent',
+        { type, x: 640, y: 360, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+      const until = Date.now() + WAIT;
+      while (!/pointer lock/.test(await calls()) && Date.now() < until) {
+        await click('mousePressed');
+        await click('mouseReleased');
+        await new Promise((r) => setTimeout(r, 300));
+      }
+      check(/pointer lock/.test(await calls()), `${kind}: a click into the game asks for pointer lock`);
+    });
+    await step(`${kind}: the home-screen icons`, async () => {
+      await b.go(base + '?seed=1&no-offline');
+      const icons = await b.eval(`fetch('manifest.webmanifest').then((r) => r.json()).then((m) =>
+        Promise.all(m.icons.map((i) => new Promise((resolve) => {
+          const img = new Image();
+          img.onload = () => resolve({ src: i.src, sizes: i.sizes, purpose: i.purpose || 'any',
+                                       got: img.naturalWidth + 'x' + img.naturalHeight });
+          img.onerror = () => resolve({ src: i.src, sizes: i.sizes, got: 'none' });
+          img.src = i.src;
+        }))))`);
+      const bad = icons.filter((i) => i.got !== i.sizes);
+      const has = (size, purpose) => icons.some((i) => i.sizes === size && i.purpose.split(' ').includes(purpose));
+      check(bad.length === 0 && has('192x192', 'any') && has('512x512', 'any') && has('512x512', 'maskable'),
+            `${kind}: the manifest's icons load at their sizes (${icons.map((i) => `${i.src} ${i.got} ${i.purpose}`).join('; ')})`);
+    });
     await step(`${kind}: telemetry through the browser's fetch`, async () => {
       const launch = (s) => s.got.find((r) => r.url === '/user-brambleton/launch');
       const launched = async (s) => {
@@ -153,6 +245,15 @@ async function suite(isolation) {
       const failed = await b.waitLine(/\[error\] the browser's fetch failed/, 'the failure without CORS', start);
       check(!!(await launched(sinks.plain)) && !!failed,
             `${kind}: a server without CORS headers gets the report and the game logs a failure`);
+      mark = await b.go(base + '?seed=1&settings=telemetry-endless.json');
+      await b.waitLine(/^page: .*telemetry-endless/, 'the page with the endless server', mark);
+      const from = b.log.findIndex((l, i) => i >= mark && /^page: .*telemetry-endless/.test(l));
+      const cut = await b.waitLine(/Response Text:.*\[cut: .*ran past 64 KiB/, 'the endless answer cut', from);
+      const until = Date.now() + WAIT;
+      while (!sinks.endless.seen.closedByPage && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+      check(!!cut && sinks.endless.seen.closedByPage,
+            `${kind}: an answer without end is cut at 64 KiB and the page ends the transfer ` +
+            `(${sinks.endless.seen.sent} bytes sent before it let go)`);
     });
     await step(`${kind}: a browser that keeps no data`, async () => {
       const hidden = await b.send('Page.addScriptToEvaluateOnNewDocument',
@@ -162,8 +263,14 @@ async function suite(isolation) {
         await b.waitLine(/saves: the browser keeps no data/, 'the game saying it cannot save', mark);
         await b.waitLine(/scene loaded: Menu/, 'the menu without storage', mark);
         const m2 = await b.go(base + '?headless&bot&seed=3&nights=1');
-        await b.waitLine(/^bot report: /, 'a night played without storage', m2);
+        const report = await b.waitLine(/^bot report: /, 'a night played without storage', m2);
         check(true, `${kind}: without storage the game says so and plays on`);
+        // This night (keyboard and mouse) has the bot shoot and be caught.
+        const json = JSON.parse(report.slice('bot report: '.length));
+        const buzzes = (await calls()).split(',').filter((c) => c.startsWith('vibrate'));
+        check(json.shots + json.catches > 0 && buzzes.length === json.shots + json.catches,
+              `${kind}: each shot and catch vibrates (${json.shots} shots, ${json.catches} catches: ` +
+              `${buzzes.join(', ')})`);
       } finally {
         await b.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: hidden.identifier });
       }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Finishes a browser build folder: the level data as one package, the page, the manifest and
-# icon, and the service worker with the list of what it keeps.
+# icons, and the service worker with the list of what it keeps.
 #   tools/web/page.sh OUT     (after the game's builds are in OUT)
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -17,7 +17,12 @@ done
 sed "s/^var NY_VARIANTS = .*/var NY_VARIANTS = [${variants%, }];/" "$web/index.html" >"$out/index.html"
 cp "$web/manifest.webmanifest" "$out/"
 cp "$root/packaging/nightyard.png" "$out/icon-256.png"
-files="'./', 'index.html', 'manifest.webmanifest', 'icon-256.png', 'nightyard-data.js', 'nightyard.data'"
+# The sizes a home screen asks for, and one a phone may cut to its own shape.
+python3 "$web/icons.py" "$root/packaging/nightyard.png" "$out"
+files="'./', 'index.html', 'manifest.webmanifest', 'nightyard-data.js', 'nightyard.data'"
+for f in "$out"/icon-*.png; do
+  files="$files, '$(basename "$f")'"
+done
 for f in "$out"/nightyard-single.* "$out"/nightyard-threads.*; do
   [ -f "$f" ] && files="$files, '$(basename "$f")'"
 done

@@ -64,7 +64,7 @@ target_link_directories(nightyard PRIVATE ${NY_WEB_PREFIX}/lib)
 target_link_libraries(nightyard PRIVATE SDL2 bullet recast sqlite3 openal idbfs.js)
 target_link_options(nightyard PRIVATE -mtail-call -fexceptions ${thread_flags}
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
-  -sFETCH=1 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker
+  -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker
   -sEXPORTED_RUNTIME_METHODS=FS,ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/browser.js)
 set_property(TARGET nightyard APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/browser.js)

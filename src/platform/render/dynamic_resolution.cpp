@@ -106,4 +106,15 @@ float DynamicResolution::add_frame(double seconds) {
   return scale_;
 }
 
+double PacedFrameCost::cost(double interval, double own_work) {
+  if (!std::isfinite(interval) || interval <= 0) return interval;
+  intervals_[next_] = interval;
+  next_ = (next_ + 1) % kHistory;
+  count_ = std::min(count_ + 1, kHistory);
+  double period = kSlowestPeriod;
+  for (std::size_t i = 0; i < count_; ++i) period = std::min(period, intervals_[i]);
+  if (interval > period * kOnTime) return interval;
+  return std::isfinite(own_work) && own_work > 0 ? std::min(own_work, interval) : interval;
+}
+
 }  // namespace ny

@@ -69,4 +69,28 @@ class DynamicResolution {
   float scale_ = 1.f;
 };
 
+// What a frame cost, where the display paces the frames and the drawing is done after the frame
+// hands its work over (a browser's animation frames): all that is seen is the time from one frame
+// to the next. A frame that came at the display's next refresh says only that it fit, and costs
+// what the host saw of its own work (a graphics card then has room to spare); a later one cost
+// its whole interval (a software rasterizer, or a heavy view). The refresh period is the shortest
+// recent interval, and never taken for slower than 50 Hz: a display that seems slower is a frame
+// that was late.
+class PacedFrameCost {
+ public:
+  static constexpr double kSlowestPeriod = 1.0 / 50.0;
+  // Up to this much over the period is still on time (a refresh's jitter).
+  static constexpr double kOnTime = 1.25;
+
+  // `interval`: from the frame's start to the next frame's; `own_work`: the host's own measured
+  // part of it. Returns the cost to hand to DynamicResolution::add_frame.
+  double cost(double interval, double own_work);
+
+ private:
+  static constexpr std::size_t kHistory = 64;
+  std::array<double, kHistory> intervals_{};
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+};
+
 }  // namespace ny

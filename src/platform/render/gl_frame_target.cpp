@@ -21,6 +21,7 @@ void GlFrameTarget::release() {
     if (rb) glDeleteRenderbuffers(1, &rb);
   }
   draw_fbo_ = draw_color_ = depth_ = resolve_fbo_ = resolve_color_ = 0;
+  direct_ = false;
   size_ = scene_size_ = glm::ivec2(0);
   scene_room_ = 0.f;
   has_frame_ = false;
@@ -46,15 +47,23 @@ bool GlFrameTarget::make(glm::ivec2 size, int samples, float scene_room) {
   release();
   const bool scaled = scene_room > 0.f;
   if (scaled) samples = 0;
+  // The window's framebuffer has no depth buffer, and a multisampled one resolves only into a
+  // buffer of its own format: the 3D always has a buffer of its own, and with multisampling the
+  // frame is finished in ours after all.
+  direct_ = finish_in_window_ && samples <= 1;
   const glm::ivec2 room =
       scaled ? glm::clamp(glm::ivec2(glm::ceil(glm::vec2(size) * scene_room)), glm::ivec2(1), size)
              : size;
-  glGenFramebuffers(1, &resolve_fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
-  resolve_color_ = make_renderbuffer(GL_RGBA8, size, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_color_);
-  if (samples > 1 || scaled) {
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  if (!direct_) {
+    glGenFramebuffers(1, &resolve_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
+    resolve_color_ = make_renderbuffer(GL_RGBA8, size, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolve_color_);
+  }
+  if (samples > 1 || scaled || direct_) {
+    if (!direct_ && glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      return false;
     glGenFramebuffers(1, &draw_fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, draw_fbo_);
     draw_color_ = make_renderbuffer(GL_RGBA8, room, samples);
@@ -86,7 +95,7 @@ bool GlFrameTarget::prepare(glm::ivec2 size, int samples, std::string& error, fl
   // lost.
   const float room = std::ceil(scene_scale * 4.f - 1e-3f) / 4.f;
   const bool scaled = scene_room_ > 0.f;
-  const bool remake = size != size_ || samples != requested_samples_ || !resolve_fbo_ ||
+  const bool remake = size != size_ || samples != requested_samples_ || size_.x == 0 ||
                       (scene_scale < 1.f && (!scaled || scene_scale > scene_room_ ||
                                              scene_scale <= scene_room_ - 0.375f)) ||
                       (scene_scale >= 1.f && scaled && (samples > 1 || scene_room_ < 1.f));
@@ -131,6 +140,7 @@ void GlFrameTarget::resolve_and_bind_for_ui() const {
 }
 
 void GlFrameTarget::present() const {
+  if (direct_) return;  // the frame is in the window already
   glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
@@ -140,7 +150,7 @@ void GlFrameTarget::present() const {
 
 RgbaImage GlFrameTarget::read() const {
   RgbaImage image;
-  if (!resolve_fbo_ || !has_frame_) return image;
+  if (size_.x == 0 || !has_frame_) return image;
   image.width = size_.x;
   image.height = size_.y;
   const std::size_t row_bytes = static_cast<std::size_t>(size_.x) * 4;

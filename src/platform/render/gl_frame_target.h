@@ -1,5 +1,6 @@
 // The renderer's own framebuffer: frames are drawn here (multisampled when possible), resolved into
-// a plain colour buffer that stays readable after the window swaps, and copied to the window.
+// a plain colour buffer that stays readable after the window swaps, and copied to the window; or,
+// where that copy is dear, resolved straight into the window's.
 // Internal to the GL renderer.
 #pragma once
 
@@ -30,8 +31,12 @@ class GlFrameTarget {
   void resolve_and_bind_for_ui() const;
   // Copies the finished frame to the window's back buffer.
   void present() const;
-  // The last finished frame, rows from the top; alpha is forced opaque like the window's.
+  // The last finished frame, rows from the top; alpha is forced opaque like the window's. When
+  // the frame is finished in the window, only until the window's swap.
   RgbaImage read() const;
+  // The frame is finished in the window's framebuffer rather than in one of ours copied there
+  // (one full-size copy fewer), unless multisampled. Takes effect when the buffers are next made.
+  void set_finish_in_window(bool on) { finish_in_window_ = on; }
 
   glm::ivec2 size() const { return size_; }
   glm::ivec2 scene_size() const { return scene_size_; }
@@ -50,10 +55,12 @@ class GlFrameTarget {
   int samples_ = 0;
   int requested_samples_ = -1;
   bool has_frame_ = false;
+  bool finish_in_window_ = false;
+  bool direct_ = false;    // the frame is finished in the window's framebuffer: no resolve buffer
   unsigned draw_fbo_ = 0;  // multisampled; 0 when drawing straight into the resolve buffer
   unsigned draw_color_ = 0;
   unsigned depth_ = 0;
-  unsigned resolve_fbo_ = 0;
+  unsigned resolve_fbo_ = 0;  // 0 (the window's) when direct_
   unsigned resolve_color_ = 0;
 };
 

@@ -54,6 +54,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(const GlRendererOptions& options,
   std::unique_ptr<GlRenderer> renderer(new GlRenderer());
   Impl& impl = *renderer->impl_;
   impl.options = options;
+  impl.target.set_finish_in_window(options.finish_in_window);
   impl.font.load(options.font_path);
   if (!impl.scene.init(error) || !impl.ui.init(impl.font, error)) return nullptr;
   const auto text = [](GLenum name) {
@@ -113,6 +114,9 @@ void GlRenderer::draw(const RenderFrame& frame) {
   impl.target.mark_frame();
 
   // A GL error means a bug here, not bad input; say so a few times, not every frame.
+  if (impl.options.error_check_frames > 1 &&
+      frames % static_cast<std::uint64_t>(impl.options.error_check_frames) != 0)
+    return;
   for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
     if (impl.gl_errors_logged < 3) {
       log_error("render: OpenGL error " + std::to_string(code) + " while drawing a frame");

@@ -16,6 +16,13 @@ struct GlRendererOptions {
   // (llvmpipe), where multisampling costs more than the rest of the frame.
   int msaa_samples = -1;
   std::string font_path;  // empty: the system's DejaVu Sans
+  // The frame is finished in the window's own framebuffer instead of a copy of it that stays
+  // readable after the swap: one full-size copy a frame fewer, for a host where that copy is dear
+  // (WebGL on a software rasterizer). The last frame cannot be read back after its swap.
+  bool finish_in_window = false;
+  // Asking the driver for its errors waits for all the drawing asked of it so far (a round trip
+  // to the browser's GPU process in WebGL): they are asked every this many frames (1: each).
+  int error_check_frames = 1;
 };
 
 class GlRenderer final : public Renderer {

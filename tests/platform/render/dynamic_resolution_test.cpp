@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -159,6 +160,42 @@ TEST(DynamicResolution, TheBudgetFollowsTheQualityTheDisplayAndTheCap) {
   for (const Case& c : cases)
     EXPECT_NEAR(DynamicResolution::budget_for(c.high, c.refresh_hz, c.cap_fps), c.budget, 1e-9)
         << c.high << " " << c.refresh_hz << " Hz, cap " << c.cap_fps;
+}
+
+// A display that refreshes every `period` and a host that sees only the time from one frame to
+// the next: a frame whose drawing fits comes at the next refresh, a slower one at a later one.
+// The host's own part of each frame is 1 ms.
+TEST(PacedFrameCost, FramesOnTimeLeaveRoomAndLateOnesCostTheirInterval) {
+  struct Case {
+    const char* what;
+    double period;
+    FakeView view;
+    float lowest, highest;  // where the scale ends up
+  };
+  const Case cases[] = {
+      // A graphics card: every frame fits a refresh, and the 3D gets the full size.
+      {"graphics card at 60 Hz", 1.0 / 60, {0.002, 0.005}, 1.f, 1.f},
+      // A software rasterizer: the scale stays where the frames (nearly) keep up.
+      {"software at 60 Hz", 1.0 / 60, {0.004, 0.060}, 0.3f, 0.5f},
+      // A browser that halved its frame rate is not taken for a 30 Hz display that is kept up
+      // with: the frames count as late and the 3D goes to the floor.
+      {"throttled to 30 Hz", 1.0 / 30, {0.002, 0.005}, 0.25f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    DynamicResolution dr(kLow, 0.25f);
+    PacedFrameCost paced;
+    for (int i = 0; i < 600; ++i) {
+      const double drawing = c.view.seconds(dr.scale());
+      const double interval = std::max(1.0, std::ceil(drawing / c.period - 1e-9)) * c.period;
+      dr.add_frame(paced.cost(interval, 0.001));
+    }
+    EXPECT_GE(dr.scale(), c.lowest) << c.what;
+    EXPECT_LE(dr.scale(), c.highest) << c.what;
+  }
+  // The same graphics card measured by its intervals alone looks as if it barely kept up.
+  DynamicResolution raw(kLow, 0.25f);
+  for (int i = 0; i < 600; ++i) raw.add_frame(1.0 / 60);
+  EXPECT_EQ(raw.scale(), 0.25f);
 }
 
 }  // namespace
