@@ -73,7 +73,7 @@ int check_layout_program(const std::string& data_dir, glm::ivec2 screen) {
     opt.scene = run.scene;
     opt.store_path = (scratch / "prefs.sqlite").string();
     opt.seed = 1;
-    if (run.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});
+    if (run.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", "false"});
     App app(opt);
     app.set_screen_size(size);
     if (!app.start()) {

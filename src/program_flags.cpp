@@ -236,7 +236,7 @@ int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
   if (const int refused = refuse_mismatched_flags(flags, words); refused >= 0) return refused;
   set_bot_options(flags, words.nights);
   // The on-screen touch controls instead of keyboard and mouse, in every scene.
-  if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", false});
+  if (opt.touch) opt.field_overrides.push_back({"FirstPersonController", "PcControls", "false"});
   return -1;
 }
 

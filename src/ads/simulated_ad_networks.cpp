@@ -11,13 +11,15 @@
 #include "platform/ads_sdk/ad_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/services.h"
+#include "platform/level/ads_settings_reader.h"
+#include "platform/level/settings_reader.h"
 
 namespace ny {
 
 namespace {
 
 ads_sdk::AdsSettings read_settings(const Settings& settings) {
-  const nlohmann::json* ads = settings.find("ads");
+  const nlohmann::json* ads = find_setting(settings, "ads");
   ads_sdk::AdsSettings s =
       ads_sdk::parse_ads_settings(ads ? *ads : nlohmann::json(nullptr)).settings;
   s.simulation.driven_clock = true;

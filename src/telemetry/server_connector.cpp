@@ -36,7 +36,7 @@ void ServerConnector::created() {
   _launchLevelUrl = base + "/user-brambleton/launch-level";
   _gotWeaponUrl = base + "/user-brambleton/got-weapon";
 
-  if (settings.find("store")) {
+  if (settings.has("store")) {
     const int configured = settings.get_int("store", 0);
     if (configured == static_cast<int>(STORE::APP_STORE) ||
         configured == static_cast<int>(STORE::GOOGLE_PLAY)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads_fixture.h"
+#include "platform/level/ads_settings_reader.h"
 
 namespace ny::testing {
 namespace {

@@ -28,6 +28,7 @@
 #include "platform/core/world.h"
 #include "platform/level/library.h"
 #include "platform/level/registry.h"
+#include "platform/level/settings_reader.h"
 #include "platform/store/pref_store.h"
 #include "support/scene_rig.h"
 
@@ -39,7 +40,7 @@ inline nlohmann::json fixture_settings() {
   std::vector<std::string> errors;
   Settings s = Settings::load(fixtures_dir() + "/settings.json", "", errors);
   EXPECT_TRUE(errors.empty());
-  return s.json();
+  return settings_json(s);
 }
 
 class AdsRun : public ::testing::Test {
@@ -58,9 +59,9 @@ class AdsRun : public ::testing::Test {
 
   // Sets a value in the settings, by a path of keys ("ads.main.rewarded.fill").
   void set(std::string_view dotted, nlohmann::json value) {
-    Settings s(settings);
-    s.set(dotted, std::move(value));
-    settings = s.json();
+    Settings s = settings_from_json(settings);
+    set_setting(s, dotted, std::move(value));
+    settings = settings_json(s);
   }
 
   // `before_first_frame` may change level data after the scene is built and before anything
@@ -77,7 +78,7 @@ class AdsRun : public ::testing::Test {
     world = &rig->world();
     world->services().lend(store);
     world->services().lend(audio);
-    rig->settings = Settings(settings);
+    rig->settings = settings_from_json(settings);
     library = std::make_unique<Library>(fixtures_dir());
     ASSERT_TRUE(library->errors().empty());
     scenes = std::make_unique<SceneManager>(*world, *library);

@@ -8,6 +8,7 @@
 
 #include "ads/ads_mediation.h"
 #include "ads_fixture.h"
+#include "platform/level/ads_settings_reader.h"
 
 namespace ny::testing {
 namespace {

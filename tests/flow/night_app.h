@@ -100,7 +100,7 @@ struct NightApp {
       std::ofstream(file) << settings.dump();
     }
     return [touch, file](AppOptions& o) {
-      if (touch) o.field_overrides.push_back({"FirstPersonController", "PcControls", false});
+      if (touch) o.field_overrides.push_back({"FirstPersonController", "PcControls", "false"});
       o.settings_file = file;
     };
   }

@@ -27,6 +27,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/core/world.h"
 #include "platform/core/world_internals.h"
+#include "platform/level/settings_reader.h"
 #include "platform/net/http.h"
 #include "platform/net/local_servers.h"
 #include "support/scene_rig.h"
@@ -119,7 +120,7 @@ class TelemetryTest : public testing::Test {
   void point_at(const std::string& base, std::optional<int> store) {
     nlohmann::json j = {{"telemetry", {{"base_address", base}}}};
     if (store) j["store"] = *store;
-    rig_->settings = Settings(j);
+    rig_->settings = settings_from_json(j);
   }
 
   World& world() { return rig_->world(); }
@@ -512,7 +513,7 @@ TEST(TelemetryQuitChild, ReportsToASilentServerThenQuits) {
   if (!base) GTEST_SKIP() << "run by TelemetryQuit only";
   set_device_facts_source(test_device);
   test::SceneRig rig;
-  rig.settings = Settings(nlohmann::json{{"telemetry", {{"base_address", base}}}});
+  rig.settings = settings_from_json(nlohmann::json{{"telemetry", {{"base_address", base}}}});
   HttpClient http(rig.world().main_queue_ptr());
   rig.world().services().lend(http);
   World& w = rig.world();

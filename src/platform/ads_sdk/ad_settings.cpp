@@ -8,6 +8,7 @@
 
 #include "platform/ads_sdk/placement_network.h"
 #include "platform/core/log.h"
+#include "platform/level/ads_settings_reader.h"
 
 namespace ny::ads_sdk {
 

@@ -38,7 +38,6 @@
 
 #include <cstdint>
 #include <map>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,9 +129,8 @@ struct AdsSettingsResult {
   bool ok() const { return errors.empty(); }
 };
 
-// Reads the "ads" object (null reads as all defaults). `path` prefixes the JSON pointers in the
-// reports. Every error and warning is also logged.
-AdsSettingsResult parse_ads_settings(const nlohmann::json& ads, const std::string& path = "/ads");
+// The parser, parse_ads_settings, is in platform/level/ads_settings_reader.h, for the few files
+// that hold the settings file's JSON.
 
 std::string_view outcome_name(ShowOutcome outcome);
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/level/bindings_reader.h"
 #include "platform/level/field_io.h"
 
 namespace ny {
@@ -45,7 +46,14 @@ std::string aside_name(const std::string& path) {
 
 }  // namespace
 
-PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
+struct PlayerOptions::Values {
+  nlohmann::json json = nlohmann::json::object();
+};
+
+PlayerOptions::~PlayerOptions() = default;
+
+PlayerOptions::PlayerOptions(std::string path)
+    : path_(std::move(path)), values_(std::make_unique<Values>()) {
   if (path_.empty()) return;
   // What a run killed between writing and renaming left behind; the file itself is whole.
   if (clear_stale_side_files(path_) > 0)
@@ -79,7 +87,7 @@ PlayerOptions::PlayerOptions(std::string path) : path_(std::move(path)) {
     }
     return;
   }
-  values_ = std::move(j);
+  values_->json = std::move(j);
   check_loaded();
 }
 
@@ -147,17 +155,17 @@ const OptionInfo* PlayerOptions::info(std::string_view name) {
 void PlayerOptions::check_loaded() {
   auto drop = [this](const std::string& key, const std::string& why) {
     log_warning("options: " + path_ + ": \"" + key + "\" " + why + "; the default is used");
-    values_.erase(key);
+    values_->json.erase(key);
   };
-  if (values_.contains("quality") &&
-      !(values_["quality"] == "low" || values_["quality"] == "medium" ||
-        values_["quality"] == "high"))
-    drop("quality", "is \"low\", \"medium\" or \"high\", not " + values_["quality"].dump());
-  if (values_.contains("quality_note") && !values_["quality_note"].is_string())
+  if (values_->json.contains("quality") &&
+      !(values_->json["quality"] == "low" || values_->json["quality"] == "medium" ||
+        values_->json["quality"] == "high"))
+    drop("quality", "is \"low\", \"medium\" or \"high\", not " + values_->json["quality"].dump());
+  if (values_->json.contains("quality_note") && !values_->json["quality_note"].is_string())
     drop("quality_note", "is a text");
   for (const OptionInfo& o : table()) {
-    if (!values_.contains(o.name)) continue;
-    const nlohmann::json& v = values_[o.name];
+    if (!values_->json.contains(o.name)) continue;
+    const nlohmann::json& v = values_->json[o.name];
     switch (o.kind) {
       case OptionInfo::Kind::Toggle:
         if (!v.is_boolean()) drop(o.name, "is true or false, not " + v.dump());
@@ -174,33 +182,33 @@ void PlayerOptions::check_loaded() {
         break;
     }
   }
-  if (values_.contains("bindings")) {
+  if (values_->json.contains("bindings")) {
     std::vector<std::string> problems;
-    bindings_.from_json(values_["bindings"], problems);
+    bindings_from_json(bindings_, values_->json["bindings"], problems);
     for (const std::string& p : problems) log_warning("options: " + path_ + ": " + p);
-    values_["bindings"] = bindings_.to_json();
+    values_->json["bindings"] = bindings_to_json(bindings_);
   }
 }
 
 bool PlayerOptions::toggle(std::string_view name) const {
   const OptionInfo* o = info(name);
   if (!o) return false;
-  const auto it = values_.find(name);
-  return it != values_.end() && it->is_boolean() ? it->get<bool>() : o->toggle;
+  const auto it = values_->json.find(name);
+  return it != values_->json.end() && it->is_boolean() ? it->get<bool>() : o->toggle;
 }
 
 double PlayerOptions::number(std::string_view name) const {
   const OptionInfo* o = info(name);
   if (!o) return 0;
-  const auto it = values_.find(name);
-  return it != values_.end() && it->is_number() ? it->get<double>() : o->number;
+  const auto it = values_->json.find(name);
+  return it != values_->json.end() && it->is_number() ? it->get<double>() : o->number;
 }
 
 std::string PlayerOptions::choice(std::string_view name) const {
   const OptionInfo* o = info(name);
   if (!o || o->choices.empty()) return {};
-  const auto it = values_.find(name);
-  return it != values_.end() && it->is_string() ? it->get<std::string>() : o->choices.front();
+  const auto it = values_->json.find(name);
+  return it != values_->json.end() && it->is_string() ? it->get<std::string>() : o->choices.front();
 }
 
 bool PlayerOptions::set_from_text(std::string_view name, std::string_view text, std::string* why) {
@@ -218,9 +226,9 @@ bool PlayerOptions::set_from_text(std::string_view name, std::string_view text, 
   switch (o->kind) {
     case OptionInfo::Kind::Toggle:
       if (t == "on" || t == "true" || t == "1")
-        values_[o->name] = true;
+        values_->json[o->name] = true;
       else if (t == "off" || t == "false" || t == "0")
-        values_[o->name] = false;
+        values_->json[o->name] = false;
       else
         return fail(std::string(o->name) + " is on or off");
       break;
@@ -231,13 +239,13 @@ bool PlayerOptions::set_from_text(std::string_view name, std::string_view text, 
         return fail(std::string(o->name) + " is a number");
       double kept = std::clamp(v, o->min, o->max);
       if (o->step > 0) kept = o->min + std::round((kept - o->min) / o->step) * o->step;
-      values_[o->name] = std::clamp(std::round(kept * 1e6) / 1e6, o->min, o->max);
+      values_->json[o->name] = std::clamp(std::round(kept * 1e6) / 1e6, o->min, o->max);
       break;
     }
     case OptionInfo::Kind::Choice:
       if (std::find(o->choices.begin(), o->choices.end(), t) == o->choices.end())
         return fail(std::string(o->name) + " is one of " + nlohmann::json(o->choices).dump());
-      values_[o->name] = t;
+      values_->json[o->name] = t;
       break;
   }
   save();
@@ -252,8 +260,8 @@ std::string PlayerOptions::describe_choices() const {
   };
   if (has_quality()) add("quality " + quality());
   for (const OptionInfo& o : table()) {
-    const auto it = values_.find(o.name);
-    if (it == values_.end()) continue;
+    const auto it = values_->json.find(o.name);
+    if (it == values_->json.end()) continue;
     if (it->is_boolean())
       add(std::string(o.name) + (it->get<bool>() ? " on" : " off"));
     else if (it->is_string())
@@ -269,23 +277,23 @@ std::string PlayerOptions::describe_choices() const {
 
 bool PlayerOptions::bind(std::string_view action, Control c, std::string* swapped) {
   if (!bindings_.bind(action, c, swapped)) return false;
-  values_["bindings"] = bindings_.to_json();
+  values_->json["bindings"] = bindings_to_json(bindings_);
   save();
   return true;
 }
 
 void PlayerOptions::reset_bindings() {
   bindings_.reset();
-  values_.erase("bindings");
+  values_->json.erase("bindings");
   save();
 }
 
 std::string PlayerOptions::quality() const {
-  return has_quality() ? values_["quality"].get<std::string>() : default_quality_;
+  return has_quality() ? values_->json["quality"].get<std::string>() : default_quality_;
 }
 
 bool PlayerOptions::has_quality() const {
-  return values_.contains("quality") && values_["quality"].is_string();
+  return values_->json.contains("quality") && values_->json["quality"].is_string();
 }
 
 std::string PlayerOptions::next_quality(const std::string& quality) {
@@ -293,19 +301,19 @@ std::string PlayerOptions::next_quality(const std::string& quality) {
 }
 
 std::string PlayerOptions::quality_note() const {
-  return values_.contains("quality_note") && values_["quality_note"].is_string()
-             ? values_["quality_note"].get<std::string>()
+  return values_->json.contains("quality_note") && values_->json["quality_note"].is_string()
+             ? values_->json["quality_note"].get<std::string>()
              : std::string();
 }
 
 void PlayerOptions::set_quality_note(const std::string& note) {
-  values_["quality_note"] = note;
+  values_->json["quality_note"] = note;
   save();
 }
 
 bool PlayerOptions::set_quality(const std::string& quality) {
   if (quality != "low" && quality != "medium" && quality != "high") return false;
-  values_["quality"] = quality;
+  values_->json["quality"] = quality;
   save();
   return true;
 }
@@ -313,7 +321,7 @@ bool PlayerOptions::set_quality(const std::string& quality) {
 bool PlayerOptions::pause_on_focus_loss() const { return toggle("pause_on_focus_loss"); }
 
 void PlayerOptions::set_pause_on_focus_loss(bool on) {
-  values_["pause_on_focus_loss"] = on;
+  values_->json["pause_on_focus_loss"] = on;
   save();
 }
 
@@ -325,7 +333,7 @@ bool PlayerOptions::save() {
   std::error_code ec;
   fs::create_directories(fs::path(path_).parent_path(), ec);
   std::string why;
-  if (!replace_file(path_, values_.dump(2) + "\n", why)) {
+  if (!replace_file(path_, values_->json.dump(2) + "\n", why)) {
     log_error("options: " + why + "; the choice holds for this run only");
     return false;
   }

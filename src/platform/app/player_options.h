@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +37,9 @@ class PlayerOptions {
 
   // Reads `path` if it exists; an empty path keeps the options in memory only.
   explicit PlayerOptions(std::string path);
+  ~PlayerOptions();
+  PlayerOptions(const PlayerOptions&) = delete;
+  PlayerOptions& operator=(const PlayerOptions&) = delete;
   // $XDG_CONFIG_HOME/nightyard/options.json, or ~/.config/nightyard/options.json.
   static std::string default_path();
   // The file for a run: the default one, or beside a store given on the command line (a test's
@@ -96,7 +99,10 @@ class PlayerOptions {
 
   std::string path_;
   bool keep_ = true;  // false: the file is not ours to write in this run
-  nlohmann::json values_ = nlohmann::json::object();
+  // The file's object as read, unknown keys and all (written back whole); its JSON stays in the
+  // .cpp.
+  struct Values;
+  std::unique_ptr<Values> values_;
   std::string default_quality_ = "low";
   Bindings bindings_;
   std::uint64_t version_ = 0;

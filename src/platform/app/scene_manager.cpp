@@ -4,6 +4,8 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world_internals.h"
+#include "platform/level/field_io.h"
+#include "platform/level/library.h"
 #include "platform/level/registry.h"
 
 namespace ny {
@@ -18,30 +20,46 @@ SceneManager::~SceneManager() {
 
 SceneManager& Component::scenes() const { return service<SceneManager>(); }
 
-World::SceneBuilder SceneManager::builder_for(const std::string& name, nlohmann::json parsed) {
+struct SceneLoad::Parsed {
+  nlohmann::json json;
+};
+
+int SceneManager::scene_count() const { return static_cast<int>(library_.scene_order().size()); }
+
+namespace {
+
+World::SceneBuilder builder_for(const Library* lib,
+                                std::shared_ptr<std::vector<SceneManager::FieldOverride>> overrides,
+                                const std::string& name, nlohmann::json parsed) {
   auto shared = std::make_shared<nlohmann::json>(std::move(parsed));
-  const Library* lib = &library_;
-  auto overrides = overrides_;
   return [shared, lib, name, overrides](World& w) {
     std::vector<std::string> errors;
     const bool ok = lib->build_scene(w, *shared, lib->scene_file(name), errors);
-    for (const FieldOverride& o : *overrides) {
+    for (const SceneManager::FieldOverride& o : *overrides) {
       const ClassInfo* info = Registry::instance().find(o.component);
       const FieldInfo* field = info ? info->field(o.field) : nullptr;
       if (!field) {
         errors.push_back("override: " + o.component + " has no field \"" + o.field + "\"");
         continue;
       }
+      std::string why;
+      const std::optional<nlohmann::json> value = parse_json(o.value, why);
+      if (!value) {
+        errors.push_back("override: " + o.component + "." + o.field + ": invalid JSON: " + why);
+        continue;
+      }
       LoadContext ctx("override", errors, &w, lib);
       for (GameObject* obj : w.all_objects())
         if (Component* c = obj->get_component_by_class(o.component))
-          field->read(*c, o.value, ctx, "/" + o.component + "/" + o.field);
+          field->read(*c, *value, ctx, "/" + o.component + "/" + o.field);
       ctx.finish();
     }
     for (const auto& e : errors) log_error(e);
     return ok;
   };
 }
+
+}  // namespace
 
 bool SceneManager::load(const std::string& name) {
   std::vector<std::string> errors;
@@ -50,7 +68,7 @@ bool SceneManager::load(const std::string& name) {
     log_error("scene \"" + name + "\" cannot be loaded" + (errors.empty() ? "" : ": " + errors[0]));
     return false;
   }
-  world_.request_scene(name, builder_for(name, std::move(*parsed)));
+  world_.request_scene(name, builder_for(&library_, overrides_, name, std::move(*parsed)));
   return true;
 }
 
@@ -72,7 +90,8 @@ bool SceneManager::load_now(const std::string& name) {
     log_error("scene \"" + name + "\" cannot be loaded" + (errors.empty() ? "" : ": " + errors[0]));
     return false;
   }
-  return WorldInternals::load_scene_now(world_, name, builder_for(name, std::move(*parsed)));
+  return WorldInternals::load_scene_now(
+      world_, name, builder_for(&library_, overrides_, name, std::move(*parsed)));
 }
 
 int SceneManager::active_index() const {
@@ -102,8 +121,10 @@ std::shared_ptr<SceneLoad> SceneManager::load_async(const std::string& name) {
   SceneLoad* raw = load.get();
   // Reading and parsing the file happen on a worker; building the objects must wait for the
   // main thread at the end of a frame.
-  load->parsed_ = std::async(kReadOn, [lib, name, raw]() -> std::optional<nlohmann::json> {
-    return lib->read_scene(name, raw->errors_);
+  load->parsed_ = std::async(kReadOn, [lib, name, raw]() -> std::shared_ptr<SceneLoad::Parsed> {
+    auto parsed = lib->read_scene(name, raw->errors_);
+    if (!parsed) return nullptr;
+    return std::make_shared<SceneLoad::Parsed>(SceneLoad::Parsed{std::move(*parsed)});
   });
   loads_.push_back(load);
   return load;
@@ -123,7 +144,7 @@ void SceneManager::poll() {
     l->switch_asked_ = true;
     l->progress_ = 0.9f;  // read and checked: what is left is the switch at the end of the frame
     std::weak_ptr<SceneLoad> weak = l;
-    auto build = builder_for(l->scene_, std::move(*parsed));
+    auto build = builder_for(&library_, overrides_, l->scene_, std::move(parsed->json));
     world_.request_scene(l->scene_, [build, weak](World& w) {
       const bool ok = build(w);
       if (auto s = weak.lock()) s->done_ = true;

@@ -5,15 +5,15 @@
 #include <atomic>
 #include <future>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/world.h"
-#include "platform/level/library.h"
 
 namespace ny {
+
+class Library;
 
 // A background load. progress() is 0 while the scene file is read and checked on a worker and
 // 0.9 from the frame that finds it ready; the switch then happens at the end of that frame and
@@ -32,7 +32,10 @@ class SceneLoad {
   std::atomic<bool> done_{false};
   std::atomic<bool> failed_{false};
   std::atomic<bool> switch_asked_{false};
-  std::future<std::optional<nlohmann::json>> parsed_;
+  // The scene file as read on the worker (null when it could not be read); its JSON stays in the
+  // .cpp.
+  struct Parsed;
+  std::future<std::shared_ptr<Parsed>> parsed_;
   std::vector<std::string> errors_;
 };
 
@@ -53,7 +56,7 @@ class SceneManager {
 
   const std::string& active_name() const { return world_.scene_name(); }
   int active_index() const;
-  int scene_count() const { return static_cast<int>(library_.scene_order().size()); }
+  int scene_count() const;
   const Library& library() const { return library_; }
 
   // Moves background loads along; the frame loop calls it once a frame.
@@ -63,7 +66,7 @@ class SceneManager {
   struct FieldOverride {
     std::string component;  // class name
     std::string field;      // registered field
-    nlohmann::json value;
+    std::string value;      // as level data writes it: "false", "0.5", "\"text\""
   };
   void add_field_override(FieldOverride o) { overrides_->push_back(std::move(o)); }
 
@@ -72,7 +75,6 @@ class SceneManager {
   void set_wait_for_loads(bool on) { wait_for_loads_ = on; }
 
  private:
-  World::SceneBuilder builder_for(const std::string& name, nlohmann::json parsed);
   World& world_;
   const Library& library_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;

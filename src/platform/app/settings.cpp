@@ -6,9 +6,33 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/level/ads_settings_reader.h"
 #include "platform/level/field_io.h"
+#include "platform/level/settings_reader.h"
 
 namespace ny {
+
+Settings::Settings() : data_(std::make_unique<Data>()) {}
+Settings::~Settings() = default;
+Settings::Settings(const Settings& other) : data_(std::make_unique<Data>(*other.data_)) {}
+Settings& Settings::operator=(const Settings& other) {
+  if (this != &other) *data_ = *other.data_;
+  return *this;
+}
+// A moved-from Settings still reads as empty rather than dereferencing nothing.
+Settings::Settings(Settings&& other) noexcept : data_(std::make_unique<Data>()) {
+  data_.swap(other.data_);
+}
+Settings& Settings::operator=(Settings&& other) noexcept {
+  data_.swap(other.data_);
+  return *this;
+}
+
+Settings settings_from_json(nlohmann::json j) {
+  Settings s;
+  s.data().json = std::move(j);
+  return s;
+}
 
 void merge_json(nlohmann::json& base, const nlohmann::json& over) {
   if (!base.is_object() || !over.is_object()) {
@@ -101,7 +125,7 @@ std::vector<std::string> check_settings_kinds(const Settings& settings, const st
        [](const nlohmann::json& v) { return v.is_string(); }, "a string"},
   };
   for (const Expected& e : kRead) {
-    const nlohmann::json* v = settings.find(e.key);
+    const nlohmann::json* v = find_setting(settings, e.key);
     if (v && !e.fits(*v))
       errors.push_back(file + ": " + e.pointer + ": expected " + e.kind + ", found " + kind_of(*v));
   }
@@ -109,7 +133,7 @@ std::vector<std::string> check_settings_kinds(const Settings& settings, const st
   static const std::pair<const char*, std::vector<const char*>> kKnown[] = {
       {"", {"store", "telemetry", "ads", "comment"}}, {"telemetry", {"base_address"}}};
   for (const auto& [where, keys] : kKnown) {
-    const nlohmann::json* table = *where ? settings.find(where) : &settings.json();
+    const nlohmann::json* table = *where ? find_setting(settings, where) : &settings_json(settings);
     if (!table || !table->is_object()) continue;
     for (auto it = table->begin(); it != table->end(); ++it)
       if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }) ==
@@ -117,7 +141,7 @@ std::vector<std::string> check_settings_kinds(const Settings& settings, const st
         errors.push_back(file + ": " + (*where ? std::string("/") + where : std::string()) + "/" +
                          escape_pointer(it.key()) + ": no such setting; it is ignored");
   }
-  if (const nlohmann::json* ads = settings.find("ads")) {
+  if (const nlohmann::json* ads = find_setting(settings, "ads")) {
     static constexpr std::string_view kTheirs = "ad settings: ";
     for (std::string& e : ads_sdk::parse_ads_settings(*ads).errors) {
       if (std::string_view(e).substr(0, kTheirs.size()) == kTheirs) e.erase(0, kTheirs.size());
@@ -141,11 +165,11 @@ Settings Settings::load(const std::string& base, const std::string& overlay,
       merge_json(j, o);
     }
   }
-  return Settings(std::move(j));
+  return settings_from_json(std::move(j));
 }
 
-const nlohmann::json* Settings::find(std::string_view dotted) const {
-  const nlohmann::json* cur = &json_;
+const nlohmann::json* find_setting(const Settings& settings, std::string_view dotted) {
+  const nlohmann::json* cur = &settings_json(settings);
   while (!dotted.empty()) {
     const auto dot = dotted.find('.');
     const std::string key(dotted.substr(0, dot));
@@ -159,27 +183,29 @@ const nlohmann::json* Settings::find(std::string_view dotted) const {
 }
 
 std::string Settings::get_string(std::string_view d, const std::string& fallback) const {
-  const auto* j = find(d);
+  const auto* j = find_setting(*this, d);
   return j && j->is_string() ? j->get<std::string>() : fallback;
 }
 
 int Settings::get_int(std::string_view d, int fallback) const {
-  const auto* j = find(d);
+  const auto* j = find_setting(*this, d);
   return j && j->is_number_integer() ? j->get<int>() : fallback;
 }
 
 double Settings::get_number(std::string_view d, double fallback) const {
-  const auto* j = find(d);
+  const auto* j = find_setting(*this, d);
   return j && j->is_number() ? j->get<double>() : fallback;
 }
 
 bool Settings::get_bool(std::string_view d, bool fallback) const {
-  const auto* j = find(d);
+  const auto* j = find_setting(*this, d);
   return j && j->is_boolean() ? j->get<bool>() : fallback;
 }
 
-void Settings::set(std::string_view dotted, nlohmann::json value) {
-  nlohmann::json* cur = &json_;
+bool Settings::has(std::string_view dotted) const { return find_setting(*this, dotted) != nullptr; }
+
+void set_setting(Settings& settings, std::string_view dotted, nlohmann::json value) {
+  nlohmann::json* cur = &settings.data().json;
   while (true) {
     const auto dot = dotted.find('.');
     const std::string key(dotted.substr(0, dot));

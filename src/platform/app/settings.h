@@ -2,7 +2,7 @@
 // so a file that names only some keys changes only those.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +13,12 @@ class Settings {
  public:
   static constexpr const char* kServiceName = "settings";
 
-  Settings() = default;
-  explicit Settings(nlohmann::json j) : json_(std::move(j)) {}
+  Settings();
+  ~Settings();
+  Settings(const Settings& other);
+  Settings& operator=(const Settings& other);
+  Settings(Settings&& other) noexcept;
+  Settings& operator=(Settings&& other) noexcept;
 
   // Reads the base file and the overlay (either may be empty = none). Faults go to `errors`.
   static Settings load(const std::string& base, const std::string& overlay,
@@ -25,20 +29,21 @@ class Settings {
   int get_int(std::string_view dotted, int fallback = 0) const;
   double get_number(std::string_view dotted, double fallback = 0) const;
   bool get_bool(std::string_view dotted, bool fallback = false) const;
-  const nlohmann::json* find(std::string_view dotted) const;
-  const nlohmann::json& json() const { return json_; }
-  void set(std::string_view dotted, nlohmann::json value);
+  bool has(std::string_view dotted) const;
+
+  // The parsed files, whole: platform/level/settings_reader.h completes it, for the few files
+  // that read a setting as JSON (the ad networks' object).
+  struct Data;
+  const Data& data() const { return *data_; }
+  Data& data() { return *data_; }
 
  private:
-  nlohmann::json json_ = nlohmann::json::object();
+  std::unique_ptr<Data> data_;
 };
 
 // The settings the game reads that hold a value of another kind than the game reads ("store" as
 // a string, say), each as "<file>: <pointer>: expected ..., found ...". The ad networks' own
 // keys are checked by their parser, whose faults are included.
 std::vector<std::string> check_settings_kinds(const Settings& settings, const std::string& file);
-
-// Lays `over` onto `base`: objects merge key by key, anything else replaces.
-void merge_json(nlohmann::json& base, const nlohmann::json& over);
 
 }  // namespace ny

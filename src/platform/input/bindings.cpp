@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/input.h"
+#include "platform/level/bindings_reader.h"
 
 namespace ny {
 
@@ -22,7 +23,8 @@ std::string control_name(Control c) {
 }
 
 std::optional<Control> control_from_name(std::string_view name) {
-  if (name.size() > kMousePrefix.size() && equals_ignoring_case(name.substr(0, kMousePrefix.size()), kMousePrefix))
+  if (name.size() > kMousePrefix.size() &&
+      equals_ignoring_case(name.substr(0, kMousePrefix.size()), kMousePrefix))
     if (auto b = mouse_button_from_name(name.substr(kMousePrefix.size()))) return Control::of(*b);
   if (auto k = key_from_name(name)) return Control::of(*k);
   return std::nullopt;
@@ -84,21 +86,23 @@ void Bindings::apply(Input& input) const {
   for (std::size_t i = 0; i < bound_.size(); ++i) input.set_source(actions()[i].logical, bound_[i]);
 }
 
-nlohmann::json Bindings::to_json() const {
+nlohmann::json bindings_to_json(const Bindings& bindings) {
   nlohmann::json j = nlohmann::json::object();
-  for (std::size_t i = 0; i < bound_.size(); ++i)
-    if (!(bound_[i] == actions()[i].logical)) j[actions()[i].name] = control_name(bound_[i]);
+  for (const BoundAction& a : Bindings::actions())
+    if (const auto c = bindings.bound(a.name); c && !(*c == a.logical))
+      j[a.name] = control_name(*c);
   return j;
 }
 
-void Bindings::from_json(const nlohmann::json& j, std::vector<std::string>& problems) {
-  reset();
+void bindings_from_json(Bindings& bindings, const nlohmann::json& j,
+                        std::vector<std::string>& problems) {
+  bindings.reset();
   if (!j.is_object()) {
     problems.push_back("\"bindings\" is not an object of action names and keys");
     return;
   }
   for (const auto& [name, value] : j.items()) {
-    const auto known = bound(name);
+    const auto known = bindings.bound(name);
     const auto c = value.is_string() ? control_from_name(value.get<std::string>()) : std::nullopt;
     if (!known) {
       std::string line = "\"bindings\": no action \"";
@@ -113,7 +117,7 @@ void Bindings::from_json(const nlohmann::json& j, std::vector<std::string>& prob
       problems.push_back(std::move(line));
     } else {
       std::string swapped;
-      bind(name, *c, &swapped);
+      bindings.bind(name, *c, &swapped);
       if (!swapped.empty()) {
         // Two actions on one control: the later one keeps it, the other goes back to its own.
         std::string line = "\"bindings\": ";
@@ -125,7 +129,7 @@ void Bindings::from_json(const nlohmann::json& j, std::vector<std::string>& prob
         line += "; ";
         line += swapped;
         line += " takes ";
-        line += control_name(*bound(swapped));
+        line += control_name(*bindings.bound(swapped));
         problems.push_back(std::move(line));
       }
     }

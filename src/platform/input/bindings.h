@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,11 +54,7 @@ class Bindings {
   // Tells `input` which physical control drives each action's control.
   void apply(Input& input) const;
 
-  // {"action": "R", ...}: only actions away from their own control are written.
-  nlohmann::json to_json() const;
-  // Reads what to_json wrote. Unknown actions, unknown controls and a control given to two
-  // actions are left out, each with a line in `problems`; the rest is taken.
-  void from_json(const nlohmann::json& j, std::vector<std::string>& problems);
+  // As the options file keeps them: platform/level/bindings_reader.h.
 
  private:
   std::vector<Control> bound_;  // parallel to actions()

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "platform/level/field_io.h"
-#include "platform/render/gltf_reader.h"
+#include "platform/level/gltf_reader.h"
 
 namespace ny::gltf {
 

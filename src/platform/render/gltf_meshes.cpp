@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/core/log.h"
-#include "platform/render/gltf_reader.h"
+#include "platform/level/gltf_reader.h"
 #include "platform/render/material.h"
 
 namespace ny::gltf {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/core/files.h"
+#include "platform/level/gltf_reader.h"
 #include "platform/level/library.h"
-#include "platform/render/gltf_reader.h"
 
 namespace ny::gltf {
 

@@ -8,8 +8,8 @@
 
 #include "platform/core/log.h"
 #include "platform/level/fields/render.h"
+#include "platform/level/gltf_reader.h"
 #include "platform/level/library.h"
-#include "platform/render/gltf_reader.h"
 #include "platform/render/material.h"
 
 namespace ny {

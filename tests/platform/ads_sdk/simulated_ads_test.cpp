@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ads_test_support.h"
+#include "platform/level/ads_settings_reader.h"
 
 namespace ny::ads_sdk {
 namespace {

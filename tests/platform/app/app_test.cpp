@@ -10,6 +10,7 @@
 #include "platform/app/scene_manager.h"
 #include "platform/app/settings.h"
 #include "platform/core/log.h"
+#include "platform/level/library.h"
 #include "platform/level/registry.h"
 
 using namespace ny;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/input.h"
+#include "platform/level/bindings_reader.h"
 
 namespace ny {
 namespace {
@@ -75,16 +76,16 @@ TEST(Bindings, WhatIsStoredReadsBackAndNamesReadBothWays) {
   Bindings b;
   b.bind("sprint", Control::of(Key::LeftCtrl));
   b.bind("fire", Control::of(MouseButton::Right));
-  const nlohmann::json j = b.to_json();
+  const nlohmann::json j = bindings_to_json(b);
   EXPECT_EQ(j, (nlohmann::json{{"sprint", "LeftCtrl"}, {"fire", "MouseRight"}}));
   Bindings c;
   std::vector<std::string> problems;
-  c.from_json(j, problems);
+  bindings_from_json(c, j, problems);
   EXPECT_TRUE(problems.empty());
   EXPECT_EQ(c.bound("sprint"), Control::of(Key::LeftCtrl));
   EXPECT_EQ(c.bound("fire"), Control::of(MouseButton::Right));
   // Two actions on one key in a file: the later one keeps it, and it is said.
-  c.from_json(nlohmann::json{{"action", "G"}, {"upgrade", "G"}}, problems);
+  bindings_from_json(c, nlohmann::json{{"action", "G"}, {"upgrade", "G"}}, problems);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(c.bound("action"), c.bound("upgrade"));
   for (const char* name : {"e", "MouseLeft", "mouseleft", "LeftShift", "F3"})
