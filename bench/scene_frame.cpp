@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     frame.depth_prepass = high;  // as the window draws each
     frame.surface_detail = high;
     frame.fast_filtering = !high;
+    frame.use_light_bake = high;
     frame.scene_scale = scale;
     frame.ui_size = window.size();
     ny::UiSystem::of(app.world()).build_commands(app.world(), window.size(), frame.ui);

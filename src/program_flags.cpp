@@ -143,6 +143,9 @@ int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
   cli.add_flag("--bake-navmesh", flags.bake_navmesh,
                "Build the navigation mesh of every scene that has one and write it into the "
                "level data, then exit");
+  cli.add_flag("--bake-light", flags.bake_light,
+               "Bake the light of every scene's static lamps and write it into the level data, "
+               "then exit");
   std::string window_size, layout_size;
   cli.add_option("--window-size", window_size, "Open the window at WIDTHxHEIGHT (default 1280x720)")
       ->check(size_check);
@@ -161,7 +164,8 @@ int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
   set_log_level(level);
   if (!window_size.empty()) parse_size(window_size, opt.window_size.x, opt.window_size.y);
   if (!layout_size.empty()) parse_size(layout_size, flags.check_layout.x, flags.check_layout.y);
-  if (flags.version || flags.check_data || flags.bake_navmesh || flags.check_layout.x > 0)
+  if (flags.version || flags.check_data || flags.bake_navmesh || flags.bake_light ||
+      flags.check_layout.x > 0)
     return -1;
   flags.display = windowed ? "window" : (fullscreen ? "fullscreen" : std::string());
   if (*seed_opt) opt.seed = seed;

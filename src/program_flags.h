@@ -16,6 +16,7 @@ struct ProgramFlags {
   bool version = false;
   bool check_data = false;
   bool bake_navmesh = false;
+  bool bake_light = false;
   glm::ivec2 check_layout{0};  // --check-layout's screen size (0: not asked)
   std::string screenshot;
   std::string record;

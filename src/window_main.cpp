@@ -285,6 +285,7 @@ class WindowPainter {
     frame_.depth_prepass = frame_.shadows;
     frame_.surface_detail = frame_.shadows;
     frame_.fast_filtering = quality == "low";
+    frame_.use_light_bake = quality != "low";
     frame_.brightness = static_cast<float>(app_.options().number("brightness"));
     // F4 (a key or a script's press): the navigation mesh, the agents' paths and the tracks.
     if (app_.input().key_down(Key::F4)) debug_view_ = !debug_view_;
