@@ -277,15 +277,9 @@ std::vector<std::string> App::check_light_bakes(const Library& lib) {
     const std::vector<RenderLight> lamps =
         scene_lamps(lib, engine_.world().services(), scene, ignored);
     if (lamps.empty()) continue;
-    const std::string path = light_bake_path(lib.data_dir(), scene);
     LightBake bake;
-    std::string problem;
-    if (!load_light_bake(path, bake, problem))
-      faults.push_back(problem.empty() ? path + ": missing (run nightyard --bake-light)" : problem);
-    else if (bake.lamps_hash != baked_lamps_hash(lamps))
-      faults.push_back(path +
-                       ": stale, the scene's lamps changed since it was baked (run nightyard "
-                       "--bake-light)");
+    const std::string fault = light_bake_fault(light_bake_path(lib.data_dir(), scene), lamps, bake);
+    if (!fault.empty()) faults.push_back(fault);
   }
   return faults;
 }

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/core/files.h"
+#include "platform/core/fnv_hash.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -48,15 +49,6 @@ struct RcPtr {
   T& operator*() const { return *p; }
   explicit operator bool() const { return p != nullptr; }
 };
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
-  const auto* b = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= b[i];
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 glm::vec3 to_glm(const float* v) { return {v[0], v[1], v[2]}; }
 
@@ -116,7 +108,7 @@ bool NavMesh::ready() const { return dt_->mesh != nullptr; }
 
 std::uint64_t NavMesh::hash_input(const std::vector<glm::vec3>& triangles,
                                   const NavBuildSettings& s) {
-  std::uint64_t h = 1469598103934665603ull;
+  std::uint64_t h = kFnvStart;
   const float numbers[] = {s.agent_radius, s.agent_height, s.max_climb,
                            s.max_slope,    s.cell_size,    s.cell_height};
   h = fnv(h, numbers, sizeof numbers);
@@ -352,7 +344,7 @@ constexpr char kOldBakeMagic[8] = {'N', 'Y', 'N', 'A', 'V', 'M', '0', '1'};
 constexpr std::size_t kBakeHeader = sizeof kBakeMagic + 3 * sizeof(std::uint64_t);
 
 std::uint64_t body_checksum(const unsigned char* body, std::size_t n) {
-  return fnv(1469598103934665603ull, body, n);
+  return fnv(kFnvStart, body, n);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/files.h"
+#include "platform/core/fnv_hash.h"
 #include "platform/core/log.h"
 #include "platform/render/gl_scene_pass_math.h"
 
@@ -18,16 +19,6 @@ constexpr char kMagic[8] = {'N', 'Y', 'L', 'B', 'A', 'K', 'E', '1'};
 constexpr std::size_t kHeader = sizeof kMagic + 8 + 12 + 12 + 12 + 4 + 8;
 // Far more than a yard needs (a 200 m square at 0.5 m, 16 layers): a size past it is damage.
 constexpr std::size_t kMaxCells = std::size_t{4} << 20;
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
-  const auto* b = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= b[i];
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-constexpr std::uint64_t kFnvStart = 1469598103934665603ull;
 
 // As the scene shader's: 1 at the light, nothing at its range.
 float falloff(float distance_over_range) {
@@ -245,6 +236,26 @@ bool load_light_bake(const std::string& path, LightBake& out, std::string& probl
   return false;
 }
 
+namespace {
+
+std::string missing_bake(const std::string& path) {
+  return path + ": missing (run nightyard --bake-light)";
+}
+std::string stale_bake(const std::string& path) {
+  return path +
+         ": stale, the scene's lamps changed since it was baked (run nightyard --bake-light)";
+}
+
+}  // namespace
+
+std::string light_bake_fault(const std::string& path, const std::vector<RenderLight>& lamps,
+                             LightBake& out) {
+  std::string problem;
+  if (!load_light_bake(path, out, problem)) return problem.empty() ? missing_bake(path) : problem;
+  if (out.lamps_hash != baked_lamps_hash(lamps)) return stale_bake(path);
+  return {};
+}
+
 }  // namespace ny
 
 namespace ny {
@@ -253,31 +264,27 @@ std::shared_ptr<const LightBake> SceneLightBakes::for_frame(
     const std::string& data_dir, const std::string& scene, const std::vector<RenderLight>& lights) {
   const std::vector<RenderLight> lamps = baked_lamps(lights);
   if (lamps.empty()) return nullptr;
+  // The file is read once a scene; its lamps checked again only when they change, and a
+  // fallback said once each time.
+  const std::string path = light_bake_path(data_dir, scene);
   if (!read_ || scene != scene_) {
     scene_ = scene;
     read_ = true;
     checked_ = false;
     auto bake = std::make_shared<LightBake>();
-    const std::string path = light_bake_path(data_dir, scene);
-    if (load_light_bake(path, *bake, load_problem_)) {
+    std::string problem;
+    if (load_light_bake(path, *bake, problem)) {
       loaded_ = std::move(bake);
     } else {
       loaded_.reset();
-      if (load_problem_.empty()) load_problem_ = path + ": missing (run nightyard --bake-light)";
+      load_problem_ = problem.empty() ? missing_bake(path) : problem;
     }
   }
-  // Checked again only when the lamps change, and said once each time it falls back.
   const std::uint64_t hash = baked_lamps_hash(lamps);
   if (checked_ && hash == checked_hash_) return problem_.empty() ? loaded_ : nullptr;
   checked_ = true;
   checked_hash_ = hash;
-  if (!loaded_)
-    problem_ = load_problem_;
-  else if (loaded_->lamps_hash != hash)
-    problem_ = light_bake_path(data_dir, scene) +
-               ": stale, the scene's lamps changed since it was baked (run nightyard --bake-light)";
-  else
-    problem_.clear();
+  problem_ = !loaded_ ? load_problem_ : loaded_->lamps_hash != hash ? stale_bake(path) : "";
   if (!problem_.empty()) {
     log_warning("light bake: " + problem_ + "; lighting the lamps of scene \"" + scene + "\" live");
     return nullptr;

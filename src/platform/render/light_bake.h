@@ -55,6 +55,10 @@ std::string parse_light_bake(const std::string& bytes, LightBake& out);
 // Missing: false with `problem` empty (no bake is not a fault). Unreadable, corrupt or of
 // another version: false with the problem, naming the file.
 bool load_light_bake(const std::string& path, LightBake& out, std::string& problem);
+// What keeps the bake at `path` from lighting `lamps` (missing too), naming the file; empty
+// when it holds their light (then in `out`).
+std::string light_bake_fault(const std::string& path, const std::vector<RenderLight>& lamps,
+                             LightBake& out);
 
 }  // namespace ny
 
@@ -75,8 +79,8 @@ class SceneLightBakes {
   bool read_ = false;
   std::shared_ptr<const LightBake> loaded_;
   std::string load_problem_;
-  std::uint64_t checked_hash_ = 0;
   bool checked_ = false;
+  std::uint64_t checked_hash_ = 0;
   std::string problem_;
 };
 
