@@ -276,6 +276,10 @@ class WindowPainter {
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
+    // The lamps stay live on every quality: on a software renderer the bake's two reads of a
+    // 3D texture cost as much as the two lamps a pixel meets, or more (bench_scene_frame's
+    // game_scene_high_baked_fixed against game_scene_high_fixed).
+    frame_.use_light_bake = false;
     build_frame(world, drawable, frame_);
     // High: shadows and the depth pre-pass. Medium and low: no shadows, the budgets of 30 and
     // 60 frames a second. The 3D's size is the player's, or follows the frame times to hold the
@@ -285,7 +289,6 @@ class WindowPainter {
     frame_.depth_prepass = frame_.shadows;
     frame_.surface_detail = frame_.shadows;
     frame_.fast_filtering = quality == "low";
-    frame_.use_light_bake = quality != "low";
     frame_.brightness = static_cast<float>(app_.options().number("brightness"));
     // F4 (a key or a script's press): the navigation mesh, the agents' paths and the tracks.
     if (app_.input().key_down(Key::F4)) debug_view_ = !debug_view_;

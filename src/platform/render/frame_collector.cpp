@@ -88,9 +88,11 @@ void collect_batches(World& world, RenderFrame& out) {
   }
 }
 
-// The scene's lamp bake, for lamps it was made for; read through the world's library.
+// The scene's lamp bake, for lamps it was made for; read through the world's library, and only
+// for a caller that draws from it (it holds megabytes).
 void attach_light_bake(World& world, RenderFrame& out) {
   out.light_bake.reset();
+  if (!out.use_light_bake) return;
   const Library* lib = world.services().find<Library>();
   if (!lib) return;
   SceneLightBakes* bakes = world.services().find<SceneLightBakes>();

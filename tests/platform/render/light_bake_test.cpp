@@ -10,7 +10,10 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/level/library.h"
 #include "platform/render/draw_lists.h"
+#include "platform/render/frame_collector.h"
+#include "support/scene_rig.h"
 
 namespace ny {
 namespace {
@@ -199,6 +202,44 @@ TEST_F(LightBakeFiles, AScenesBakeServesOnlyItsOwnLampsAndSaysOnceWhenItFallsBac
   EXPECT_EQ(bakes.for_frame(dir_.string(), "Cut", frame), nullptr);
   EXPECT_EQ(log.count(LogLevel::Warning, "cut short"), 1);
   EXPECT_EQ(bakes.for_frame(dir_.string(), "Cut", {}), nullptr) << "no baked lamps, no bake";
+}
+
+}  // namespace
+}  // namespace ny
+
+namespace ny {
+namespace {
+
+// The game's frames: the bake comes through the world's library, only to a caller that uses it.
+TEST_F(LightBakeFiles, AFrameGetsItsScenesBakeOnlyWhenItDrawsFromIt) {
+  test::SceneRig rig{test::RigOptions::bare()};
+  Library library(dir_.string());
+  rig.world().services().lend(library);
+  const nlohmann::json scene = nlohmann::json::parse(R"({"objects": [
+      {"name": "Eye", "tag": "MainCamera", "position": [0, 1.7, 6], "components": [{"class": "Camera"}]},
+      {"name": "Lamp", "position": [0, 4.8, 0],
+       "components": [{"class": "Light", "kind": "point", "range": 8, "baked": true}]}]})");
+  std::vector<std::string> errors;
+  ASSERT_TRUE(rig.load_scene("Yard", scene, library, errors));
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  RenderFrame frame;
+  build_frame(rig.world(), {64, 48}, frame);
+  EXPECT_EQ(frame.light_bake, nullptr) << "not asked for";
+  EXPECT_FALSE(rig.log.contains("light bake")) << "nor read";
+  const std::vector<RenderLight> lamps = baked_lamps(frame.lights);
+  ASSERT_EQ(lamps.size(), 1u);
+  std::string error;
+  ASSERT_TRUE(
+      save_light_bake(bake_lamps(lamps, -0.5f), light_bake_path(dir_.string(), "Yard"), error))
+      << error;
+  frame.use_light_bake = true;
+  build_frame(rig.world(), {64, 48}, frame);
+  ASSERT_NE(frame.light_bake, nullptr);
+  EXPECT_EQ(frame.light_bake->lamps_hash, baked_lamps_hash(lamps));
+  rig.world().find_by_name("Lamp")->transform().set_local_position({1, 4.8f, 0});
+  build_frame(rig.world(), {64, 48}, frame);
+  EXPECT_EQ(frame.light_bake, nullptr) << "the lamp moved";
+  EXPECT_EQ(rig.log.count(LogLevel::Warning, "stale"), 1);
 }
 
 }  // namespace
