@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
 
   ny::RenderFrame frame;
   bool high = false;
+  bool baked = false;  // the lamps from their bake, as the window does not draw them yet
   // As the window starts them on a software renderer: at the floor.
   ny::DynamicResolution low_resolution(ny::DynamicResolution::budget_for(false),
                                        ny::DynamicResolution::floor_for(false),
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   float scale = 1.f;
   const auto render = [&] {
     frame.clear_lists();
+    frame.use_light_bake = baked;
     ny::build_frame(app.world(), window.drawable_size(), frame);
     frame.shadows = high;
     frame.depth_prepass = high;  // as the window draws each
@@ -160,6 +162,11 @@ int main(int argc, char** argv) {
     scale = 1.f;
     game_frame();
   };
+  const auto high_baked_frame = [&] {
+    baked = true;
+    high_fixed_frame();
+    baked = false;
+  };
   ny::RenderFrame empty;
   empty.viewport_size = window.drawable_size();
   empty.clear_color = {0.03f, 0.04f, 0.065f, 1.f};
@@ -174,7 +181,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 200; ++i) low_fixed_frame();
   for (int i = 0; i < 30; ++i) clear_frame();
   for (int i = 0; i < 30; ++i) high_fixed_frame();
-  FrameTimes scene_times, high_times, clear_times, low_fixed_times, high_fixed_times;
+  for (int i = 0; i < 30; ++i) high_baked_frame();
+  FrameTimes scene_times, high_times, clear_times, low_fixed_times, high_fixed_times,
+      high_baked_times;
   const auto add_case = [&](const char* name, FrameTimes& times, std::function<void()> f,
                             ny::DynamicResolution* resolution) {
     benchmark::RegisterBenchmark(name,
@@ -188,6 +197,7 @@ int main(int argc, char** argv) {
   add_case("scene_frame/game_scene_high", high_times, high_frame, &high_resolution);
   add_case("scene_frame/game_scene_low_fixed", low_fixed_times, low_fixed_frame, nullptr);
   add_case("scene_frame/game_scene_high_fixed", high_fixed_times, high_fixed_frame, nullptr);
+  add_case("scene_frame/game_scene_high_baked_fixed", high_baked_times, high_baked_frame, nullptr);
   add_case("scene_frame/clear_and_swap", clear_times, clear_frame, nullptr);
   std::printf("\"GameScene 1\" at %dx%d (%s)\n", window.drawable_size().x, window.drawable_size().y,
               renderer->description().c_str());
@@ -201,7 +211,8 @@ int main(int argc, char** argv) {
       {{"scene_frame/game_scene_low", "scene_frame/clear_and_swap", 0},
        {"scene_frame/game_scene_high", "scene_frame/clear_and_swap", 0},
        {"scene_frame/game_scene_low", "scene_frame/game_scene_low_fixed", 0},
-       {"scene_frame/game_scene_high", "scene_frame/game_scene_high_fixed", 0}},
+       {"scene_frame/game_scene_high", "scene_frame/game_scene_high_fixed", 0},
+       {"scene_frame/game_scene_high_baked_fixed", "scene_frame/game_scene_high_fixed", 0}},
       5, [&](const ny::bench::RatioReporter& r) {
         const double low_p99 = scene_times.p99(), high_p99 = high_times.p99(),
                      clear_p99 = clear_times.p99();

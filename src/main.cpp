@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     ny::App app(opt);
     return app.bake_navigation();
   }
+  if (flags.bake_light) {
+    opt.headless = true;
+    ny::App app(opt);
+    return app.bake_light();
+  }
   if (flags.headless) {
     opt.headless = true;
     ny::app::set_link_opener([](const std::string& url) {

@@ -157,6 +157,9 @@ void add_window_and_task_flags(CLI::App& cli, ProgramFlags& flags, FlagWords& wo
   cli.add_flag("--bake-navmesh", flags.bake_navmesh,
                "Build the navigation mesh of every scene that has one and write it into the "
                "level data, then exit");
+  cli.add_flag("--bake-light", flags.bake_light,
+               "Bake the light of every scene's static lamps and write it into the level data, "
+               "then exit");
   cli.add_option("--window-size", words.window_size,
                  "Open the window at WIDTHxHEIGHT (default 1280x720)")
       ->check(size_check);
@@ -228,7 +231,8 @@ int parse_program_flags(int argc, char** argv, ProgramFlags& flags) {
     parse_size(words.window_size, opt.window_size.x, opt.window_size.y);
   if (!words.layout_size.empty())
     parse_size(words.layout_size, flags.check_layout.x, flags.check_layout.y);
-  if (flags.version || flags.check_data || flags.bake_navmesh || flags.check_layout.x > 0)
+  if (flags.version || flags.check_data || flags.bake_navmesh || flags.bake_light ||
+      flags.check_layout.x > 0)
     return -1;
   flags.display = words.windowed ? "window" : (words.fullscreen ? "fullscreen" : std::string());
   if (*words.seed_given) opt.seed = words.seed;

@@ -16,6 +16,7 @@ struct ProgramFlags {
   bool version = false;
   bool check_data = false;
   bool bake_navmesh = false;
+  bool bake_light = false;
   glm::ivec2 check_layout{0};  // --check-layout's screen size (0: not asked)
   std::string screenshot;
   std::string record;
@@ -28,7 +29,8 @@ struct ProgramFlags {
 
 // Reads the flags and sets the log level. Returns -1 when the program goes on, otherwise the
 // exit code (after --help, or with what is wrong said on stderr). Flags that go together are
-// checked here; --version, --check-data, --check-layout and --bake-navmesh are left to the caller.
+// checked here; --version, --check-data, --check-layout, --bake-navmesh and --bake-light are
+// left to the caller.
 int parse_program_flags(int argc, char** argv, ProgramFlags& flags);
 
 }  // namespace ny

@@ -285,6 +285,10 @@ class WindowPainter {
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
+    // The lamps stay live on every quality: on a software renderer the bake's two reads of a
+    // 3D texture cost as much as the two lamps a pixel meets, or more (bench_scene_frame's
+    // game_scene_high_baked_fixed against game_scene_high_fixed).
+    frame_.use_light_bake = false;
     build_frame(world, drawable, frame_);
     // High: shadows and the depth pre-pass. Medium and low: no shadows, the budgets of 30 and
     // 60 frames a second. The 3D's size is the player's, or follows the frame times to hold the

@@ -950,8 +950,11 @@ void write_scene(const std::string& path) {
               if (c["name"] == "Pole" || c["name"] == "Bulb") {
                 json comps = json::array();
                 for (auto& k : c["components"])
-                  if (k["class"] != "MeshRenderer" && k["class"] != "AudioSource")
+                  if (k["class"] != "MeshRenderer" && k["class"] != "AudioSource") {
+                    // The lamps never move: their light is baked (nightyard --bake-light).
+                    if (k["class"] == "Light") k["baked"] = true;
                     comps.push_back(k);
+                  }
                 // The bulb hums, heard only close by.
                 if (c["name"] == "Bulb")
                   comps.push_back({{"class", "AudioSource"},

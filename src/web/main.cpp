@@ -222,8 +222,9 @@ int main(int argc, char** argv) {
     web::console_line("nightyard " + app::version());
     return 0;
   }
-  if (g_run->flags.check_data || g_run->flags.bake_navmesh || !g_run->flags.screenshot.empty() ||
-      !g_run->flags.record.empty() || !g_run->flags.app.script.empty()) {
+  if (g_run->flags.check_data || g_run->flags.bake_navmesh || g_run->flags.bake_light ||
+      !g_run->flags.screenshot.empty() || !g_run->flags.record.empty() ||
+      !g_run->flags.app.script.empty()) {
     web::console_line(
         "nightyard: --check-data, --bake-navmesh, --screenshot, --record and --script "
         "are for the desktop program");

@@ -229,6 +229,39 @@ TEST(Program, ABakedNavigationMeshWithItsBodyFlippedIsNamedAndBuiltAfresh) {
   EXPECT_NE(play.err.find("polygons for scene \"GameScene 1\""), std::string::npos) << play.err;
 }
 
+// The lamps' light bake is level data: the data check names one missing or stale, and baking
+// again gives the committed file to the byte (so it is what the lamps give today).
+TEST(Program, TheLampBakeIsCheckedAndBakesAgainToTheCommittedFile) {
+  ProgramDir d;
+  fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
+  const fs::path bake = d / "data/lightbake/GameScene 1.lightbake";
+  const std::string shipped = slurp(bake);
+  ASSERT_GT(shipped.size(), 4096u);
+  fs::remove(bake);
+  RunResult check = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_NE(check.code, 0);
+  EXPECT_NE(check.err.find(bake.string() + ": missing (run nightyard --bake-light)"),
+            std::string::npos)
+      << check.err;
+
+  const RunResult baked = d.run("--bake-light --data " + quote((d / "data").string()));
+  EXPECT_EQ(baked.code, 0) << baked.err;
+  EXPECT_TRUE(slurp(bake) == shipped) << "the committed bake is not what the lamps give";
+  check = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_EQ(check.code, 0) << check.err;
+
+  // A lamp moved in the scene: the bake no longer holds its light.
+  const fs::path scene = d / "data/scenes/GameScene 1.json";
+  std::string text = slurp(scene);
+  const std::size_t at = text.find("\"baked\": true");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 14, "\"baked\": true, \"range\": 15");
+  std::ofstream(scene, std::ios::binary | std::ios::trunc) << text;
+  check = d.run("--check-data --data " + quote((d / "data").string()));
+  EXPECT_NE(check.code, 0);
+  EXPECT_NE(check.err.find(bake.string() + ": stale"), std::string::npos) << check.err;
+}
+
 TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {
   ProgramDir d;
   const auto dump = d / "dump.json";

@@ -7,9 +7,11 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$1
 web="$root/tools/web"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-# The font where the game looks for it on Debian.
+# The font where the game looks for it on Debian. The lamps' light bake stays out: the page
+# lights its lamps live, and it would be megabytes to download.
 (cd "$out" && python3 /usr/share/emscripten/tools/file_packager.py nightyard.data \
-  --preload "$root/data@/data" "$font@$font" --js-output=nightyard-data.js >/dev/null 2>&1)
+  --preload "$root/data@/data" "$font@$font" --exclude "$root/data/lightbake" \
+  --js-output=nightyard-data.js >/dev/null 2>&1)
 variants=""
 for v in single threads; do
   [ -f "$out/nightyard-$v.js" ] && variants="$variants'$v', "

@@ -19,6 +19,8 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_mesh_settings.h"
 #include "platform/physics/physics_queries.h"
+#include "platform/render/light.h"
+#include "platform/render/light_bake.h"
 #include "platform/render/model.h"
 #include "platform/ui/ui_system.h"
 
@@ -199,6 +201,7 @@ std::vector<std::string> App::check_data() {
   for (auto& e : lib.check_all(&engine_.world().services())) errors.push_back(std::move(e));
   for (auto& e : MaterialLibrary::check_data_dir(options_.data_dir)) errors.push_back(std::move(e));
   for (auto& e : check_baked_navigation(lib)) errors.push_back(std::move(e));
+  for (auto& e : check_light_bakes(lib)) errors.push_back(std::move(e));
   read_captions_file((dir / "captions.json").string(),
                      [this](const std::string& clip) { return clips_.exists(clip); }, errors);
   for (auto& e : check_settings_kinds(settings_, (dir / "settings.json").string()))
@@ -269,6 +272,67 @@ std::vector<std::string> App::check_baked_navigation(const Library& lib) {
       faults.push_back(problem);
   }
   return faults;
+}
+
+namespace {
+
+// The lamps a scene's bake is made for, read from the scene built into a scratch world.
+std::vector<RenderLight> scene_lamps(const Library& lib, const Services& services,
+                                     const std::string& scene, std::vector<std::string>& errors) {
+  World world;
+  world.services().lend_all_from(services);
+  auto j = lib.read_scene(scene, errors);
+  if (!j) return {};
+  lib.build_scene(world, *j, lib.scene_file(scene), errors);
+  std::vector<RenderLight> lights;
+  for (GameObject* o : world.all_objects())
+    if (const auto* light = o->get_component<Light>()) lights.push_back(light->render_light());
+  return baked_lamps(lights);
+}
+
+// The ground's level: the lowest cell of a bake is centred on it.
+constexpr float kBakeFloor = -0.5f;
+
+}  // namespace
+
+std::vector<std::string> App::check_light_bakes(const Library& lib) {
+  std::vector<std::string> faults, ignored;
+  for (const std::string& scene : lib.scene_files()) {
+    const std::vector<RenderLight> lamps =
+        scene_lamps(lib, engine_.world().services(), scene, ignored);
+    if (lamps.empty()) continue;
+    LightBake bake;
+    const std::string fault = light_bake_fault(light_bake_path(lib.data_dir(), scene), lamps, bake);
+    if (!fault.empty()) faults.push_back(fault);
+  }
+  return faults;
+}
+
+int App::bake_light() {
+  options_.data_dir = find_data_dir(options_.data_dir);
+  Library lib(options_.data_dir);
+  int failed = 0, baked = 0;
+  for (const std::string& scene : lib.scene_files()) {
+    std::vector<std::string> errors;
+    const std::vector<RenderLight> lamps =
+        scene_lamps(lib, engine_.world().services(), scene, errors);
+    for (const auto& e : errors) log_error(e);
+    if (lamps.empty()) continue;
+    const LightBake bake = bake_lamps(lamps, kBakeFloor);
+    const std::string path = light_bake_path(lib.data_dir(), scene);
+    std::string error;
+    if (!save_light_bake(bake, path, error)) {
+      log_error("light bake: scene \"" + scene + "\": " + error);
+      ++failed;
+      continue;
+    }
+    log_info("light bake: " + std::to_string(lamps.size()) + " lamps of scene \"" + scene +
+             "\" in " + std::to_string(bake.size.x) + "x" + std::to_string(bake.size.y) + "x" +
+             std::to_string(bake.size.z) + " cells, into " + path);
+    ++baked;
+  }
+  if (baked == 0 && failed == 0) log_info("light bake: no scene has baked lamps");
+  return failed == 0 ? 0 : 1;
 }
 
 int App::bake_navigation() {

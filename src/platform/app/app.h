@@ -68,6 +68,9 @@ class App {
   // Builds the navigation mesh of every scene that has navigation settings and writes it into
   // the data folder (navmesh/<scene>.navmesh); 0 when all were written.
   int bake_navigation();
+  // Bakes the light of every scene's static lamps (lights marked `baked`) and writes it into the
+  // data folder (lightbake/<scene>.lightbake); 0 when all were written.
+  int bake_light();
   // Runs headless frames until the end condition; returns the exit code (kExitNotSaved when the
   // run ended well but its saved state did not reach the store).
   int run_headless();
@@ -109,6 +112,8 @@ class App {
   bool load_first_scene();
   // Every scene's baked navigation mesh that no longer matches its scene.
   std::vector<std::string> check_baked_navigation(const Library& lib);
+  // Every scene with baked lamps whose light bake is missing, unreadable or stale.
+  std::vector<std::string> check_light_bakes(const Library& lib);
   // Puts the player's options where they act: the bindings on the input, the mix on the sound.
   void apply_player_options();
   bool script_call(const std::string& path, const std::string& component, const std::string& op);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/core/files.h"
+#include "platform/core/fnv_hash.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_bake.h"
@@ -30,15 +31,6 @@ constexpr int kMaxCorners = 64;
 // steps, whatever the mesh holds: a broken mesh gives a partial path, never a stalled frame.
 constexpr int kSearchNodes = 4096;
 constexpr int kMaxSearchSteps = 8192;
-
-std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t n) {
-  const auto* b = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) {
-    h ^= b[i];
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 glm::vec3 to_glm(const float* v) { return {v[0], v[1], v[2]}; }
 
@@ -98,7 +90,7 @@ bool NavMesh::ready() const { return dt_->mesh != nullptr; }
 
 std::uint64_t NavMesh::hash_input(const std::vector<glm::vec3>& triangles,
                                   const NavBuildSettings& s) {
-  std::uint64_t h = 1469598103934665603ull;
+  std::uint64_t h = kFnvStart;
   const float numbers[] = {s.agent_radius, s.agent_height, s.max_climb,
                            s.max_slope,    s.cell_size,    s.cell_height};
   h = fnv(h, numbers, sizeof numbers);
@@ -209,7 +201,7 @@ constexpr char kOldBakeMagic[8] = {'N', 'Y', 'N', 'A', 'V', 'M', '0', '1'};
 constexpr std::size_t kBakeHeader = sizeof kBakeMagic + 3 * sizeof(std::uint64_t);
 
 std::uint64_t body_checksum(const unsigned char* body, std::size_t n) {
-  return fnv(1469598103934665603ull, body, n);
+  return fnv(kFnvStart, body, n);
 }
 
 }  // namespace

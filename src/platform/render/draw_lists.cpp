@@ -127,7 +127,8 @@ bool ranks_before(const LightRank& a, const LightRank& b) {
   return a.distance < b.distance;
 }
 
-void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out) {
+void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out,
+                   bool lamps_baked) {
   out.directional.clear();
   out.local.clear();
   out.dropped = 0;
@@ -141,6 +142,7 @@ void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelect
       continue;
     }
     if (light.kind != LightKind::Point && light.kind != LightKind::Spot) continue;
+    if (light.baked && lamps_baked) continue;
     if (!(light.range > 0.f) || !frustum.intersects_sphere(light.position, light.range)) continue;
     out.local.push_back(i);
   }

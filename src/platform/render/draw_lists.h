@@ -63,6 +63,12 @@ struct LightReach {
 };
 
 // Keeps the lights that can touch something in view; past the limits, the ones that rank first.
-void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out);
+// The lamps marked `baked` are left out when `lamps_baked` (their light comes from the bake);
+// without it, when the frame has its bake in use.
+void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out,
+                   bool lamps_baked);
+inline void select_lights(const RenderFrame& frame, const Frustum& frustum, LightSelection& out) {
+  select_lights(frame, frustum, out, frame.lamps_baked());
+}
 
 }  // namespace ny

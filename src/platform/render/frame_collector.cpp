@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/level/library.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_lists.h"
 #include "platform/render/light.h"
+#include "platform/render/light_bake.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/render_settings.h"
@@ -86,6 +88,18 @@ void collect_batches(World& world, RenderFrame& out) {
   }
 }
 
+// The scene's lamp bake, for lamps it was made for; read through the world's library, and only
+// for a caller that draws from it (it holds megabytes).
+void attach_light_bake(World& world, RenderFrame& out) {
+  out.light_bake.reset();
+  if (!out.use_light_bake) return;
+  const Library* lib = world.services().find<Library>();
+  if (!lib) return;
+  SceneLightBakes* bakes = world.services().find<SceneLightBakes>();
+  if (!bakes) bakes = &world.services().make<SceneLightBakes>();
+  out.light_bake = bakes->for_frame(lib->data_dir(), world.scene_name(), out.lights);
+}
+
 }  // namespace
 
 void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
@@ -103,10 +117,12 @@ void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out) {
   const Camera* camera = Camera::main(world);
   if (!camera) {
     out.camera = defaults.camera;
+    out.light_bake.reset();
     return;
   }
   out.camera = camera->render_camera();
   collect_lights(world, out);
+  attach_light_bake(world, out);
   collect_meshes(world, out);
   collect_batches(world, out);
 }

@@ -14,6 +14,7 @@ namespace ny {
 // Without a camera the frame keeps no 3D items and no lights: only the sky colour and the UI
 // show, as in a menu scene made of UI alone. When there are more lights than a frame can light,
 // they are listed in the order the renderer keeps them: nearest reach, then brightest, first.
+// The scene's lamp bake is attached when the caller has set `out.use_light_bake` before.
 void build_frame(World& world, glm::ivec2 viewport, RenderFrame& out);
 
 }  // namespace ny

@@ -41,6 +41,8 @@ GlScenePass::~GlScenePass() {
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vertex_buffer_) glDeleteBuffers(1, &vertex_buffer_);
   if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
+  for (unsigned texture : bake_texture_)
+    if (texture) glDeleteTextures(1, &texture);
 }
 
 bool GlScenePass::init(std::string& error) {
@@ -264,7 +266,10 @@ void GlScenePass::draw(const RenderFrame& frame, float aspect, RenderStats& stat
   const glm::mat4 view_projection = camera_projection_matrix(frame.camera, aspect) * view;
   const Frustum frustum = Frustum::from_matrix(view_projection);
   build_draw_lists(frame, view, frustum, lists_);
-  select_lights(frame, frustum, lights_);
+  // The lamps come from the bake only when its textures and program are there to draw them.
+  bake_in_use_ = frame.lamps_baked() && upload_light_bake(frame) &&
+                 use_variant(variant_of(0, frame.surface_detail, true));
+  select_lights(frame, frustum, lights_, bake_in_use_);
   stats.opaque_drawn = static_cast<int>(lists_.opaque.size());
   stats.transparent_drawn = static_cast<int>(lists_.transparent.size());
   stats.culled = lists_.culled;
@@ -298,8 +303,7 @@ void GlScenePass::prepare_program(const RenderFrame& frame) {
   local_count_ = static_cast<int>(std::min<std::size_t>(lights_.local.size(), kMaxLocalLights));
   std::array<glm::mat4, kMaxShadowMaps> shadow_matrix{};
   shadow_count_ = frame.shadows && make_shadow_maps() ? draw_shadow_maps(frame, shadow_matrix) : 0;
-  const std::size_t variant =
-      static_cast<std::size_t>(shadow_count_) + (frame.surface_detail ? kMaxShadowMaps + 1 : 0);
+  const std::size_t variant = variant_of(shadow_count_, frame.surface_detail, bake_in_use_);
   const bool built = use_variant(variant);
   if (!built) shadow_count_ = 0;
   detail_ = frame.surface_detail && built;
@@ -317,6 +321,7 @@ void GlScenePass::prepare_program(const RenderFrame& frame) {
     glActiveTexture(GL_TEXTURE0);
   }
   fast_filtering_ = frame.fast_filtering;
+  bind_light_bake(bake_in_use_ && built);
 }
 
 // What every item of the frame shares: camera, ambient light, fog, the screen's edge.
@@ -367,6 +372,7 @@ void GlScenePass::restore_state() {
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   glActiveTexture(GL_TEXTURE0);
+  bind_light_bake(false);
   if (bound_normal_map_ != ~0u && bound_normal_map_ != 0) {
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -10,6 +10,7 @@
 
 #include "platform/render/draw_lists.h"
 #include "platform/render/gl_program.h"
+#include "platform/render/light_bake.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/render_frame.h"
 #include "platform/render/renderer.h"
@@ -47,7 +48,10 @@ class GlScenePass {
     int shadow_light, item_shadowed, shadow_matrix, shadow_map;
     int vignette, viewport, brightness;
     int normal_map, has_normal_map, normal_scale;
+    int bake_light, bake_direction, bake_origin, bake_inverse_extent, bake_scale;
   };
+  // Texture units of the lamp bake's two volumes (0 to 3 hold the pictures and shadow maps).
+  static constexpr int kBakeLightUnit = 4, kBakeDirectionUnit = 5;
   struct CustomMesh {
     std::shared_ptr<const MeshData> data;  // kept so the key stays unique
     unsigned vao = 0, vertex_buffer = 0, index_buffer = 0;
@@ -64,12 +68,20 @@ class GlScenePass {
   // Picks the frame's program, building it if need be; false when it could not be built and the
   // plain one is used instead.
   bool use_variant(std::size_t variant);
+  static std::size_t variant_of(int shadow_maps, bool detail, bool baked) {
+    return static_cast<std::size_t>(shadow_maps) + (detail ? kMaxShadowMaps + 1 : 0) +
+           (baked ? 2 * (kMaxShadowMaps + 1) : 0);
+  }
   bool make_shadow_maps();
   // gl_scene_uploads.cpp: the shared buffers of the built-in meshes, and the sampler of
   // fast-filtering frames.
   void upload_builtin_meshes();
   void make_fast_sampler();
   void upload_lights(const RenderFrame& frame);
+  // The frame's lamp bake as two 3D textures, uploaded when the bake changes; false when the
+  // frame has none in use.
+  bool upload_light_bake(const RenderFrame& frame);
+  void bind_light_bake(bool on);
   // The frame's shadow maps drawn, its program picked and its lights uploaded.
   void prepare_program(const RenderFrame& frame);
   void set_frame_uniforms(const RenderFrame& frame, const glm::mat4& view_projection);
@@ -97,8 +109,8 @@ class GlScenePass {
   const CustomMesh& custom_mesh(const std::shared_ptr<const MeshData>& data);
 
   // The scene's shading: [shadow maps (0 to kMaxShadowMaps) + (kMaxShadowMaps + 1) x surface
-  // detail]; the frame's, and its uniforms.
-  static constexpr std::size_t kVariants = 2 * (kMaxShadowMaps + 1);
+  // detail + 2 (kMaxShadowMaps + 1) x baked lamps]; the frame's, and its uniforms.
+  static constexpr std::size_t kVariants = 4 * (kMaxShadowMaps + 1);
   std::array<GlProgram, kVariants> programs_;
   std::array<Uniforms, kVariants> uniforms_{};
   std::array<bool, kVariants> failed_{};  // could not be built: said once, not tried again
@@ -136,6 +148,11 @@ class GlScenePass {
   bool fast_filtering_ = false;
   std::array<unsigned, kMaxShadowMaps> shadow_fbo_{};
   std::array<unsigned, kMaxShadowMaps> shadow_texture_{};
+  // The lamp bake on the GPU, and the bake it was made from (kept, so the key stays unique).
+  std::shared_ptr<const LightBake> bake_;
+  std::array<unsigned, 2> bake_texture_{};
+  bool bake_bound_ = false;
+  bool bake_in_use_ = false;  // this frame's lamps come from the bake
 };
 
 }  // namespace ny

@@ -13,12 +13,15 @@ namespace ny {
 // each costs the driver megabytes.
 bool GlScenePass::build_variant(std::size_t variant, std::string& error) {
   const int maps = static_cast<int>(variant % (kMaxShadowMaps + 1));
-  const bool detail = variant > kMaxShadowMaps;
+  const bool detail = (variant / (kMaxShadowMaps + 1)) % 2 == 1;
+  const bool baked = variant >= 2 * (kMaxShadowMaps + 1);
   const std::string fragment = "#define SHADOWS " + std::to_string(maps) + "\n#define DETAIL " +
-                               (detail ? "1" : "0") + "\n" + shaders::kSceneFrag;
+                               (detail ? "1" : "0") + "\n#define BAKED " + (baked ? "1" : "0") +
+                               "\n" + shaders::kSceneFrag;
   GlProgram& program = programs_[variant];
-  const std::string title =
-      "scene, " + std::to_string(maps) + " shadow maps" + (detail ? ", with surface detail" : "");
+  const std::string title = "scene, " + std::to_string(maps) + " shadow maps" +
+                            (detail ? ", with surface detail" : "") +
+                            (baked ? ", with baked lamps" : "");
   if (!program.build(title.c_str(), shaders::kSceneVert, fragment.c_str(), error)) return false;
   const auto at = [&](const char* name) { return program.uniform(name); };
   uniforms_[variant] = {at("u_view_projection"),
@@ -56,13 +59,22 @@ bool GlScenePass::build_variant(std::size_t variant, std::string& error) {
                         at("u_brightness"),
                         at("u_normal_map"),
                         at("u_has_normal_map"),
-                        at("u_normal_scale")};
+                        at("u_normal_scale"),
+                        at("u_bake_light"),
+                        at("u_bake_direction"),
+                        at("u_bake_origin"),
+                        at("u_bake_inverse_extent"),
+                        at("u_bake_scale")};
   const Uniforms& u = uniforms_[variant];
   program.use();
   glUniform1i(u.texture, 0);
   const GLint shadow_units[kMaxShadowMaps] = {1, 3};
   if (maps > 0) glUniform1iv(u.shadow_map, maps, shadow_units);
   glUniform1i(u.normal_map, 2);
+  if (baked) {
+    glUniform1i(u.bake_light, kBakeLightUnit);
+    glUniform1i(u.bake_direction, kBakeDirectionUnit);
+  }
   glUniform1i(u.uv_mode, 1);
   return true;
 }
@@ -72,7 +84,8 @@ bool GlScenePass::use_variant(std::size_t variant) {
     std::string error;
     if (!build_variant(variant, error)) {
       failed_[variant] = true;
-      log_error("render: " + error + "; drawing without shadows and surface detail");
+      log_error("render: " + error +
+                "; drawing without shadows and surface detail, and the lamps lit live");
     }
   }
   const bool built = !failed_[variant];

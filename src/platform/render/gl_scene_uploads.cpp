@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -222,6 +223,56 @@ void GlScenePass::upload_all(const RenderFrame& frame) {
   }
   glBindVertexArray(0);
   bound_vao_ = vao;
+}
+
+}  // namespace ny
+
+namespace ny {
+
+bool GlScenePass::upload_light_bake(const RenderFrame& frame) {
+  const std::shared_ptr<const LightBake>& bake = frame.light_bake;
+  if (!bake || bake->cells() == 0) return false;
+  if (bake != bake_) {
+    bake_ = bake;
+    const std::vector<std::uint8_t>* volumes[2] = {&bake->light, &bake->direction};
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (!bake_texture_[k]) glGenTextures(1, &bake_texture_[k]);
+      glActiveTexture(
+          static_cast<GLenum>(GL_TEXTURE0 + (k == 0 ? kBakeLightUnit : kBakeDirectionUnit)));
+      glBindTexture(GL_TEXTURE_3D, bake_texture_[k]);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, bake->size.x, bake->size.y, bake->size.z, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, volumes[k]->data());
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      // Clamped: the volume's sides are dark cells, and over its top the top layer holds.
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+      glBindTexture(GL_TEXTURE_3D, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
+  return true;
+}
+
+void GlScenePass::bind_light_bake(bool on) {
+  // Bound for every frame that uses it (its program may differ), let go once after.
+  if (!on && !bake_bound_) return;
+  for (std::size_t k = 0; k < 2; ++k) {
+    glActiveTexture(
+        static_cast<GLenum>(GL_TEXTURE0 + (k == 0 ? kBakeLightUnit : kBakeDirectionUnit)));
+    glBindTexture(GL_TEXTURE_3D, on ? bake_texture_[k] : 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  bake_bound_ = on;
+  if (!on) return;
+  const glm::vec3 extent = glm::vec3(bake_->size) * bake_->cell;
+  glUniform3fv(u_->bake_origin, 1, glm::value_ptr(bake_->origin));
+  const glm::vec3 inverse = 1.f / extent;
+  glUniform3fv(u_->bake_inverse_extent, 1, glm::value_ptr(inverse));
+  glUniform1f(u_->bake_scale, bake_->scale);
 }
 
 }  // namespace ny

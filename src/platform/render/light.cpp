@@ -13,7 +13,8 @@ NY_REGISTER_COMPONENT(Light) {
       .field("range", &Light::range)
       .field("spot_angle", &Light::spot_angle)
       .field("spot_softness", &Light::spot_softness)
-      .field("shadows", &Light::shadows);
+      .field("shadows", &Light::shadows)
+      .field("baked", &Light::baked);
 }
 
 RenderLight Light::render_light() const {
@@ -27,6 +28,7 @@ RenderLight Light::render_light() const {
   out.spot_angle_deg = spot_angle;
   out.spot_softness = spot_softness;
   out.shadows = shadows;
+  out.baked = baked;
   return out;
 }
 

@@ -21,6 +21,8 @@ class Light final : public LiveListed<Light> {
   float spot_angle = 45.f;  // spot: full angle of the cone, degrees
   float spot_softness = 0.3f;
   bool shadows = false;  // spot: casts shadows on the "high" quality
+  // A lamp that never moves nor changes: its light is baked into the level data.
+  bool baked = false;
 
   RenderLight render_light() const;
 };

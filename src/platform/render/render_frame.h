@@ -50,6 +50,8 @@ struct RenderLight {
   float spot_angle_deg = 45.f;  // spot: full angle of the cone
   float spot_softness = 0.3f;   // spot: share of the cone's half-angle over which it fades out
   bool shadows = false;         // spot: casts shadows when the frame has them on
+  // A static lamp: lit from the scene's light bake where the frame has one (see LightBake).
+  bool baked = false;
 };
 
 enum class FogMode : std::uint8_t { Off, Linear, Exponential, ExponentialSquared };
@@ -102,6 +104,7 @@ struct RenderMaterial {
 };
 
 struct MeshData;
+struct LightBake;
 
 struct DrawItem {
   MeshKind mesh = MeshKind::Box;
@@ -198,6 +201,12 @@ struct RenderFrame {
   // of its frame.
   glm::vec4 vignette{0.f};
   float brightness = 1.f;  // the player's option: the scene's light is scaled by it
+  // The scene's baked lamp light, when one was made for exactly the lamps of this frame (else
+  // null), and whether the frame's quality draws from it ("medium" and "high").
+  std::shared_ptr<const LightBake> light_bake;
+  bool use_light_bake = false;
+  // The lamps marked `baked` come from the bake rather than being lit one by one.
+  bool lamps_baked() const { return use_light_bake && light_bake != nullptr; }
 
   // Empties the lists but keeps their storage, for refilling every frame.
   void clear_lists() {

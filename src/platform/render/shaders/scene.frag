@@ -69,6 +69,17 @@ float lit_fraction(sampler2DShadow map, mat4 matrix, vec3 world, vec3 n, vec3 l)
 }
 #endif
 
+#if BAKED
+// The static lamps, from the scene's bake: a volume holding, per cell, the square root of the
+// light arriving (over u_bake_scale) and the mean way towards the lamps, whose length says how
+// much they agree. Two reads of it cost a software renderer less than looping over the lamps.
+uniform highp sampler3D u_bake_light;
+uniform highp sampler3D u_bake_direction;
+uniform vec3 u_bake_origin;
+uniform vec3 u_bake_inverse_extent;
+uniform float u_bake_scale;
+#endif
+
 // The display's gamma (x to the 1 / 2.2) from two square roots: within 0.54 of one 8-bit step
 // everywhere, exact at black and white. A software renderer works a pow out from a logarithm
 // and an exponential, each a long polynomial, three times a pixel; a square root is one
@@ -110,6 +121,20 @@ vec3 local_light(int i, vec3 n, vec3 v, vec3 base, float lit) {
   return shade(n, v, l, u_local_color[i].rgb * amount, base);
 }
 
+#if BAKED
+// Where the lamps agree, lit as from one lamp that way (highlight included); what comes from
+// all sides at once, as half of it, the mean of a surface's facing over every way.
+vec3 baked_lamps(vec3 n, vec3 v, vec3 base) {
+  vec3 at = (v_world - u_bake_origin) * u_bake_inverse_extent;
+  vec3 s = texture(u_bake_light, at).rgb;
+  vec3 radiance = s * s * u_bake_scale;
+  vec3 d = texture(u_bake_direction, at).xyz * 2.0 - 1.0;
+  float agree = min(length(d), 1.0);
+  vec3 l = d / max(agree, 1e-4);
+  return shade(n, v, l, radiance * agree, base) + radiance * ((1.0 - agree) * 0.5) * base;
+}
+#endif
+
 #if DETAIL
 // The surface's normal tilted by the normal map, in a frame along the picture's axes worked out
 // from how the place and the picture's coordinates change across the pixel (no tangents needed).
@@ -147,6 +172,9 @@ void main() {
   for (int k = 0; k < u_item_light_count; ++k) {
     light += local_light(u_item_lights[k], n, v, base, 1.0);
   }
+#if BAKED
+  light += baked_lamps(n, v, base);
+#endif
 #if SHADOWS > 0
   if ((u_item_shadowed & 1) != 0) {
     int i = u_shadow_light[0];
