@@ -30,7 +30,7 @@ namespace ny::flow_test {
 namespace fs = std::filesystem;
 
 inline const std::string kFixtures = std::string(NY_SOURCE_DIR) + "/tests/flow/fixtures";
-inline const std::string kGameData = std::string(NY_SOURCE_DIR) + "/data";
+using test::kGameData;
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 // A folder of its own, removed afterwards.

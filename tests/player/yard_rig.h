@@ -36,7 +36,7 @@
 
 namespace ny::player_test {
 
-inline const std::string kGameData = std::string(NY_SOURCE_DIR) + "/data";
+using test::kGameData;
 inline const std::string kYardFile =
     std::string(NY_SOURCE_DIR) + "/tests/player/fixtures/yard.json";
 // One fixed step per frame: "the next physics step" and "the next frame" are the same thing.

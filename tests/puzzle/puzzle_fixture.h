@@ -39,7 +39,7 @@
 
 namespace ny::puzzle_test {
 
-inline const std::string kGameData = std::string(NY_SOURCE_DIR) + "/data";
+using test::kGameData;
 inline const std::string kYard = std::string(NY_SOURCE_DIR) + "/tests/puzzle/fixtures/yard.json";
 // One physics step per frame keeps "the next step" and "the next frame" the same thing.
 inline constexpr float kFrame = 0.02f;

@@ -33,6 +33,7 @@ namespace ny::test {
 
 inline const std::string kSourceDir = NY_SOURCE_DIR;
 inline const std::string kGameDataDir = kSourceDir + "/data";
+inline const std::string& kGameData = kGameDataDir;
 
 struct RigOptions {
   bool input = true;  // input, axes and cursor

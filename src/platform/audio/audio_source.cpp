@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/finite.h"
 #include "platform/core/log.h"
 #include "platform/level/fields/audio.h"
 #include "platform/level/registry.h"
@@ -25,11 +26,6 @@ NY_REGISTER_COMPONENT(AudioSource) {
 NY_REGISTER_COMPONENT(AudioListener) {}
 
 namespace {
-
-float clamp_unit(float v) {
-  if (!(v >= 0.0f)) return 0.0f;  // also NaN
-  return std::min(v, 1.0f);
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/audio/device_null.h"
 #include "platform/audio/synth_sounds.h"
 #include "platform/audio/wav.h"
+#include "platform/core/finite.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/level/fields/audio.h"
@@ -15,11 +16,6 @@
 namespace ny {
 
 namespace {
-
-float clamp_unit(float v) {
-  if (!(v >= 0.0f)) return 0.0f;  // also NaN
-  return std::min(v, 1.0f);
-}
 
 std::string wav_name(std::string_view name) { return std::string(name) + ".wav"; }
 

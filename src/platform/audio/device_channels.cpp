@@ -11,11 +11,6 @@
 namespace ny {
 namespace {
 
-float clamp_unit(float gain) {
-  if (!(gain >= 0.0f)) return 0.0f;  // also NaN
-  return std::min(gain, 1.0f);
-}
-
 }  // namespace
 
 const ChannelDevice::BufferInfo* ChannelDevice::find_buffer(AudioBufferId id) const {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/core/ascii.h"
+
 namespace ny {
 
 namespace {
@@ -19,8 +21,6 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
 
 constexpr std::array<std::string_view, kMouseButtonCount> kButtonNames = {"Left", "Right",
                                                                           "Middle"};
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 
 }  // namespace
@@ -52,7 +52,7 @@ std::optional<MouseButton> mouse_button_from_name(std::string_view name) {
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/ascii.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 
@@ -18,11 +19,9 @@ constexpr std::size_t kMaxReportedFaults = 100;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string lowered(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = ascii_lower(c);
   return out;
 }
 
@@ -172,7 +171,7 @@ bool expect_count(std::string_view command, const std::vector<std::string>& args
 bool parse_wait(const std::vector<std::string>& args, ScriptCommand& cmd, Fault& fault) {
   if (!expect_count("wait", args, 1, "DURATION", fault)) return false;
   const std::string& word = args[0];
-  const char unit = word.empty() ? '\0' : lower(word.back());
+  const char unit = word.empty() ? '\0' : ascii_lower(word.back());
   const std::string_view number =
       std::string_view(word).substr(0, word.empty() ? 0 : word.size() - 1);
   if (unit != 's' && unit != 'f') {

@@ -13,7 +13,7 @@
 #include "platform/core/log.h"
 
 namespace ny::ads_sdk {
-namespace {
+namespace main_network_test {
 
 using testing::fast_settings;
 using testing::Recorder;
@@ -450,5 +450,5 @@ TEST(SimulatedMainNetwork, AdsOutlivingTheirNetworkGoQuiet) {
   EXPECT_EQ(r.count("closed"), 0);
 }
 
-}  // namespace
+}  // namespace main_network_test
 }  // namespace ny::ads_sdk

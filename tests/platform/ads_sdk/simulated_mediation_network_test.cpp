@@ -10,7 +10,7 @@
 #include "platform/core/log.h"
 
 namespace ny::ads_sdk {
-namespace {
+namespace mediation_network_test {
 
 using testing::fast_settings;
 using testing::Recorder;
@@ -279,5 +279,5 @@ TEST(SimulatedMediationNetwork, BannerBeforeInitialisationIsRefused) {
   EXPECT_TRUE(net.visible_banners().empty());
 }
 
-}  // namespace
+}  // namespace mediation_network_test
 }  // namespace ny::ads_sdk

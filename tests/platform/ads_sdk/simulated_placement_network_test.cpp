@@ -13,7 +13,7 @@
 #include "platform/core/log.h"
 
 namespace ny::ads_sdk {
-namespace {
+namespace placement_network_test {
 
 using testing::fast_settings;
 using testing::Recorder;
@@ -236,5 +236,5 @@ TEST(SimulatedPlacementNetwork, ClearedListenersAreNeverCalledAfterTheClearRetur
   EXPECT_EQ(late, 0);
 }
 
-}  // namespace
+}  // namespace placement_network_test
 }  // namespace ny::ads_sdk

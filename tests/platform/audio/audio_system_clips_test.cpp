@@ -2,6 +2,7 @@
 
 #include "audio_test_support.h"
 #include "platform/audio/synth_sounds.h"
+#include "support/log_text.h"
 
 namespace ny {
 namespace {
@@ -9,11 +10,7 @@ namespace {
 using testing_audio::silence_pcm;
 using testing_audio::SoundFolder;
 
-std::string log_text(const LogCapture& log) {
-  std::string text;
-  for (const LogEntry& e : log.entries()) text += e.text + "\n";
-  return text;
-}
+using test::log_text;
 
 TEST(ClipLibrary, AMissingWavIsMadeByTheGamesOwnRecipeAndAFileOnDiskWins) {
   enum class Disk { None, Good, Damaged };

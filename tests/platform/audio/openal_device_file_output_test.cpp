@@ -20,6 +20,7 @@
 #include "platform/audio/synth.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "support/log_text.h"
 
 namespace ny {
 namespace {
@@ -29,13 +30,6 @@ using testing_audio::mixed_output;
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 30;  // half a second: the footstep (0.3 s) ends well inside it
-
-std::string log_text(const LogCapture& log) {
-  std::string text;
-  for (const LogEntry& e : log.entries())
-    text += std::string(log_level_name(e.level)) + ": " + e.text + "\n";
-  return text;
-}
 
 class OpenAlFileOutput : public ::testing::Test {
  protected:
@@ -59,7 +53,7 @@ class OpenAlFileOutput : public ::testing::Test {
       world.services().lend(clips);
       const auto* device = dynamic_cast<const OpenAlDevice*>(&audio.device());
       if (!device) {
-        why = "OpenAL's file output cannot be opened here: " + log_text(log);
+        why = "OpenAL's file output cannot be opened here: " + test::log_text_with_levels(log);
         return std::nullopt;
       }
       if (!std::filesystem::exists(g_wave_output.file)) {
@@ -104,8 +98,8 @@ TEST_F(OpenAlFileOutput, AFootstepByTheListenerIsHeardInTheFile) {
   EXPECT_GT(synth::peak_dbfs(*out), -20.0) << "the footstep did not reach the file";
   EXPECT_GT(synth::rms_dbfs(*out), -45.0) << "the footstep did not reach the file";
   // Read from data/sounds, not made from its recipe after a failed read; no OpenAL call failed.
-  EXPECT_EQ(log.count(LogLevel::Warning, "audio"), 0) << log_text(log);
-  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << log_text(log);
+  EXPECT_EQ(log.count(LogLevel::Warning, "audio"), 0) << test::log_text_with_levels(log);
+  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << test::log_text_with_levels(log);
 }
 
 TEST_F(OpenAlFileOutput, ARunWithNothingPlayedStaysSilent) {
@@ -115,7 +109,7 @@ TEST_F(OpenAlFileOutput, ARunWithNothingPlayedStaysSilent) {
   EXPECT_GE(out->seconds(), 0.3);
   // Only a source with its clip set, never played: loading a clip makes no sound.
   EXPECT_LT(synth::peak_dbfs(*out), -80.0);
-  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << log_text(log);
+  EXPECT_EQ(log.count(LogLevel::Error, "audio"), 0) << test::log_text_with_levels(log);
 }
 
 }  // namespace

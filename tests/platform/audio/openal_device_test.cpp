@@ -21,6 +21,7 @@
 #include "platform/audio/wav.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "support/log_text.h"
 
 namespace ny {
 namespace {
@@ -50,11 +51,7 @@ PcmData tone(double seconds) {
   return synth::to_pcm(s, 22050, -6.0);
 }
 
-std::string log_text(const LogCapture& log) {
-  std::string text;
-  for (const LogEntry& e : log.entries()) text += e.text + "\n";
-  return text;
-}
+using test::log_text;
 
 TEST(OpenAlDevice, FootstepsPlayedOverEachOtherReachTheOutput) {
   LogCapture log;

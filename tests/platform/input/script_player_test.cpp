@@ -13,7 +13,7 @@
 namespace ny {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kScriptDt = 1.0f / 60.0f;
 
 Script parsed(const std::string& text) {
   ScriptParseResult r = parse_script(text, "play.txt");
@@ -49,7 +49,7 @@ class Player : public ::testing::Test {
     return h;
   }
 
-  void frame(ScriptPlayer& player, float dt = kDt) {
+  void frame(ScriptPlayer& player, float dt = kScriptDt) {
     in.begin_frame();
     player.step(in, dt);
   }

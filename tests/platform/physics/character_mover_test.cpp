@@ -17,9 +17,9 @@ using test::add_floor;
 using test::add_ramp;
 using test::kStep;
 
-constexpr float kSkin = 0.02f;
-constexpr float kRestY = 1.0f + kSkin;  // capsule centre standing on y = 0
-constexpr float kTol = 5e-3f;
+constexpr float kMoverSkin = 0.02f;
+constexpr float kRestY = 1.0f + kMoverSkin;  // capsule centre standing on y = 0
+constexpr float kMoverTol = 5e-3f;
 
 class CharacterScene : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class CharacterScene : public ::testing::Test {
     d.height = 2.0f;
     d.step_offset = 0.3f;
     d.slope_limit = 45.0f;
-    d.skin_width = kSkin;
+    d.skin_width = kMoverSkin;
     d.user_id = 42;
     d.layer = 8;
     return std::make_unique<CharacterMover>(world, d);
@@ -56,18 +56,18 @@ TEST_F(CharacterScene, WalksOnAFlatFloorGroundedWithTheBelowFlag) {
   CollisionFlags f = player->move({0, -0.6f, 0});
   EXPECT_EQ(f, (CollisionFlags{false, false, true}));
   EXPECT_TRUE(player->is_grounded());
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+  EXPECT_NEAR(player->position().y, kRestY, kMoverTol);
 
   f = walk(*player, {0.1f, 0, 0}, 20);
   EXPECT_EQ(f, (CollisionFlags{false, false, true}));
-  EXPECT_NEAR(player->position().x, 2.0f, kTol);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+  EXPECT_NEAR(player->position().x, 2.0f, kMoverTol);
+  EXPECT_NEAR(player->position().y, kRestY, kMoverTol);
   // Velocity is what the last move achieved over the step: 0.1 m sideways in 0.02 s.
   EXPECT_NEAR(player->velocity().x, 5.0f, 0.05f);
   EXPECT_NEAR(player->velocity().y, 0.0f, 0.05f);
   ASSERT_EQ(player->contacts().size(), 1u);
   EXPECT_EQ(player->contacts()[0].body, floor);
-  EXPECT_NEAR(player->contacts()[0].normal.y, 1.0f, kTol);
+  EXPECT_NEAR(player->contacts()[0].normal.y, 1.0f, kMoverTol);
 
   // A move with no downward part touches nothing: not grounded, as with any engine's capsule.
   player->move({0.1f, 0, 0});
@@ -82,9 +82,9 @@ TEST_F(CharacterScene, SlidesAlongAWallKeepingTheTangentialPart) {
   const CollisionFlags f = walk(*player, {0.1f, 0, 0.1f}, 15);
   EXPECT_TRUE(f.sides);
   EXPECT_TRUE(f.below);
-  EXPECT_NEAR(player->position().x, 1.5f - 0.5f - kSkin, kTol);
+  EXPECT_NEAR(player->position().x, 1.5f - 0.5f - kMoverSkin, kMoverTol);
   const float z = player->position().z;
-  EXPECT_NEAR(z, 1.5f, kTol);  // the wall took nothing from the motion along it
+  EXPECT_NEAR(z, 1.5f, kMoverTol);  // the wall took nothing from the motion along it
   player->move({0.1f, -0.05f, 0.1f});
   EXPECT_NEAR(player->position().z - z, 0.1f, 1e-3f);
   EXPECT_NEAR(player->velocity().x, 0.0f, 0.05f);
@@ -92,7 +92,7 @@ TEST_F(CharacterScene, SlidesAlongAWallKeepingTheTangentialPart) {
   // Straight into the wall: it stays put instead of jittering.
   const glm::vec3 before = player->position();
   walk(*player, {0.1f, 0, 0}, 5);
-  EXPECT_NEAR(glm::length(player->position() - before), 0.0f, kTol);
+  EXPECT_NEAR(glm::length(player->position() - before), 0.0f, kMoverTol);
 }
 
 TEST_F(CharacterScene, SlidesIntoACornerAndStaysThere) {
@@ -101,9 +101,9 @@ TEST_F(CharacterScene, SlidesIntoACornerAndStaysThere) {
   auto player = spawn({0, kRestY, 0});
   player->move({0, -0.05f, 0});
   walk(*player, {0.1f, 0, 0.07f}, 40);
-  EXPECT_NEAR(player->position().x, 0.98f, kTol);
-  EXPECT_NEAR(player->position().z, 0.98f, kTol);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+  EXPECT_NEAR(player->position().x, 0.98f, kMoverTol);
+  EXPECT_NEAR(player->position().z, 0.98f, kMoverTol);
+  EXPECT_NEAR(player->position().y, kRestY, kMoverTol);
 }
 
 TEST_F(CharacterScene, SteepSlopeIsAWallButAGentleOneIsClimbed) {
@@ -164,12 +164,12 @@ TEST_F(CharacterScene, ClimbsStepsUpToTheStepOffsetAndNoHigher) {
     const glm::vec3 p = player.position();
     if (c.climbs) {
       EXPECT_GT(p.x, 1.5f);
-      EXPECT_NEAR(p.y, kRestY + c.height, kTol);
+      EXPECT_NEAR(p.y, kRestY + c.height, kMoverTol);
       EXPECT_TRUE(player.is_grounded());
     } else {
       // Stopped at the foot: the round bottom meets the edge a little past the capsule's side.
       EXPECT_LT(p.x, 0.6f);
-      EXPECT_NEAR(p.y, kRestY, kTol);
+      EXPECT_NEAR(p.y, kRestY, kMoverTol);
       EXPECT_TRUE(player.collision_flags().sides);
     }
   }
@@ -182,10 +182,10 @@ TEST_F(CharacterScene, HitsACeilingWithTheAboveFlag) {
   const CollisionFlags f = player->move({0, 1.0f, 0});
   EXPECT_TRUE(f.above);
   EXPECT_FALSE(f.below);
-  EXPECT_NEAR(player->position().y, 2.5f - 1.0f - kSkin, kTol);
+  EXPECT_NEAR(player->position().y, 2.5f - 1.0f - kMoverSkin, kMoverTol);
   ASSERT_FALSE(player->contacts().empty());
   EXPECT_EQ(player->contacts()[0].user_id, 7u);
-  EXPECT_NEAR(player->contacts()[0].normal.y, -1.0f, kTol);
+  EXPECT_NEAR(player->contacts()[0].normal.y, -1.0f, kMoverTol);
 }
 
 TEST_F(CharacterScene, LowHeadroomDoesNotCountAsACeilingWhileWalking) {
@@ -194,8 +194,8 @@ TEST_F(CharacterScene, LowHeadroomDoesNotCountAsACeilingWhileWalking) {
   player->move({0, -0.05f, 0});
   const CollisionFlags f = walk(*player, {0.1f, 0, 0}, 10);
   EXPECT_EQ(f, (CollisionFlags{false, false, true}));
-  EXPECT_NEAR(player->position().x, 1.0f, kTol);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+  EXPECT_NEAR(player->position().x, 1.0f, kMoverTol);
+  EXPECT_NEAR(player->position().y, kRestY, kMoverTol);
 }
 
 TEST_F(CharacterScene, FallsOffALedge) {
@@ -264,7 +264,7 @@ TEST_F(CharacterScene, PushedIntoByAMovingColliderItRecoversOnTheNextMove) {
   world.step(kStep);
   player->move({0, -0.05f, 0});
   EXPECT_NEAR(player->position().x, 0.3f - 0.5f, 0.01f);
-  EXPECT_NEAR(player->position().y, kRestY, kTol);
+  EXPECT_NEAR(player->position().y, kRestY, kMoverTol);
 }
 
 TEST_F(CharacterScene, IsSeenByRaysOnItsLayerButNotByItsOwnMoves) {
@@ -273,7 +273,7 @@ TEST_F(CharacterScene, IsSeenByRaysOnItsLayerButNotByItsOwnMoves) {
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->body, player->body());
   EXPECT_EQ(hit->user_id, 42u);
-  EXPECT_NEAR(hit->distance, 4.5f, kTol);
+  EXPECT_NEAR(hit->distance, 4.5f, kMoverTol);
   EXPECT_TRUE(world.is_character(player->body()));
   EXPECT_FALSE(world.ray_cast({-5, 1, 0}, {1, 0, 0}, 10, ~layer_bit(8)).has_value());
 
@@ -293,7 +293,7 @@ TEST_F(CharacterScene, TwoCharactersBlockEachOther) {
   auto b = spawn({2, kRestY, 0});
   a->move({0, -0.05f, 0});
   walk(*a, {0.1f, 0, 0}, 20);
-  EXPECT_NEAR(a->position().x, 2.0f - 1.0f - kSkin, kTol);
+  EXPECT_NEAR(a->position().x, 2.0f - 1.0f - kMoverSkin, kMoverTol);
   EXPECT_TRUE(a->collision_flags().sides);
   EXPECT_EQ(b->position().x, 2.0f);
 }

@@ -17,7 +17,7 @@ using test::add_box;
 using test::add_floor;
 using test::kStep;
 
-constexpr float kTol = 2e-3f;
+constexpr float kWorldTol = 2e-3f;
 
 // A yard of known surfaces around the origin, one per kind of case the ray table asks about.
 class QueryScene : public ::testing::Test {
@@ -127,12 +127,12 @@ TEST_F(QueryScene, RayCastsFindTheNearestBodyTheirMaskAndFlagsAllow) {
     if (!hit) continue;
     EXPECT_EQ(hit->user_id, *c.hit);
     EXPECT_EQ(world.user_id(hit->body), *c.hit);
-    EXPECT_NEAR(hit->distance, c.distance, kTol);
-    EXPECT_NEAR(hit->normal.x, c.normal.x, kTol);
-    EXPECT_NEAR(hit->normal.y, c.normal.y, kTol);
-    EXPECT_NEAR(hit->normal.z, c.normal.z, kTol);
+    EXPECT_NEAR(hit->distance, c.distance, kWorldTol);
+    EXPECT_NEAR(hit->normal.x, c.normal.x, kWorldTol);
+    EXPECT_NEAR(hit->normal.y, c.normal.y, kWorldTol);
+    EXPECT_NEAR(hit->normal.z, c.normal.z, kWorldTol);
     const glm::vec3 expected_point = c.origin + glm::normalize(c.dir) * c.distance;
-    EXPECT_NEAR(glm::length(hit->point - expected_point), 0.0f, kTol);
+    EXPECT_NEAR(glm::length(hit->point - expected_point), 0.0f, kWorldTol);
   }
 }
 
@@ -166,11 +166,11 @@ TEST_F(QueryScene, SphereCastToGroundStopsWhereTheSphereTouches) {
   const auto hit = world.sphere_cast({1, 2, 1}, 0.5f, {0, -1, 0}, 5.0f, kAllLayers);
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->user_id, 1u);
-  EXPECT_NEAR(hit->distance, 1.5f, kTol);
-  EXPECT_NEAR(hit->normal.y, 1.0f, kTol);
-  EXPECT_NEAR(hit->point.x, 1.0f, kTol);
-  EXPECT_NEAR(hit->point.y, 0.0f, kTol);
-  EXPECT_NEAR(hit->point.z, 1.0f, kTol);
+  EXPECT_NEAR(hit->distance, 1.5f, kWorldTol);
+  EXPECT_NEAR(hit->normal.y, 1.0f, kWorldTol);
+  EXPECT_NEAR(hit->point.x, 1.0f, kWorldTol);
+  EXPECT_NEAR(hit->point.y, 0.0f, kWorldTol);
+  EXPECT_NEAR(hit->point.z, 1.0f, kWorldTol);
 
   EXPECT_FALSE(world.sphere_cast({1, 2, 1}, 0.5f, {0, -1, 0}, 1.4f, kAllLayers).has_value());
 
@@ -178,15 +178,15 @@ TEST_F(QueryScene, SphereCastToGroundStopsWhereTheSphereTouches) {
   const auto side = world.sphere_cast({0, 1, 0}, 0.5f, {1, 0, 0}, 10.0f);
   ASSERT_TRUE(side.has_value());
   EXPECT_EQ(side->user_id, 2u);
-  EXPECT_NEAR(side->distance, 4.0f, kTol);
-  EXPECT_NEAR(side->point.x, 4.5f, kTol);
-  EXPECT_NEAR(side->normal.x, -1.0f, kTol);
+  EXPECT_NEAR(side->distance, 4.0f, kWorldTol);
+  EXPECT_NEAR(side->point.x, 4.5f, kWorldTol);
+  EXPECT_NEAR(side->normal.x, -1.0f, kWorldTol);
 
   // Onto the mesh platform, and through the trigger unless triggers are asked for.
   const auto on_mesh = world.sphere_cast({-26, 3, 0}, 0.25f, {0, -1, 0}, 5.0f);
   ASSERT_TRUE(on_mesh.has_value());
   EXPECT_EQ(on_mesh->user_id, 7u);
-  EXPECT_NEAR(on_mesh->distance, 2.25f, kTol);
+  EXPECT_NEAR(on_mesh->distance, 2.25f, kWorldTol);
   const auto through = world.sphere_cast({0, 1, 0}, 0.5f, {0, 0, -1}, 20.0f);
   ASSERT_TRUE(through.has_value());
   EXPECT_EQ(through->user_id, 6u);
@@ -205,12 +205,12 @@ TEST_F(QueryScene, SphereCastPassesThroughTheBodyItIsToldToIgnore) {
       world.sphere_cast({2, 1.02f, 2}, 0.5f, {0, -1, 0}, 1.0f, kAllLayers, false, player.body());
   ASSERT_TRUE(ground.has_value());
   EXPECT_EQ(ground->user_id, 1u);
-  EXPECT_NEAR(ground->distance, 0.52f, kTol);
+  EXPECT_NEAR(ground->distance, 0.52f, kWorldTol);
   // Cast at the player from the side, the capsule is what it meets.
   const auto at_player = world.sphere_cast({0, 1.02f, 2}, 0.25f, {1, 0, 0}, 5.0f);
   ASSERT_TRUE(at_player.has_value());
   EXPECT_EQ(at_player->user_id, 50u);
-  EXPECT_NEAR(at_player->distance, 1.25f, kTol);
+  EXPECT_NEAR(at_player->distance, 1.25f, kWorldTol);
 }
 
 TEST_F(QueryScene, OverlapSphereListsWhatItTouches) {

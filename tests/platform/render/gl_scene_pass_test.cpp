@@ -26,8 +26,8 @@ namespace {
 using test::near_color;
 using test::to_bytes;
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kPassWidth = 160;
+constexpr int kPassHeight = 120;
 const glm::vec3 kFog{0.30f, 0.35f, 0.40f};
 
 class SceneGlTest : public test::GlSuite {
@@ -84,17 +84,17 @@ class SceneGlTest : public test::GlSuite {
   }
 
   RgbaImage draw() {
-    build_frame(world_, {kWidth, kHeight}, frame_);
+    build_frame(world_, {kPassWidth, kPassHeight}, frame_);
     return gl_.draw(frame_);
   }
   // The pixel a world point lands on.
   glm::u8vec4 at(const RgbaImage& image, glm::vec3 world_point) const {
-    const glm::mat4 vp = camera_projection_matrix(frame_.camera, float(kWidth) / float(kHeight)) *
+    const glm::mat4 vp = camera_projection_matrix(frame_.camera, float(kPassWidth) / float(kPassHeight)) *
                          camera_view_matrix(frame_.camera);
     const glm::vec4 clip = vp * glm::vec4(world_point, 1.f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    const int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * kWidth);
-    const int y = static_cast<int>((0.5f - ndc.y * 0.5f) * kHeight);
+    const int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * kPassWidth);
+    const int y = static_cast<int>((0.5f - ndc.y * 0.5f) * kPassHeight);
     return image.at(x, y);
   }
 
@@ -169,8 +169,8 @@ TEST_F(SceneGlTest, AScreenshotHoldsTheFrameJustDrawn) {
   const std::string path =
       testing::TempDir() + "scene_gl_test_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(save_png(path, *gl_.renderer));
-  EXPECT_EQ(shown.width, kWidth);
-  EXPECT_EQ(shown.height, kHeight);
+  EXPECT_EQ(shown.width, kPassWidth);
+  EXPECT_EQ(shown.height, kPassHeight);
   EXPECT_TRUE(test::png_holds(path, shown));
 
   LogCapture log;
