@@ -1,0 +1,67 @@
+#!/bin/sh
+# Runs clang-tidy (the checks in .clang-tidy) over every translation unit of the engine, the game
+# and the program (src/), the developer tools and the benchmarks, as a configured build compiles
+# them (its compile_commands.json), and fails on any finding, printing each once as file:line.
+# The tests are left out: they are as many files again, and the checks have the code under test.
+# The check holds one clang-tidy major (Debian 12's clang-tidy-14, from tools/install-deps.sh):
+# another major has other checks and other findings.
+#   tools/check-tidy.sh [BUILD_DIR]   default build; configured (cmake) before, with its generated
+#                                     sources built (the release build of .ci/run)
+#   TIDY_JOBS   files checked side by side (default: the machine's cores)
+#   TIDY_FILES  an extended regular expression: only the sources it matches (e.g. 'src/bot/')
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+BUILD="${1:-build}"
+MAJOR=14
+CLANG_TIDY="${CLANG_TIDY:-clang-tidy-$MAJOR}"
+JOBS="${TIDY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+if ! command -v "$CLANG_TIDY" >/dev/null 2>&1; then
+  echo "check-tidy: $CLANG_TIDY not found (tools/install-deps.sh installs it)" >&2
+  exit 1
+fi
+version=$("$CLANG_TIDY" --version)
+case "$version" in
+  *"LLVM version $MAJOR."*) ;;
+  *)
+    echo "check-tidy: the check holds clang-tidy $MAJOR; $CLANG_TIDY is: $version" >&2
+    exit 1
+    ;;
+esac
+if [ ! -f "$BUILD/compile_commands.json" ]; then
+  echo "check-tidy: no $BUILD/compile_commands.json (configure the build first)" >&2
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The sources the build compiles, as it names them (absolute paths), under our folders.
+sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$BUILD/compile_commands.json" |
+  grep -E "^$root/(src|tools|bench)/" | grep -E "${TIDY_FILES:-.}" | sort -u >"$work/files"
+count=$(wc -l <"$work/files")
+if [ "$count" -eq 0 ]; then
+  echo "check-tidy: no sources to check in $BUILD/compile_commands.json" >&2
+  exit 1
+fi
+# One report per source; a source clang-tidy cannot compile is a finding too (its errors).
+mkdir "$work/out"
+export CLANG_TIDY BUILD work
+xargs -P "$JOBS" -n 1 sh -c '
+  out="$work/out/$(echo "$1" | tr / _)"
+  "$CLANG_TIDY" -p "$BUILD" --quiet "$1" >"$out" 2>&1 || echo "$1: clang-tidy failed" >>"$out"
+' sh <"$work/files"
+# A header's finding is reported by every source that includes it: each once, paths from the
+# repository's root.
+cat "$work/out"/* | grep -E '^/[^ :]+:[0-9]+:[0-9]+: (warning|error): |: clang-tidy failed$' |
+  sed "s|^$root/||" | sort -u >"$work/findings" || true
+n=$(wc -l <"$work/findings")
+if [ "$n" -gt 0 ]; then
+  cat "$work/findings"
+  # Errors come with context lines worth reading: the whole report of each source that had one.
+  for f in $(grep -l -E ': error: |: clang-tidy failed$' "$work/out"/* 2>/dev/null || true); do
+    echo "-- $(basename "$f")"
+    cat "$f"
+  done
+  echo "check-tidy: $n findings in $count sources (.clang-tidy says why each check is on or off)"
+  exit 1
+fi
+echo "check-tidy: $count sources clean"
