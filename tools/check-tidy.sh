@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs clang-tidy (the checks in .clang-tidy) over every translation unit of the engine, the game
-# and the program (src/), the developer tools and the benchmarks, as a configured build compiles
-# them (its compile_commands.json), and fails on any finding, printing each once as file:line.
-# The tests are left out: they are as many files again, and the checks have the code under test.
+# and the program (src/), as a configured build compiles them (its compile_commands.json), and
+# fails on any finding, printing each once as file:line. The tests (as many files again), the
+# tools and the benchmarks are left out: each file costs about as much as its compile again, and
+# CI's time on two cores is short.
 # The check holds one clang-tidy major (Debian 12's clang-tidy-14, from tools/install-deps.sh):
 # another major has other checks and other findings.
 #   tools/check-tidy.sh [BUILD_DIR]   default build; configured (cmake) before, with its generated
@@ -36,18 +37,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The sources the build compiles, as it names them (absolute paths), under our folders.
 sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$BUILD/compile_commands.json" |
-  grep -E "^$root/(src|tools|bench)/" | grep -E "${TIDY_FILES:-.}" | sort -u >"$work/files"
+  grep -E "^$root/src/" | grep -E "${TIDY_FILES:-.}" | sort -u >"$work/files"
 count=$(wc -l <"$work/files")
 if [ "$count" -eq 0 ]; then
   echo "check-tidy: no sources to check in $BUILD/compile_commands.json" >&2
   exit 1
 fi
-# One report per source; a source clang-tidy cannot compile is a finding too (its errors).
+# One report per source; a source clang-tidy cannot compile is a finding too (its errors). The
+# compiler's own warnings are GCC's to give (warnings as errors in the build): clang's -Wconversion
+# counts more than GCC's, so they stay warnings here, and .clang-tidy's checks leave them out.
 mkdir "$work/out"
 export CLANG_TIDY BUILD work
 xargs -P "$JOBS" -n 1 sh -c '
   out="$work/out/$(echo "$1" | tr / _)"
-  "$CLANG_TIDY" -p "$BUILD" --quiet "$1" >"$out" 2>&1 || echo "$1: clang-tidy failed" >>"$out"
+  "$CLANG_TIDY" -p "$BUILD" --quiet --extra-arg=-Wno-error "$1" >"$out" 2>&1 || echo "$1: clang-tidy failed" >>"$out"
 ' sh <"$work/files"
 # A header's finding is reported by every source that includes it: each once, paths from the
 # repository's root.

@@ -126,6 +126,7 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 // A whole file: its JSON and, for a .glb, its binary chunk.
+// NOLINTNEXTLINE(bugprone-exception-escape): clang-tidy 14 on json's implicit members; none throws
 struct Source {
   json doc;
   std::optional<std::vector<std::uint8_t>> bin;
@@ -381,7 +382,7 @@ const std::vector<std::uint8_t>* Reader::buffer(std::int64_t index) {
       if (comma != std::string::npos && u.substr(0, comma).find(";base64") != std::string::npos)
         it->second = base64(u.substr(comma + 1));
       if (!it->second) warn(ptr + "/uri: not a base64 data uri");
-    } else if (u.find("://") != std::string::npos || u.rfind("/", 0) == 0) {
+    } else if (u.find("://") != std::string::npos || u.rfind('/', 0) == 0) {
       warn(ptr + "/uri: only files beside the model are read");
     } else {
       const fs::path file = dir_ / percent_decoded(u);
