@@ -8,20 +8,9 @@
 #                                the tree)
 set -eu
 cd "$(dirname "$0")/.."
-MAJOR=14
-CLANG_FORMAT="${CLANG_FORMAT:-clang-format-$MAJOR}"
-if ! command -v "$CLANG_FORMAT" >/dev/null 2>&1; then
-  echo "check-format: $CLANG_FORMAT not found (tools/install-deps.sh installs it)" >&2
-  exit 1
-fi
-version=$("$CLANG_FORMAT" --version)
-case "$version" in
-  *"clang-format version $MAJOR."*) ;;
-  *)
-    echo "check-format: the check holds clang-format $MAJOR; $CLANG_FORMAT is: $version" >&2
-    exit 1
-    ;;
-esac
+. tools/clang-major.sh
+CLANG_FORMAT="${CLANG_FORMAT:-clang-format-$CLANG_MAJOR}"
+require_major check-format "$CLANG_FORMAT" "clang-format version"
 # Every tracked source (the shim headers without an extension under tools/web/include are left
 # as their upstream names them).
 files=$(git ls-files -- '*.cpp' '*.h' '*.c')

@@ -14,21 +14,10 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 BUILD="${1:-build}"
-MAJOR=14
-CLANG_TIDY="${CLANG_TIDY:-clang-tidy-$MAJOR}"
+. tools/clang-major.sh
+CLANG_TIDY="${CLANG_TIDY:-clang-tidy-$CLANG_MAJOR}"
 JOBS="${TIDY_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if ! command -v "$CLANG_TIDY" >/dev/null 2>&1; then
-  echo "check-tidy: $CLANG_TIDY not found (tools/install-deps.sh installs it)" >&2
-  exit 1
-fi
-version=$("$CLANG_TIDY" --version)
-case "$version" in
-  *"LLVM version $MAJOR."*) ;;
-  *)
-    echo "check-tidy: the check holds clang-tidy $MAJOR; $CLANG_TIDY is: $version" >&2
-    exit 1
-    ;;
-esac
+require_major check-tidy "$CLANG_TIDY" "LLVM version"
 if [ ! -f "$BUILD/compile_commands.json" ]; then
   echo "check-tidy: no $BUILD/compile_commands.json (configure the build first)" >&2
   exit 1
