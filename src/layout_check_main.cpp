@@ -85,6 +85,7 @@ int check_layout_program(const std::string& data_dir, glm::ivec2 screen) {
     for (int i = 0; i < 3; ++i) app.frame(1.f / 60.f);
     const std::vector<GameObject*> tops = top_level(world);
     std::vector<bool> was;
+    was.reserve(tops.size());
     for (GameObject* o : tops) was.push_back(o->active_self());
     const std::string where = run.scene + (run.touch ? " (touch)" : "");
 

@@ -24,7 +24,8 @@ void LaunchAd::LoadAd() {
   using Loaded = std::shared_ptr<ads_sdk::AppOpenAd>;
   using Error = std::optional<ads_sdk::AdError>;
   n->load_app_open(AdsController::This->launchId_ANDROID_MAIN, ads_sdk::ScreenOrientation::Portrait,
-                   request, relay_.to_main<Loaded, Error>([this](Loaded loaded, Error error) {
+                   request,
+                   relay_.to_main<Loaded, Error>([this](Loaded loaded, const Error& error) {
                      _OnAdLoaded(std::move(loaded), error);
                    }));
 }

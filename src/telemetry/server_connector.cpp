@@ -201,7 +201,7 @@ Routine ServerConnector::_Request(std::string url, FormFields form,
   };
   auto outcome = std::make_shared<Outcome>();
   const HttpRequestId id =
-      service<HttpClient>().post_form(url, std::move(form), [outcome](const HttpResult& r) {
+      service<HttpClient>().post_form(url, form, [outcome](const HttpResult& r) {
         outcome->result = r;
         outcome->done = true;
       });

@@ -222,7 +222,7 @@ struct FieldIO<Ref<T>> {
       return false;
     }
     const std::string path = j.get<std::string>();
-    std::string file_pointer = p;
+    const std::string& file_pointer = p;
     LoadContext* c = &ctx;
     GameObject* in_template = ctx.template_root;
     ctx.deferred.push_back([&v, path, c, file_pointer, in_template] {

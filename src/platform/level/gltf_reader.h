@@ -49,6 +49,7 @@ std::string percent_decoded(const std::string& uri);
 std::optional<std::vector<std::uint8_t>> base64(const std::string& text);
 
 // A whole file: its JSON and, for a .glb, its binary chunk.
+// NOLINTNEXTLINE(bugprone-exception-escape): clang-tidy 14 on json's implicit members; none throws
 struct Source {
   json doc;
   std::optional<std::vector<std::uint8_t>> bin;

@@ -197,7 +197,7 @@ HttpClient::HttpClient(std::shared_ptr<MainQueue> queue, HttpOptions options)
 
 HttpClient::~HttpClient() { shutdown(); }
 
-HttpRequestId HttpClient::post_form(std::string url, FormFields fields, Done done) {
+HttpRequestId HttpClient::post_form(std::string url, const FormFields& fields, Done done) {
   Shared& s = *shared_;
   auto t = std::make_unique<Transfer>();
   t->body = encode_form(fields);

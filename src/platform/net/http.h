@@ -68,7 +68,7 @@ class HttpClient {
   // every other failure. `done` runs once, on the main thread, never inside this call.
   // Safe from any thread. After shutdown() nothing is sent, `done` is never run and 0 is
   // returned.
-  HttpRequestId post_form(std::string url, FormFields fields, Done done);
+  HttpRequestId post_form(std::string url, const FormFields& fields, Done done);
 
   // Aborts every transfer in flight and joins the worker without waiting on any server. No
   // `done` of this client runs afterwards, not even for a completion already waiting in the

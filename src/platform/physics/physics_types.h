@@ -17,6 +17,7 @@ struct BodyId {
 
   bool valid() const { return generation != 0; }
   friend bool operator==(BodyId a, BodyId b) = default;
+  // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 sees the 0 the defaulted <=> compares to
   friend auto operator<=>(BodyId a, BodyId b) = default;
 };
 

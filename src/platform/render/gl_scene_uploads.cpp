@@ -82,8 +82,10 @@ std::vector<std::uint8_t> half_size(const std::uint8_t* src, int w, int h, bool 
                                        static_cast<std::size_t>(c)];
             sum += colour && c < 3 ? linear[v] : static_cast<float>(v);
           }
+        // NOLINTBEGIN(bugprone-incorrect-roundings): sums of pixel values, never negative
         o[c] =
             colour && c < 3 ? encode(sum * 0.25f) : static_cast<std::uint8_t>(sum * 0.25f + 0.5f);
+        // NOLINTEND(bugprone-incorrect-roundings)
       }
     }
   return out;

@@ -33,7 +33,7 @@ const std::vector<std::uint8_t>* Reader::buffer(std::int64_t index) {
       if (comma != std::string::npos && u.substr(0, comma).find(";base64") != std::string::npos)
         it->second = base64(u.substr(comma + 1));
       if (!it->second) warn(ptr + "/uri: not a base64 data uri");
-    } else if (u.find("://") != std::string::npos || u.rfind("/", 0) == 0) {
+    } else if (u.find("://") != std::string::npos || u.rfind('/', 0) == 0) {
       warn(ptr + "/uri: only files beside the model are read");
     } else {
       const fs::path file = dir_ / percent_decoded(u);

@@ -190,6 +190,7 @@ std::string PrefStore::unread_reason(const std::string& why) const {
   return "the save file cannot be read (" + why + ")";
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): nothing in it throws but an allocation
 PrefStore::~PrefStore() {
   // A save that was asked for is a promise; unsaved changes stay unsaved, as documented.
   if (save_pending_) {

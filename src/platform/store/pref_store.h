@@ -59,7 +59,7 @@ class PrefStore {
   // `path` is the SQLite file; its folders are made as needed. An empty path keeps the store in
   // memory only (tests and tools that must not touch the player's data).
   explicit PrefStore(std::string path, StoreWaits waits = {});
-  ~PrefStore();
+  ~PrefStore();  // NOLINT(bugprone-exception-escape): see the definition
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
 

@@ -53,7 +53,8 @@ nlohmann::json FieldIO<UiBinding>::write(const UiBinding& v) {
 int run_ui_bindings(World& world, const std::vector<UiBinding>& bindings,
                     const std::string& owner) {
   int ran = 0;
-  const std::vector<UiBinding> copy = bindings;  // an operation may change the list
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): an operation may change the list
+  const std::vector<UiBinding> copy = bindings;
   for (const UiBinding& b : copy) {
     GameObject* target = world.find_path(b.target);
     if (!target || target->pending_destroy()) {
