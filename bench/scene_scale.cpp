@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <glm/glm.hpp>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -112,9 +112,9 @@ struct Game {
   explicit Game(int copies) {
     ny::AppOptions o;
     o.data_dir = scaled_data(copies, static_objects);
-    o.store_path = (fs::temp_directory_path() /
-                    ("ny_bench_scale_" + std::to_string(copies) + ".sqlite"))
-                       .string();
+    o.store_path =
+        (fs::temp_directory_path() / ("ny_bench_scale_" + std::to_string(copies) + ".sqlite"))
+            .string();
     fs::remove(o.store_path);
     {
       ny::PrefStore s(o.store_path);
@@ -220,7 +220,8 @@ void BM_GameFrame(benchmark::State& state, Game* game) {
   state.counters["static_objects"] = game->static_objects;
   state.counters["monster_starts"] = static_cast<double>(game->restarts - restarts);
   if (!game->steady())
-    state.SkipWithError("the night changed under the benchmark (a train turned or the player was caught)");
+    state.SkipWithError(
+        "the night changed under the benchmark (a train turned or the player was caught)");
 }
 
 long context_switches() {

@@ -41,9 +41,9 @@ pid_t start(const std::string& program, Run& run, bool touch) {
   const std::string store = (run.dir / "prefs.sqlite").string();
   const std::string report = (run.dir / "report.json").string();
   const std::string log = (run.dir / "log.txt").string();
-  std::vector<std::string> args = {program,   "--headless", "--bot",    "--seed",   seed,
-                                   "--store", store,        "--report", report,     "--log-level",
-                                   "warning"};
+  std::vector<std::string> args = {program, "--headless",  "--bot",  "--seed",
+                                   seed,    "--store",     store,    "--report",
+                                   report,  "--log-level", "warning"};
   if (touch) args.push_back("--touch");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

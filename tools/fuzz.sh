@@ -26,7 +26,7 @@ settings_readers 50000 16384
 scene_loader 50000 65536"
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DNY_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
-  -DNY_BENCH=OFF -DNY_TOOLS=OFF >/dev/null
+  -DNY_BENCH=OFF -DNY_TOOLS=OFF -DNY_UNITY=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target $(echo "$TARGETS" | awk '{printf "fuzz_%s ", $1}')
 
 work=$(mktemp -d)

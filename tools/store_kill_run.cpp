@@ -85,9 +85,9 @@ std::string note_of(int k) {
 }
 
 struct Check {
-  bool whole = false;       // integrity check passed and one consistent set of values
-  int serial = 0;           // the counter the file holds
-  std::string why;          // what was wrong
+  bool whole = false;  // integrity check passed and one consistent set of values
+  int serial = 0;      // the counter the file holds
+  std::string why;     // what was wrong
 };
 
 // Reads the file with SQLite directly, as a second opinion on what the store wrote.
@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
   fs::path made;  // the folder made for a default store, removed at the end
   if (path.empty()) {
-    const fs::path dir = fs::temp_directory_path() / ("ny_store_kill_run_" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("ny_store_kill_run_" + std::to_string(getpid()));
     fs::create_directories(dir);
     path = (dir / "store.sqlite").string();
     made = dir;

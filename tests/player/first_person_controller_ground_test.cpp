@@ -28,8 +28,10 @@ class HitProbe : public Component {
     Rigidbody* rb = c ? c->attached_rigidbody() : nullptr;
     const CharacterController& cc = object().require_component<CharacterController>();
     const glm::vec3 move = object().require_component<FirstPersonController>().m_MoveDir;
-    hits.push_back({c ? c->hit_object().name() : "?", cc.collision_flags(),
-                    rb ? rb->velocity() : glm::vec3(0.0f), cc.velocity(),
+    hits.push_back({c ? c->hit_object().name() : "?",
+                    cc.collision_flags(),
+                    rb ? rb->velocity() : glm::vec3(0.0f),
+                    cc.velocity(),
                     {move.x, cc.velocity().y, move.z}});
   }
   std::vector<Hit> on(const std::string& name) const {

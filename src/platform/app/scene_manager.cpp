@@ -28,9 +28,9 @@ int SceneManager::scene_count() const { return static_cast<int>(library_.scene_o
 
 namespace {
 
-World::SceneBuilder builder_for(const Library* lib,
-                                std::shared_ptr<std::vector<SceneManager::FieldOverride>> overrides,
-                                const std::string& name, nlohmann::json parsed) {
+World::SceneBuilder builder_for(
+    const Library* lib, const std::shared_ptr<std::vector<SceneManager::FieldOverride>>& overrides,
+    const std::string& name, nlohmann::json parsed) {
   auto shared = std::make_shared<nlohmann::json>(std::move(parsed));
   return [shared, lib, name, overrides](World& w) {
     std::vector<std::string> errors;

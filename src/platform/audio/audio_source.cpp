@@ -25,9 +25,7 @@ NY_REGISTER_COMPONENT(AudioSource) {
 
 NY_REGISTER_COMPONENT(AudioListener) {}
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void AudioSource::created() {
   system_ = &audio();

@@ -17,7 +17,7 @@ class AudioSource : public Component {
   float volume = 1;  // 0..1, clamped
   float pitch = 1;   // playback speed, 0.05..4
   bool loop = false;
-  bool music = false;  // played at the player's music volume, not the effects volume
+  bool music = false;          // played at the player's music volume, not the effects volume
   bool play_on_awake = false;  // plays each time the source comes on: enabled, object shown
   bool spatial = false;        // true: 3D at the object's place; false: 2D
   float min_distance = 1;      // 3D: full volume within this distance ...

@@ -9,9 +9,7 @@
 #include "platform/core/log.h"
 
 namespace ny {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const ChannelDevice::BufferInfo* ChannelDevice::find_buffer(AudioBufferId id) const {
   auto it = buffers_.find(id);

@@ -115,14 +115,14 @@ class Component {
   bool created_done_ = false;
   bool started_ = false;
   bool first_run_queued_ = false;
-  bool dead_ = false;          // destroyed (handles read empty); memory freed at end of frame
-  bool runnable_ = false;      // started, enabled, object active, not dead: cached for the passes
+  bool dead_ = false;      // destroyed (handles read empty); memory freed at end of frame
+  bool runnable_ = false;  // started, enabled, object active, not dead: cached for the passes
   // Where the world's update and physics-step passes hold it (see World::RunList), or kUnlisted.
   static constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
   std::uint32_t update_at_ = kUnlisted;
   std::uint32_t physics_at_ = kUnlisted;
-  std::uint64_t run_order_ = 0;   // registration order: the order of the passes
-  bool live_enabled_ = false;  // created, enabled, object active, not dead
+  std::uint64_t run_order_ = 0;  // registration order: the order of the passes
+  bool live_enabled_ = false;    // created, enabled, object active, not dead
 };
 
 // Declares the class name the engine, level data and logs use.

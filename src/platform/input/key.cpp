@@ -22,7 +22,6 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
 constexpr std::array<std::string_view, kMouseButtonCount> kButtonNames = {"Left", "Right",
                                                                           "Middle"};
 
-
 }  // namespace
 
 std::string_view key_name(Key key) {

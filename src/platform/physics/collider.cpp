@@ -159,7 +159,8 @@ void Collider::build_body(PhysicsScene& scene) {
   const BodyPose pose = object_pose();
   if (!std::isfinite(pose.position.x) || !std::isfinite(pose.position.y) ||
       !std::isfinite(pose.position.z)) {
-    log_error("physics: " + describe() + " has a position that is not a finite number; it has "
+    log_error("physics: " + describe() +
+              " has a position that is not a finite number; it has "
               "no body");
     return;
   }

@@ -117,10 +117,10 @@ class Collider : public Component {
   // moves or its fields change (PhysicsScene lets it rest).
   bool can_rest() const;
 
-  std::uint64_t scene_serial_ = 0;  // the PhysicsScene that holds the body
+  std::uint64_t scene_serial_ = 0;   // the PhysicsScene that holds the body
   std::size_t rest_index_ = kAwake;  // where it is in the scene's resting list
   static constexpr std::size_t kAwake = ~std::size_t{0};
-  BodyPose last_pose_;              // the placement last given to or read from the body
+  BodyPose last_pose_;  // the placement last given to or read from the body
   ShapeKey built_key_;
   glm::vec3 built_scale_{1.0f};
   bool built_trigger_ = false;

@@ -102,7 +102,7 @@ class PhysicsScene {
   std::vector<Collider*> resting_;    // any order
   std::size_t check_next_ = 0;        // the resting collider the next full pass checks first
   bool checking_rest_ = false;
-  bool joined_ = false;  // a collider joined since the last step
+  bool joined_ = false;                             // a collider joined since the last step
   std::uint64_t synced_moves_ = ~std::uint64_t{0};  // World::moves() at the last sync
   std::vector<Obj> moved_scratch_;
   std::vector<CharacterController*> characters_;

@@ -96,7 +96,7 @@ HttpClient::HttpClient(std::shared_ptr<MainQueue> queue, HttpOptions options)
 
 HttpClient::~HttpClient() { shutdown(); }
 
-HttpRequestId HttpClient::post_form(std::string url, FormFields fields, Done done) {
+HttpRequestId HttpClient::post_form(std::string url, const FormFields& fields, Done done) {
   Shared& s = *shared_;
   std::string body = encode_form(fields);
   const std::string problem = post_url_problem(url);

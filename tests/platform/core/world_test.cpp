@@ -562,12 +562,12 @@ TEST_F(WorldTest, ComponentsSwitchedOffAndOnKeepTheirPlaceInThePassesAndRunOnceA
 
   // Switched off by an earlier update of the same pass: not called in it.
   s.plan = {{&b, false}};
-  EXPECT_EQ(updates_of_frame(), (std::vector<std::string>{"a.update", "switcher.update",
-                                                          "c.update"}));
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "c.update"}));
   // Switched on during a pass: called from the next pass, in its place.
   s.plan = {{&b, true}};
-  EXPECT_EQ(updates_of_frame(), (std::vector<std::string>{"a.update", "switcher.update",
-                                                          "c.update"}));
+  EXPECT_EQ(updates_of_frame(),
+            (std::vector<std::string>{"a.update", "switcher.update", "c.update"}));
   EXPECT_EQ(updates_of_frame(),
             (std::vector<std::string>{"a.update", "switcher.update", "b.update", "c.update"}));
 

@@ -89,8 +89,9 @@ class SceneGlTest : public test::GlSuite {
   }
   // The pixel a world point lands on.
   glm::u8vec4 at(const RgbaImage& image, glm::vec3 world_point) const {
-    const glm::mat4 vp = camera_projection_matrix(frame_.camera, float(kPassWidth) / float(kPassHeight)) *
-                         camera_view_matrix(frame_.camera);
+    const glm::mat4 vp =
+        camera_projection_matrix(frame_.camera, float(kPassWidth) / float(kPassHeight)) *
+        camera_view_matrix(frame_.camera);
     const glm::vec4 clip = vp * glm::vec4(world_point, 1.f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
     const int x = static_cast<int>((ndc.x * 0.5f + 0.5f) * kPassWidth);

@@ -2,9 +2,9 @@
 // from outside, and a count of the transactions in a write-ahead log.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world_internals.h"
-#include "platform/ui/rect_mask.h"
 #include "platform/input/cursor.h"
+#include "platform/ui/rect_mask.h"
 #include "ui_test_support.h"
 
 using namespace ny;
