@@ -285,20 +285,8 @@ class WindowPainter {
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::vec2 screen = window_.size();
     frame_.clear_lists();
-    // The lamps stay live on every quality: on a software renderer the bake's two reads of a
-    // 3D texture cost as much as the two lamps a pixel meets, or more (bench_scene_frame's
-    // game_scene_high_baked_fixed against game_scene_high_fixed).
-    frame_.use_light_bake = false;
     build_frame(world, drawable, frame_);
-    // High: shadows and the depth pre-pass. Medium and low: no shadows, the budgets of 30 and
-    // 60 frames a second. The 3D's size is the player's, or follows the frame times to hold the
-    // quality's budget.
-    frame_.shadows = quality == "high";
-    frame_.scene_scale = scene_scale(quality != "low");
-    frame_.depth_prepass = frame_.shadows;
-    frame_.surface_detail = frame_.shadows;
-    frame_.fast_filtering = quality == "low";
-    frame_.brightness = static_cast<float>(app_.options().number("brightness"));
+    set_quality(quality);
     // F4 (a key or a script's press): the navigation mesh, the agents' paths and the tracks.
     if (app_.input().key_down(Key::F4)) debug_view_ = !debug_view_;
     if (debug_view_) append_debug_view(world, frame_.items);
@@ -307,24 +295,7 @@ class WindowPainter {
     UiRect ad_close;
     if (auto* ads = world.services().find<SimulatedAdNetworks>())
       ad_close = ads->build_commands(screen, frame_.ui);
-    // Said once, for the first seconds of the run: the player should know before playing on.
-    const bool refused = !app::saves_refused().empty();
-    if ((app_.store().saving_off() || refused) &&
-        app_.world().time().unscaled_time < kStoreNoticeSeconds) {
-      const float w = std::min(screen.x - 32.f, 760.f);
-      const UiRect box{(screen.x - w) * 0.5f, 16, w, 40};
-      frame_.ui.push_back(UiFillRect{box, {0.35f, 0.05f, 0.04f, 0.85f}, 6});
-      frame_.ui.push_back(
-          UiText{box,
-                 refused ? "Progress is not being saved: the browser keeps no "
-                           "data for this page"
-                         : "Progress is not being saved: " + app_.store().saving_off_reason(),
-                 18,
-                 {1, 0.92f, 0.85f, 1},
-                 TextAlign::Centre,
-                 TextVAlign::Middle,
-                 false});
-    }
+    add_store_notice(screen);
     if (with_overlay) {
       frame_.ui.push_back(UiFillRect{{8, 8, 520, 34}, {0, 0, 0, 0.6f}, 6});
       frame_.ui.push_back(
@@ -365,6 +336,43 @@ class WindowPainter {
 #endif
     note_start_up(frame_start);
     return ad_close;
+  }
+
+  // What the quality asks of this frame. High: shadows and the depth pre-pass. Medium and low:
+  // no shadows, the budgets of 30 and 60 frames a second. The 3D's size is the player's, or
+  // follows the frame times to hold the quality's budget.
+  void set_quality(const std::string& quality) {
+    // The lamps stay live on every quality: on a software renderer the bake's two reads of a
+    // 3D texture cost as much as the two lamps a pixel meets, or more (bench_scene_frame's
+    // game_scene_high_baked_fixed against game_scene_high_fixed).
+    frame_.use_light_bake = false;
+    frame_.shadows = quality == "high";
+    frame_.scene_scale = scene_scale(quality != "low");
+    frame_.depth_prepass = frame_.shadows;
+    frame_.surface_detail = frame_.shadows;
+    frame_.fast_filtering = quality == "low";
+    frame_.brightness = static_cast<float>(app_.options().number("brightness"));
+  }
+
+  // Said once, for the first seconds of the run: the player should know before playing on.
+  void add_store_notice(glm::vec2 screen) {
+    const bool refused = !app::saves_refused().empty();
+    if ((!app_.store().saving_off() && !refused) ||
+        app_.world().time().unscaled_time >= kStoreNoticeSeconds)
+      return;
+    const float w = std::min(screen.x - 32.f, 760.f);
+    const UiRect box{(screen.x - w) * 0.5f, 16, w, 40};
+    frame_.ui.push_back(UiFillRect{box, {0.35f, 0.05f, 0.04f, 0.85f}, 6});
+    frame_.ui.push_back(
+        UiText{box,
+               refused ? "Progress is not being saved: the browser keeps no "
+                         "data for this page"
+                       : "Progress is not being saved: " + app_.store().saving_off_reason(),
+               18,
+               {1, 0.92f, 0.85f, 1},
+               TextAlign::Centre,
+               TextVAlign::Middle,
+               false});
   }
 
   // The player's fixed 3D size, or the dynamic one for this quality's budget.

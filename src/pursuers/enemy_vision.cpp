@@ -42,9 +42,21 @@ constexpr float kReachMargin = 0.5f;
 void EnemyVision::first_run() {
   GameObject* p = world().find_by_tag("Player");
   Player = p ? p->handle() : Obj{};
-  // A sighting is a ray hitting something tagged "Player"; with the player the only such thing,
-  // a ray that cannot reach the player's colliders cannot see anyone.
-  player_alone_ = p && world().find_all_by_tag("Player").size() == 1;
+  check_player_alone();
+}
+
+// A sighting is a ray hitting something tagged "Player"; with the player the only such thing,
+// a ray that cannot reach the player's colliders cannot see anyone. Asked again whenever
+// objects, their components or tags may have changed, so a second "Player" (made, shown or
+// tagged later) is seen as the rays would see it.
+void EnemyVision::check_player_alone() {
+  const World& w = world();
+  if (w.structure_changes() == seen_structure_ && w.live_changes() == seen_live_) return;
+  seen_structure_ = w.structure_changes();
+  seen_live_ = w.live_changes();
+  GameObject* p = Player.get();
+  const std::vector<GameObject*> tagged = w.find_all_by_tag("Player");
+  player_alone_ = p && tagged.size() == 1 && tagged.front() == p;
 }
 
 // Whether a ray from `origin` could reach the player's colliders: most frames most trains are
@@ -57,6 +69,7 @@ bool EnemyVision::player_in_reach(glm::vec3 origin, const Box* player_box) const
 
 void EnemyVision::update() {
   if (Look) {
+    check_player_alone();
     GameObject* player = player_alone_ ? Player.get() : nullptr;
     Box box;
     const bool has_box = player && collider_box(world(), *player, box);

@@ -4,6 +4,7 @@
 // monster back into the chase. PlayerZone tells the gun whether the player is near.
 #pragma once
 
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -43,11 +44,14 @@ class EnemyVision : public Component {
   void update() override;
 
  private:
+  void check_player_alone();
   bool player_in_reach(glm::vec3 origin, const Box* player_box) const;
   bool blocked_for_monster(glm::vec3 p);
   glm::vec3 monster_place(glm::vec3 at);
 
-  bool player_alone_ = false;  // the player is the one thing tagged "Player"
+  bool player_alone_ = false;                         // the player is the one thing tagged "Player"
+  std::uint64_t seen_structure_ = ~std::uint64_t{0};  // the world's counts player_alone_ is of
+  std::uint64_t seen_live_ = ~std::uint64_t{0};
 };
 
 }  // namespace ny

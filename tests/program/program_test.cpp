@@ -262,6 +262,38 @@ TEST(Program, TheLampBakeIsCheckedAndBakesAgainToTheCommittedFile) {
   EXPECT_NE(check.err.find(bake.string() + ": stale"), std::string::npos) << check.err;
 }
 
+// A scene that reads only in part is not baked from what happened to load: both bakes say so and
+// fail, and leave the committed files as they were.
+TEST(Program, ABakeOfAFaultySceneFailsAndKeepsTheOldFile) {
+  ProgramDir d;
+  fs::copy(data_dir(), d / "data", fs::copy_options::recursive);
+  const fs::path scene = d / "data/scenes/GameScene 1.json";
+  std::string text = slurp(scene);
+  const std::size_t at = text.find("\"baked\": true");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 14, "\"baked\": true, \"no_such_field\": 1");
+  std::ofstream(scene, std::ios::binary | std::ios::trunc) << text;
+  const struct {
+    const char* flag;
+    fs::path file;
+    const char* says;
+  } cases[] = {
+      {"--bake-light", d / "data/lightbake/GameScene 1.lightbake", "light bake: scene"},
+      {"--bake-navmesh", d / "data/navmesh/GameScene 1.navmesh", "navigation: scene"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const std::string before = slurp(c.file);
+    ASSERT_FALSE(before.empty());
+    const RunResult r = d.run(std::string(c.flag) + " --data " + quote((d / "data").string()));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.says) + " \"GameScene 1\" has faults; it is not baked"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(slurp(c.file) == before);
+  }
+}
+
 TEST(Program, TheSceneDumpListsObjectsWithTheirPlacementAndTheTimeScale) {
   ProgramDir d;
   const auto dump = d / "dump.json";

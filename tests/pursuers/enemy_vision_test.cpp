@@ -69,5 +69,22 @@ TEST(EnemyVision, TheEyesSeeThePlayerExactlyAsFarAsTheRaysReachItsCapsule) {
   }
 }
 
+// With the player far off, the rays are skipped only while the player is the one thing tagged
+// "Player": something tagged so later, in front of the eyes, is seen as the rays would see it.
+TEST(EnemyVision, SomethingTaggedPlayerLaterIsSeenThoughThePlayerIsFarOff) {
+  const json train = test::vision_train("OpenTrain", {20, 0, 0});
+  const json decoy = {{"name", "Decoy"},
+                      {"position", {20, 1.2, -14}},
+                      {"components", {{{"class", "BoxCollider"}, {"size", {1, 2, 1}}}}}};
+  PursuerRig r(test::pursuer_yard(json::array({train, decoy})));
+  r.put_player({-30, 0, 35});
+  r.frames(3);
+  ASSERT_EQ(r.monsters().size(), 0u) << "nothing tagged Player in sight yet";
+  r.object("Decoy").set_tag("Player");
+  r.frames(3);
+  EXPECT_EQ(r.monsters().size(), 1u);
+  EXPECT_FALSE(r.object("OpenTrain").active_self());
+}
+
 }  // namespace
 }  // namespace ny

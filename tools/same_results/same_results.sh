@@ -4,7 +4,7 @@
 # night (walk_night.txt), for each seed. What the reports measure of the machine (memory, frame
 # times) is left out of the comparison; everything else must match byte for byte.
 #
-#   tools/same_results.sh BEFORE_NIGHTYARD AFTER_NIGHTYARD [SEED...]   (default seeds: 1 2 3 13)
+#   tools/same_results/same_results.sh BEFORE_NIGHTYARD AFTER_NIGHTYARD [SEED...]   (default seeds: 1 2 3 13)
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 BEFORE AFTER [SEED...]" >&2; exit 2; }
 before=$1

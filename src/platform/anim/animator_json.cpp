@@ -35,7 +35,7 @@ class Reader {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& k = it.key();
       if (k != "comment" && std::find(keys.begin(), keys.end(), k) == keys.end())
-        fail(p + "/" + pointer_segment(k), fmt::format("unknown key {}", in_quotes(k)));
+        fail(p + "/" + escape_pointer(k), fmt::format("unknown key {}", in_quotes(k)));
     }
     return true;
   }
@@ -174,7 +174,7 @@ class Reader {
       if (it->is_boolean())
         t.when.push_back({it.key(), it->get<bool>()});
       else
-        fail(p + "/when/" + pointer_segment(it.key()),
+        fail(p + "/when/" + escape_pointer(it.key()),
              "expected true or false, found " + json_kind(*it));
     }
   }
@@ -208,7 +208,7 @@ class Reader {
       } else if (it->is_string() && it->get<std::string>() == "trigger") {
         par.kind = AnimParameterKind::Trigger;
       } else {
-        fail(p + "/" + pointer_segment(it.key()),
+        fail(p + "/" + escape_pointer(it.key()),
              "expected \"trigger\", or true or false (a bool and its default), found " +
                  json_kind(*it));
         continue;
@@ -228,7 +228,7 @@ class Reader {
         for (auto it = cs.begin(); it != cs.end(); ++it) {
           NamedClip c;
           c.name = it.key();
-          clip(*it, p + "/clips/" + pointer_segment(it.key()), c.clip);
+          clip(*it, p + "/clips/" + escape_pointer(it.key()), c.clip);
           m.clips.push_back(std::move(c));
         }
       }
@@ -320,7 +320,7 @@ bool FieldIO<AnimatorMachine>::read(AnimatorMachine& v, const json& j, LoadConte
   if (ctx.world) {
     GameObject* holder = holder_of(*ctx.world, v, &Animator::machine);
     for (const auto& c : m.clips)
-      check_paths_later(ctx, holder, c.clip, p + "/clips/" + pointer_segment(c.name));
+      check_paths_later(ctx, holder, c.clip, p + "/clips/" + escape_pointer(c.name));
   }
   v = std::move(m);
   return true;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "platform/level/field_types.h"
+
 namespace ny {
 
 namespace {
@@ -34,20 +36,6 @@ void check_values(const std::vector<VecKey>& keys, const std::string& ptr,
 bool finite_at_least(float v, float low) { return std::isfinite(v) && v >= low; }
 
 }  // namespace
-
-std::string pointer_segment(std::string_view key) {
-  std::string out;
-  out.reserve(key.size());
-  for (char ch : key) {
-    if (ch == '~')
-      out += "~0";
-    else if (ch == '/')
-      out += "~1";
-    else
-      out += ch;
-  }
-  return out;
-}
 
 std::string in_quotes(std::string_view name) { return fmt::format("\"{}\"", name); }
 
@@ -112,7 +100,7 @@ std::vector<MachineIssue> check_machine(const AnimatorMachine& m) {
     if (p.name.empty()) out.push_back({"/parameters/", "a parameter needs a name"});
 
   for (const auto& c : m.clips) {
-    const std::string cp = "/clips/" + pointer_segment(c.name);
+    const std::string cp = "/clips/" + escape_pointer(c.name);
     if (c.name.empty()) out.push_back({cp, "a clip needs a name"});
     check_clip(c.clip, cp, out);
   }
@@ -156,7 +144,7 @@ std::vector<MachineIssue> check_machine(const AnimatorMachine& m) {
       if (layer.state_index(t.to) < 0)
         out.push_back({tp + "/to", fmt::format("no state {} in {}", in_quotes(t.to), in_layer)});
       for (const auto& c : t.when) {
-        const std::string cp = tp + "/when/" + pointer_segment(c.parameter);
+        const std::string cp = tp + "/when/" + escape_pointer(c.parameter);
         const AnimParameter* p = m.parameter(c.parameter);
         if (!p)
           out.push_back(

@@ -90,8 +90,6 @@ std::vector<MachineIssue> check_machine(const AnimatorMachine& m);
 // The same for one clip on its own; `prefix` is put before every pointer.
 void check_clip(const TransformClip& c, const std::string& prefix, std::vector<MachineIssue>& out);
 
-// A JSON pointer segment for a name that may hold '/' or '~'.
-std::string pointer_segment(std::string_view key);
 // "name" in double quotes, for messages.
 std::string in_quotes(std::string_view name);
 

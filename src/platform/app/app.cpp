@@ -317,6 +317,12 @@ int App::bake_light() {
     const std::vector<RenderLight> lamps =
         scene_lamps(lib, engine_.world().services(), scene, errors);
     for (const auto& e : errors) log_error(e);
+    // A scene read in part would bake from the lamps that happened to load.
+    if (!errors.empty()) {
+      log_error("light bake: scene \"" + scene + "\" has faults; it is not baked");
+      ++failed;
+      continue;
+    }
     if (lamps.empty()) continue;
     const LightBake bake = bake_lamps(lamps, kBakeFloor);
     const std::string path = light_bake_path(lib.data_dir(), scene);
@@ -343,6 +349,12 @@ int App::bake_navigation() {
     std::vector<std::string> errors;
     auto nav = scene_navigation(lib, engine_.world().services(), scene, errors);
     for (const auto& e : errors) log_error(e);
+    // A scene read in part would bake a mesh around the colliders that happened to load.
+    if (!errors.empty()) {
+      log_error("navigation: scene \"" + scene + "\" has faults; it is not baked");
+      ++failed;
+      continue;
+    }
     if (!nav->settings) continue;
     NavMesh mesh(nav->world);
     std::string error;

@@ -48,6 +48,12 @@ void GameObject::refresh_active(bool parent_active, std::vector<GameObject*>& ch
   for (GameObject* c : children_) c->refresh_active(now, changed);
 }
 
+void GameObject::set_tag(std::string t) {
+  if (t == tag_) return;
+  tag_ = std::move(t);
+  world_->count_structure_change();
+}
+
 void GameObject::set_parent(GameObject* new_parent, bool keep_world) {
   if (new_parent == parent_ || new_parent == this) return;
   for (GameObject* p = new_parent; p; p = p->parent_)

@@ -26,7 +26,8 @@ class GameObject {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string t) { tag_ = std::move(t); }
+  // A tag is found by searches as structure is: a new one counts as a structure change.
+  void set_tag(std::string t);
   bool compare_tag(std::string_view t) const { return tag_ == t; }
   int layer() const { return layer_; }  // physics layer, 0..31
   void set_layer(int l) { layer_ = l < 0 ? 0 : (l > 31 ? 31 : l); }

@@ -81,9 +81,6 @@ std::optional<nlohmann::json> parse_json(Input&& input, std::string& why) {
   return std::nullopt;
 }
 
-// A key as one token of a JSON pointer ("a/b" -> "a~1b").
-std::string escape_pointer(const std::string& key);
-
 // Level data names files inside the data folder only: a path that climbs out of it or starts at
 // the file system's root could make the game read any file on the machine. Empty when `name`
 // is such a path; else what is wrong, naming it as "<what> path".

@@ -19,6 +19,10 @@ class ObjectTemplate;
 template <class T, class Enable = void>
 struct FieldIO;
 
+// A key as one token of a JSON pointer ("a/b" -> "a~1b"), so a key with a slash still points
+// at itself in a fault's path.
+std::string escape_pointer(const std::string& key);
+
 // An object template, by name (data/templates/<name>.json).
 struct TemplateRef {
   std::string name;

@@ -150,6 +150,7 @@ class GlScenePass {
   std::array<unsigned, kMaxShadowMaps> shadow_texture_{};
   // The lamp bake on the GPU, and the bake it was made from (kept, so the key stays unique).
   std::shared_ptr<const LightBake> bake_;
+  const LightBake* refused_bake_ = nullptr;  // too large for this driver: lamps stay live
   std::array<unsigned, 2> bake_texture_{};
   bool bake_bound_ = false;
   bool bake_in_use_ = false;  // this frame's lamps come from the bake

@@ -1,5 +1,7 @@
 // What the scene pass keeps on the GPU: the built-in meshes in shared buffers, model parts in
 // their own, and pictures with mip chains made here (a software renderer makes them slowly).
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -233,8 +235,20 @@ namespace ny {
 
 bool GlScenePass::upload_light_bake(const RenderFrame& frame) {
   const std::shared_ptr<const LightBake>& bake = frame.light_bake;
-  if (!bake || bake->cells() == 0) return false;
+  if (!bake || bake->cells() == 0 || bake.get() == refused_bake_) return false;
   if (bake != bake_) {
+    // A driver may hold 3D textures as small as 256 a side: a larger volume would fail to
+    // upload and leave the baked lamps dark, so those are lit live instead.
+    GLint max_side = 0;
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max_side);
+    if (bake->size.x > max_side || bake->size.y > max_side || bake->size.z > max_side) {
+      log_warning(
+          fmt::format("light bake: {}x{}x{} cells is past this driver's {} a side; the "
+                      "lamps are lit live",
+                      bake->size.x, bake->size.y, bake->size.z, max_side));
+      refused_bake_ = bake.get();
+      return false;
+    }
     bake_ = bake;
     const std::vector<std::uint8_t>* volumes[2] = {&bake->light, &bake->direction};
     for (std::size_t k = 0; k < 2; ++k) {

@@ -19,6 +19,8 @@ constexpr char kMagic[8] = {'N', 'Y', 'L', 'B', 'A', 'K', 'E', '1'};
 constexpr std::size_t kHeader = sizeof kMagic + 8 + 12 + 12 + 12 + 4 + 8;
 // Far more than a yard needs (a 200 m square at 0.5 m, 16 layers): a size past it is damage.
 constexpr std::size_t kMaxCells = std::size_t{4} << 20;
+// A side of the volume: the most a 3D texture of desktop drivers holds.
+constexpr std::int32_t kMaxSide = 2048;
 
 // As the scene shader's: 1 at the light, nothing at its range.
 float falloff(float distance_over_range) {
@@ -201,14 +203,13 @@ std::string parse_light_bake(const std::string& bytes, LightBake& out) {
   std::uint64_t sum = 0;
   take(&sum, 8);
   for (int k = 0; k < 3; ++k) {
-    if (size[k] <= 0 || size[k] > static_cast<std::int32_t>(kMaxCells))
-      return "a volume of no size or past the limit";
+    if (size[k] <= 0 || size[k] > kMaxSide) return "a volume of no size or past the limit";
     if (!std::isfinite(b.origin[k]) || !(b.cell[k] > 0.f) || !std::isfinite(b.cell[k]))
       return "a volume of no size or past the limit";
   }
   b.size = {size[0], size[1], size[2]};
   if (!(b.scale > 0.f) || !std::isfinite(b.scale)) return "a light scale that is not a number";
-  // In 64 bits: three sizes under the limit cannot wrap.
+  // In 64 bits: three sides of at most 2^11 cannot wrap.
   const std::uint64_t cells = static_cast<std::uint64_t>(size[0]) * size[1] * size[2];
   if (cells > kMaxCells) return "a volume of no size or past the limit";
   const std::size_t body = static_cast<std::size_t>(cells) * 8;

@@ -1,8 +1,9 @@
 // The static lamps' light, worked out once and kept as level data: a coarse volume over the
 // yard, its cells 0.5 m across and 1 m high, holding the light arriving at each cell's centre
-// and the way it mostly comes from. "Medium" and "high" read it instead of looping over every
-// lamp a pixel, which a software renderer pays for on every pixel the lamps reach; the
-// flashlight, the trains' headlights and the muzzle flash stay live.
+// and the way it mostly comes from. A frame that asks for it (RenderFrame::use_light_bake) reads
+// it instead of looping over every lamp a pixel; the flashlight, the trains' headlights and the
+// muzzle flash stay live. The window does not ask today: on a software renderer the volume's
+// reads cost as much as the two lamps a pixel meets (bench_scene_frame's baked case).
 //
 // The bake is made for one set of lamps: a hash over them is kept with it, and a frame whose
 // lamps do not hash the same lights them live.

@@ -29,17 +29,7 @@ void warn_unknown_property(std::string_view property, const char* doing) {
 
 // `base` + "/" + the key escaped as a JSON pointer step.
 std::string child_pointer(const std::string& base, const std::string& key) {
-  std::string out = base;
-  out += '/';
-  for (char ch : key) {
-    if (ch == '~')
-      out += "~0";
-    else if (ch == '/')
-      out += "~1";
-    else
-      out += ch;
-  }
-  return out;
+  return base + "/" + escape_pointer(key);
 }
 
 }  // namespace

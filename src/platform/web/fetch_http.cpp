@@ -139,11 +139,13 @@ HttpRequestId HttpClient::post_form(std::string url, const FormFields& fields, D
 void HttpClient::shutdown() {
   std::lock_guard guard(shutdown_mutex_);
   Shared& s = *shared_;
+  // Let go of outside every lock (at the end): what the callbacks captured may be anything.
+  std::unordered_map<HttpRequestId, Done> dropped;
   {
     std::lock_guard lock(s.mutex);
     if (s.closed) return;
     s.closed = true;
-    s.callbacks.clear();
+    dropped.swap(s.callbacks);
   }
   std::vector<int> aborted;
   {

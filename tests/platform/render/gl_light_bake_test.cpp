@@ -11,8 +11,8 @@
 namespace ny {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kBakeShotWidth = 320;
+constexpr int kBakeShotHeight = 240;
 
 class LightBakeGlTest : public test::GlSuite {
  protected:
@@ -22,7 +22,7 @@ class LightBakeGlTest : public test::GlSuite {
   // spot that stays live, seen from above and behind.
   static RenderFrame corner() {
     RenderFrame f;
-    f.viewport_size = {kWidth, kHeight};
+    f.viewport_size = {kBakeShotWidth, kBakeShotHeight};
     f.camera.position = {-2.f, 9.f, 10.f};
     f.camera.rotation = glm::quat(glm::radians(glm::vec3(-40.f, -10.f, 0.f)));
     f.ambient_sky = f.ambient_ground = glm::vec3(0.05f);
@@ -53,12 +53,13 @@ class LightBakeGlTest : public test::GlSuite {
     return f;
   }
   static glm::u8vec4 at(const RgbaImage& image, const RenderFrame& f, glm::vec3 p) {
-    const glm::mat4 vp = camera_projection_matrix(f.camera, float(kWidth) / float(kHeight)) *
-                         camera_view_matrix(f.camera);
+    const glm::mat4 vp =
+        camera_projection_matrix(f.camera, float(kBakeShotWidth) / float(kBakeShotHeight)) *
+        camera_view_matrix(f.camera);
     const glm::vec4 clip = vp * glm::vec4(p, 1.f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-    return image.at(static_cast<int>((ndc.x * 0.5f + 0.5f) * kWidth),
-                    static_cast<int>((0.5f - ndc.y * 0.5f) * kHeight));
+    return image.at(static_cast<int>((ndc.x * 0.5f + 0.5f) * kBakeShotWidth),
+                    static_cast<int>((0.5f - ndc.y * 0.5f) * kBakeShotHeight));
   }
 };
 

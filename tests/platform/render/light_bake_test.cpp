@@ -158,6 +158,9 @@ TEST_F(LightBakeFiles, DamagedCutOrForeignFilesAreRefusedAndSayWhy) {
       {"a negative size", with(44, int32(-5)), "no size"},
       {"a size past the limit", with(40, int32(1 << 30)), "past the limit"},
       {"sizes whose product is past it", with(40, int32(40000) + int32(40000)), "past the limit"},
+      // 2^22 x 2^22 x 2^20 cells is 2^64: a product that wraps to nothing in 64 bits.
+      {"sizes whose product wraps", with(40, int32(1 << 22) + int32(1 << 22) + int32(1 << 20)),
+       "past the limit"},
       {"a cell of no size", with(28, f32(0.f)), "no size"},
       {"an origin not a number", with(16, f32(std::nanf(""))), "no size"},
       {"a scale not a number", with(52, f32(std::nanf(""))), "not a number"},

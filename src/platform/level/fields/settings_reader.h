@@ -65,16 +65,7 @@ class SettingsReader {
  private:
   // JSON pointer escaping, so a stray key with a slash still points at itself.
   std::string key_pointer(const std::string& name) const {
-    std::string out = pointer_ + "/";
-    for (char ch : name) {
-      if (ch == '~')
-        out += "~0";
-      else if (ch == '/')
-        out += "~1";
-      else
-        out += ch;
-    }
-    return out;
+    return pointer_ + "/" + escape_pointer(name);
   }
 
   const nlohmann::json& j_;
