@@ -7,6 +7,7 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/render/gl_renderer.h"
 #include "platform/render/window.h"
@@ -30,7 +32,15 @@ inline WindowOpenResult open_test_window(const std::string& title, int width = 3
   options.width = width;
   options.height = height;
   options.vsync = false;
-  return Window::open(options);
+  // Under a loaded Xvfb a connection is now and then refused for a moment (seen on two cores
+  // with another test run's server going down beside it): that is the machine, not the window
+  // code under test, so a test window is asked for again before the suite gives up.
+  WindowOpenResult opened = Window::open(options);
+  for (int retry = 0; retry < 3 && !opened && opened.error.find("no display") == 0; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    opened = Window::open(options);
+  }
+  return opened;
 }
 
 // A window and a renderer on it; `error` says why either is missing.
